@@ -1,0 +1,38 @@
+#include "closure.h"
+
+#include "console.h"
+#include "lattice.h"
+
+void closeByPasses(PartitionSet& set, PairStep step) {
+    std::int32_t prev = 0;  // members already combined with every member
+    for (;;) {
+        const std::int32_t m = set.count;
+        for (std::int32_t i = 1; i <= m; ++i) {
+            const std::int32_t x = set.ranks[i];
+            for (std::int32_t j = prev + 1; j <= m; ++j) {
+                std::int32_t first = 0;
+                std::int32_t second = 0;
+                step(x, set.ranks[j], first, second);
+                if (first == 0 || second == 0) fatalError("A join or meet is missing from the list");
+                addRank(first, set);
+                addRank(second, set);
+            }
+        }
+        prev = m;
+        if (set.count == m) return;
+    }
+}
+
+namespace {
+
+void meetThenJoin(std::int32_t x, std::int32_t y, std::int32_t& first, std::int32_t& second) {
+    PartitionWord scratch;
+    meet(partitionList.word[x], partitionList.word[y], scratch);
+    first = rankOf(scratch);
+    join(partitionList.word[x], partitionList.word[y], scratch);
+    second = rankOf(scratch);
+}
+
+}  // namespace
+
+void closeSet(PartitionSet& set) { closeByPasses(set, meetThenJoin); }

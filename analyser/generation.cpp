@@ -1,0 +1,42 @@
+#include "generation.h"
+
+#include <string>
+
+#include "closure.h"
+#include "console.h"
+
+namespace {
+
+// The set X of question (a), for the whole run.
+PartitionSet setX;
+
+}  // namespace
+
+void readSetX(PartitionSet& x) {
+    clearSet(x);
+    const std::string fileName = std::to_string(partitionList.n) + ".txt";
+    while (x.count < 4) {
+        writeLine("Enter the " + std::to_string(x.count + 1) +
+                  "-st/nd/rd/th partition; syntax: the same as in " + fileName + " .");
+        PartitionWord word;
+        const bool fits = parsePartition(readLine(), word);
+        if (!fits || rankOf(word) == 0) {
+            writeLine("   Invalid partition. Mind the syntax.");
+            continue;
+        }
+        putInSet(word, x);
+    }
+    writeLine("Computing [X] has been started, please wait ...");
+}
+
+void runGenerationTest() {
+    readSetX(setX);
+    closeSet(setX);
+    const std::string count = std::to_string(setX.count);
+    const std::string n = std::to_string(partitionList.n);
+    if (setX.count < partitionList.listCount) {
+        writeLine("[X] consists of " + count + " elements, so X does NOT generate Eq(" + n + ")");
+    } else {
+        writeLine("[X] consists of " + count + " elements, so X GENERATES Eq(" + n + ")");
+    }
+}

@@ -1,0 +1,12 @@
+// Question (a): does a typed 4-element set X of partitions generate Eq(n)?
+#pragma once
+
+#include "set.h"
+
+// Reads four distinct partitions of the loaded list into X: a prompt per
+// position, "   Invalid partition. Mind the syntax." for a line that is no
+// listed partition, silently the same prompt again for a repeated one.
+void readSetX(PartitionSet& x);
+
+// Reads X, closes it and prints "[X] consists of ... elements, so X ...".
+void runGenerationTest();

@@ -1,0 +1,101 @@
+#include "search.h"
+
+#include <string>
+
+#include "console.h"
+#include "layers.h"
+
+std::int64_t trialCount = 0;
+std::int64_t dotCount = 0;
+std::int64_t candidateTotal = 0;
+
+namespace {
+
+// The height asked for, and the two sets of the search: the candidate (then
+// its closure) and the copy of its four members.
+std::int32_t height = 0;
+PartitionSet candidateSet;
+PartitionSet generatorCopy;
+
+}  // namespace
+
+void progressDot(char mark) {
+    ++trialCount;
+    if (trialCount % partitionList.dotPeriod != 0) return;
+    writeText(std::string(1, mark));
+    flushConsole();
+    ++dotCount;
+    if (dotCount % 60 != 0) return;
+    writeText("(" + std::to_string(trialCount) + "-th  out of " + std::to_string(candidateTotal) + ") ");
+    flushConsole();
+}
+
+void runHorizontalQuestion(TableOffer offer) {
+    buildHeightLayers();
+    const std::int32_t n = partitionList.n;
+    writeLine("The program is going to decide whether there is a horizontal");
+    writeLine("generating set of a given height h, 1 <= h <= " + std::to_string(n - 2) + ".");
+    CloseProcedure close = closeSet;
+    if (offer != nullptr) close = offer();
+    do {
+        writePrompt("Enter the height (of the 4-element generating set to be found): ");
+        height = readInteger();
+    } while (height < 1 || height > n - 2);
+    runClock(true);
+    searchHorizontalGeneratingSet(height, close);
+}
+
+void searchHorizontalGeneratingSet(std::int32_t h, CloseProcedure close) {
+    const PartitionList& list = partitionList;
+    trialCount = 0;
+    dotCount = 0;
+    const HeightLayer& layer = heightLayers[h];
+    const std::int32_t L = layer.count;
+    writeLine("");
+    if (L < 4) fatalError("Too small layer, halting");
+    prepareLayer(h);
+    candidateTotal = candidateCount(h);
+    writeLine("Up to automorphism, there are at most " + std::to_string(candidateTotal) +
+              " 4-element sets of height=" + std::to_string(h));
+    writeLine("   (The program will write a new dot on the screen at every " +
+              std::to_string(list.dotPeriod) + "-th set, if any.)");
+    writeLine("");
+
+    const std::int32_t R = layer.representativeCount;
+    for (std::int32_t i = 1; i <= R; ++i) {
+        for (std::int32_t j = i + 1; j <= L - 2; ++j) {
+            for (std::int32_t k = j + 1; k <= L - 1; ++k) {
+                for (std::int32_t l = k + 1; l <= L; ++l) {
+                    clearSet(candidateSet);
+                    putInSet(list.word[layer.ranks[i]], candidateSet);
+                    putInSet(list.word[layer.ranks[j]], candidateSet);
+                    putInSet(list.word[layer.ranks[k]], candidateSet);
+                    putInSet(list.word[layer.ranks[l]], candidateSet);
+                    copySet(candidateSet, generatorCopy);
+                    close(candidateSet);
+                    if (candidateSet.count == list.listCount) {
+                        endLine();
+                        writeLine("");
+                        writeLine("YES, Eq(" + std::to_string(list.n) +
+                                  ") has a 4-element horizontal generating set of height " +
+                                  std::to_string(h) + ". ");
+                        writeLine("     (Such a generating set was found at the " +
+                                  std::to_string(trialCount + 1) + "th trial.)");
+                        writeLine("              The generating set found is this:");
+                        printSet(generatorCopy);
+                        writeLine("                 Hit <enter> to abandon.");
+                        runClock(false);
+                        return;
+                    }
+                    progressDot('.');
+                }
+            }
+        }
+    }
+    endLine();
+    writeLine("");
+    writeLine("NO, Eq(" + std::to_string(list.n) + ") has no 4-element horizontal generating set of height " +
+              std::to_string(h) + ".");
+    writeLine("      (" + std::to_string(candidateTotal) + "   4-element subsets have been checked.)");
+    runClock(false);
+}

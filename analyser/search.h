@@ -1,0 +1,39 @@
+// Question (b): does Eq(n) have a 4-element generating set whose members all
+// have height h?
+#pragma once
+
+#include <cstdint>
+
+#include "closure.h"
+
+// The closure the search applies to each candidate set.
+using CloseProcedure = void (*)(PartitionSet& set);
+
+// The table offer of quartex: asks, fills the table on request and returns
+// the closure the search is to use. quartex-slim has none.
+using TableOffer = CloseProcedure (*)();
+
+// Counters of the one search of a run; trialCount is the number of rejected
+// candidates so far, so trialCount + 1 is the trial number of the candidate
+// being tried.
+extern std::int64_t trialCount;
+extern std::int64_t dotCount;
+extern std::int64_t candidateTotal;
+
+// Question (b) from the building of the layers to the verdict: the two
+// introductory lines, the table offer (when offer is not nullptr), the height
+// question (1 <= h <= n - 2, asked again otherwise), the run clock and the
+// search.
+void runHorizontalQuestion(TableOffer offer);
+
+// Tries the candidates {p(i), p(j), p(k), p(l)} of layer h, i <= R and
+// i < j < k < l, in lexicographic order, closing each with close, and prints
+// the announcement, the progress dots, the verdict and the run clock's
+// closing lines. A layer of fewer than four partitions ends the program with
+// "Too small layer, halting".
+void searchHorizontalGeneratingSet(std::int32_t h, CloseProcedure close);
+
+// Counts one rejected candidate; writes mark after every dotPeriod-th and the
+// marker "(" + trialCount + "-th  out of " + candidateTotal + ") " after every
+// 60th dot, flushed at once.
+void progressDot(char mark);

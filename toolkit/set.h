@@ -1,0 +1,35 @@
+// Partition sets: sets of partitions named by rank.
+//
+// A flag per rank answers membership at once; the slots keep the members in
+// the order in which they were added, so a closure can walk the newcomers of
+// each pass and a search can print its generators in the order chosen.
+#pragma once
+
+#include <cstdint>
+
+#include "list.h"
+
+struct PartitionSet {
+    std::uint8_t member[kListCapacity + 1];   // member[r] = 1 when rank r is in the set
+    std::int32_t count;                       // number of members
+    std::int32_t ranks[kListCapacity + 1];    // ranks[1..count], in order of adding
+};
+
+// Empties the set: count 0 and every flag of ranks 1..listCount cleared.
+void clearSet(PartitionSet& set);
+// True when the partition of word (which must be in the list) is a member.
+bool inSet(const PartitionWord& word, const PartitionSet& set);
+// Adds the partition of word unless it is a member already; a word that the
+// list does not hold ends the program ("Internal Error/putInSet").
+void putInSet(const PartitionWord& word, PartitionSet& set);
+// Adds rank r (1..listCount) unless it is a member already.
+inline void addRank(std::int32_t r, PartitionSet& set) {
+    if (set.member[r] == 0) {
+        set.member[r] = 1;
+        set.ranks[++set.count] = r;
+    }
+}
+// destination := source (flags of ranks 1..listCount, count, used slots).
+void copySet(const PartitionSet& source, PartitionSet& destination);
+// Prints every member's word, one line each, in the order of adding.
+void printSet(const PartitionSet& set);
