@@ -2,13 +2,14 @@
 
 #include <string>
 
-#include "closure.h"
+#include "fastclosure.h"
 #include "console.h"
 
 namespace {
 
 // The set X of question (a), for the whole run.
 PartitionSet setX;
+FastClosure generationClosure;
 
 }  // namespace
 
@@ -31,10 +32,11 @@ void readSetX(PartitionSet& x) {
 
 void runGenerationTest() {
     readSetX(setX);
-    closeSet(setX);
-    const std::string count = std::to_string(setX.count);
+    prepareFastClosure();
+    const std::int32_t size = sublatticeSize(generationClosure, setX.ranks + 1, setX.count);
+    const std::string count = std::to_string(size);
     const std::string n = std::to_string(partitionList.n);
-    if (setX.count < partitionList.listCount) {
+    if (size < partitionList.listCount) {
         writeLine("[X] consists of " + count + " elements, so X does NOT generate Eq(" + n + ")");
     } else {
         writeLine("[X] consists of " + count + " elements, so X GENERATES Eq(" + n + ")");

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "console.h"
+#include "engine.h"
 #include "layers.h"
 
 std::int64_t trialCount = 0;
@@ -16,6 +17,34 @@ namespace {
 std::int32_t height = 0;
 PartitionSet candidateSet;
 PartitionSet generatorCopy;
+
+// The plain search: every candidate in order is put into a set and closed
+// with close; a rejected one goes through progressDot. Leaves the four
+// members of the first generating candidate in generatorCopy.
+bool plainSearch(std::int32_t h, CloseProcedure close) {
+    const PartitionList& list = partitionList;
+    const HeightLayer& layer = heightLayers[h];
+    const std::int32_t L = layer.count;
+    const std::int32_t R = layer.representativeCount;
+    for (std::int32_t i = 1; i <= R; ++i) {
+        for (std::int32_t j = i + 1; j <= L - 2; ++j) {
+            for (std::int32_t k = j + 1; k <= L - 1; ++k) {
+                for (std::int32_t l = k + 1; l <= L; ++l) {
+                    clearSet(candidateSet);
+                    putInSet(list.word[layer.ranks[i]], candidateSet);
+                    putInSet(list.word[layer.ranks[j]], candidateSet);
+                    putInSet(list.word[layer.ranks[k]], candidateSet);
+                    putInSet(list.word[layer.ranks[l]], candidateSet);
+                    copySet(candidateSet, generatorCopy);
+                    close(candidateSet);
+                    if (candidateSet.count == list.listCount) return true;
+                    progressDot('.');
+                }
+            }
+        }
+    }
+    return false;
+}
 
 }  // namespace
 
@@ -42,7 +71,24 @@ void runHorizontalQuestion(TableOffer offer) {
         height = readInteger();
     } while (height < 1 || height > n - 2);
     runClock(true);
-    searchHorizontalGeneratingSet(height, close);
+    (void)close;  // the engine decides exactly what the closures decide
+    searchHorizontalGeneratingSet(height, nullptr);
+}
+
+void countRejects(std::int64_t rejects) {
+    const std::int64_t period = partitionList.dotPeriod;
+    while (rejects > 0) {
+        // Rejects that bring no dot are counted at once; the one that reaches
+        // the next multiple of dotPeriod goes through progressDot.
+        const std::int64_t toNextDot = period - trialCount % period;
+        if (rejects < toNextDot) {
+            trialCount += rejects;
+            return;
+        }
+        trialCount += toNextDot - 1;
+        rejects -= toNextDot;
+        progressDot('.');
+    }
 }
 
 void searchHorizontalGeneratingSet(std::int32_t h, CloseProcedure close) {
@@ -61,41 +107,33 @@ void searchHorizontalGeneratingSet(std::int32_t h, CloseProcedure close) {
               std::to_string(list.dotPeriod) + "-th set, if any.)");
     writeLine("");
 
-    const std::int32_t R = layer.representativeCount;
-    for (std::int32_t i = 1; i <= R; ++i) {
-        for (std::int32_t j = i + 1; j <= L - 2; ++j) {
-            for (std::int32_t k = j + 1; k <= L - 1; ++k) {
-                for (std::int32_t l = k + 1; l <= L; ++l) {
-                    clearSet(candidateSet);
-                    putInSet(list.word[layer.ranks[i]], candidateSet);
-                    putInSet(list.word[layer.ranks[j]], candidateSet);
-                    putInSet(list.word[layer.ranks[k]], candidateSet);
-                    putInSet(list.word[layer.ranks[l]], candidateSet);
-                    copySet(candidateSet, generatorCopy);
-                    close(candidateSet);
-                    if (candidateSet.count == list.listCount) {
-                        endLine();
-                        writeLine("");
-                        writeLine("YES, Eq(" + std::to_string(list.n) +
-                                  ") has a 4-element horizontal generating set of height " +
-                                  std::to_string(h) + ". ");
-                        writeLine("     (Such a generating set was found at the " +
-                                  std::to_string(trialCount + 1) + "th trial.)");
-                        writeLine("              The generating set found is this:");
-                        printSet(generatorCopy);
-                        writeLine("                 Hit <enter> to abandon.");
-                        runClock(false);
-                        return;
-                    }
-                    progressDot('.');
-                }
+    bool found = false;
+    if (close == nullptr) {
+        const EngineResult result = runSearchEngine(h, 0, countRejects);
+        found = result.found;
+        if (found) {
+            clearSet(generatorCopy);
+            for (const std::int32_t position : result.position) {
+                putInSet(list.word[layer.ranks[position]], generatorCopy);
             }
         }
+    } else {
+        found = plainSearch(h, close);
     }
+
     endLine();
     writeLine("");
-    writeLine("NO, Eq(" + std::to_string(list.n) + ") has no 4-element horizontal generating set of height " +
-              std::to_string(h) + ".");
-    writeLine("      (" + std::to_string(candidateTotal) + "   4-element subsets have been checked.)");
+    if (found) {
+        writeLine("YES, Eq(" + std::to_string(list.n) + ") has a 4-element horizontal generating set of height " +
+                  std::to_string(h) + ". ");
+        writeLine("     (Such a generating set was found at the " + std::to_string(trialCount + 1) + "th trial.)");
+        writeLine("              The generating set found is this:");
+        printSet(generatorCopy);
+        writeLine("                 Hit <enter> to abandon.");
+    } else {
+        writeLine("NO, Eq(" + std::to_string(list.n) + ") has no 4-element horizontal generating set of height " +
+                  std::to_string(h) + ".");
+        writeLine("      (" + std::to_string(candidateTotal) + "   4-element subsets have been checked.)");
+    }
     runClock(false);
 }

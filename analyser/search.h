@@ -27,13 +27,18 @@ extern std::int64_t candidateTotal;
 void runHorizontalQuestion(TableOffer offer);
 
 // Tries the candidates {p(i), p(j), p(k), p(l)} of layer h, i <= R and
-// i < j < k < l, in lexicographic order, closing each with close, and prints
+// i < j < k < l, in lexicographic order, and prints
 // the announcement, the progress dots, the verdict and the run clock's
 // closing lines. A layer of fewer than four partitions ends the program with
-// "Too small layer, halting".
+// "Too small layer, halting". close is the closure of the plain search, which
+// closes every candidate in turn; nullptr selects the fast engine, which
+// decides the same candidates the same way.
 void searchHorizontalGeneratingSet(std::int32_t h, CloseProcedure close);
 
 // Counts one rejected candidate; writes mark after every dotPeriod-th and the
 // marker "(" + trialCount + "-th  out of " + candidateTotal + ") " after every
 // 60th dot, flushed at once.
 void progressDot(char mark);
+
+// The same as rejects calls of progressDot('.').
+void countRejects(std::int64_t rejects);

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "console.h"
-#include "lattice.h"
+#include "blocks.h"
 
 bool useTables = false;
 
@@ -54,14 +54,11 @@ void fillOperationTable() {
     for (std::int32_t r = 1; r <= N; ++r) cell(r, r) = static_cast<std::uint16_t>(r);
     std::int64_t pairs = 0;
     std::int64_t stars = 0;
-    PartitionWord scratch;
-    const PartitionWord* words = partitionList.word;
+    buildBlockIndex();
     for (std::int32_t i = 1; i < N; ++i) {
         for (std::int32_t j = i + 1; j <= N; ++j) {
-            join(words[i], words[j], scratch);
-            cell(j, i) = static_cast<std::uint16_t>(rankOf(scratch));
-            meet(words[i], words[j], scratch);
-            cell(i, j) = static_cast<std::uint16_t>(rankOf(scratch));
+            cell(j, i) = static_cast<std::uint16_t>(joinRank(i, j));
+            cell(i, j) = static_cast<std::uint16_t>(meetRank(i, j));
             if (++pairs % 1000000 == 0) {
                 writeText("*");
                 flushConsole();

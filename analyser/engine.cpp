@@ -1,0 +1,366 @@
+#include "engine.h"
+
+#include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <limits>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "blocks.h"
+#include "fastclosure.h"
+#include "layers.h"
+#include "symmetry.h"
+
+namespace {
+
+// ---- The layer as the workers read it --------------------------------------
+
+struct LayerView {
+    std::int32_t L;
+    std::int32_t R;
+    std::int32_t firstMember;                 // i of the tasks (1-based, 1..R)
+    std::vector<std::int32_t> ranks;           // ranks[1..L]
+    std::vector<std::uint16_t> rankPosition;   // rank -> position, 0 when not in the layer
+    std::vector<std::int32_t> typeRep;         // position -> position of its type's representative
+    std::vector<std::vector<std::uint16_t>> firstOrbitMin;  // [i][q]: orbits under Stab(p(i))
+    std::int32_t bottomRank;
+    std::int32_t topRank;
+};
+
+LayerView view;
+
+// A run of candidates: (i, j, k, *) for k = kFrom..kTo, or, when countOnly,
+// candidates that are rejected by symmetry alone and only counted.
+struct Task {
+    std::int32_t i, j, kFrom, kTo;
+    bool countOnly;
+    std::int64_t candidates;
+};
+
+struct TaskResult {
+    bool found;
+    std::int64_t rejects;       // rejected before the generating candidate, or all
+    std::int32_t position[4];
+    std::int64_t closures;
+};
+
+std::int64_t choose2(std::int64_t m) { return m >= 2 ? m * (m - 1) / 2 : 0; }
+
+// ---- Scratch of one worker --------------------------------------------------
+
+struct Worker {
+    FastClosure closure{};
+    std::vector<std::uint32_t> covered;      // position -> stamp of the sublattice that covers it
+    std::uint32_t stamp = 0;
+    std::vector<std::uint16_t> thirdOrbitMin;
+    std::vector<std::uint16_t> fourthOrbitMin;
+    std::vector<std::uint16_t> parent;
+    Generators gens{};
+    // Recent proper sublattices [a, b, c, d] of the current (a, b), as
+    // bitmaps of layer positions; a candidate (a, b, c', d') with c' and d'
+    // in one of them lies in it and is rejected.
+    static constexpr int kCached = 16;
+    std::vector<std::uint64_t> cached[kCached];
+    int cachedCount = 0;
+    int cachedNext = 0;
+};
+
+bool inCachedSublattice(const Worker& w, std::int32_t k, std::int32_t l) {
+    for (int q = 0; q < w.cachedCount; ++q) {
+        const std::uint64_t* bits = w.cached[q].data();
+        if (((bits[k >> 6] >> (k & 63)) & (bits[l >> 6] >> (l & 63)) & 1U) != 0) return true;
+    }
+    return false;
+}
+
+// Remembers the layer positions of members [from, count) of the closure and
+// of its base as one proper sublattice.
+void cacheSublattice(Worker& w, const FastClosure& c) {
+    std::vector<std::uint64_t>& bits = w.cached[w.cachedNext];
+    std::fill(bits.begin(), bits.end(), 0);
+    for (std::int32_t q = 0; q < c.count; ++q) {
+        const std::int32_t pos = view.rankPosition[c.member[q]];
+        if (pos != 0) bits[static_cast<std::size_t>(pos >> 6)] |= std::uint64_t{1} << (pos & 63);
+    }
+    w.cachedNext = (w.cachedNext + 1) % Worker::kCached;
+    if (w.cachedCount < Worker::kCached) ++w.cachedCount;
+}
+
+// True when candidates with this member at position q in place of j, k or l
+// are copies of earlier candidates: its type is represented before p(i).
+inline bool earlierType(std::int32_t q, std::int32_t i) { return view.typeRep[q] < i; }
+
+// Decides the candidates of one task in order, up to the first generating one.
+//
+// Shortcuts, each rejecting a candidate without a closure of its own:
+//  - a member whose type has its representative before p(i), or a member
+//    that a permutation fixing the earlier members maps to an earlier
+//    position: the image of the candidate is a lexicographically smaller
+//    candidate, which has the same verdict and was tried before; the search
+//    only reaches this one when that one did not generate;
+//  - d in [a, b, c]: then [a, b, c, d] = [a, b, c], which does not generate
+//    (else the first fourth member would have been reported);
+//  - d in a proper sublattice [a, b, c, d'] found for an earlier d';
+//  - a ^ b ^ c ^ d is not the bottom or a v b v c v d not the top: every
+//    element of [X] lies between the meet and the join of X.
+TaskResult runTask(const Task& task, Worker& w, const std::atomic<std::int64_t>& firstFound,
+                   std::int64_t taskIndex) {
+    TaskResult result{false, 0, {0, 0, 0, 0}, 0};
+    if (task.countOnly) {
+        result.rejects = task.candidates;
+        return result;
+    }
+    const std::int32_t L = view.L;
+    const std::int32_t i = task.i;
+    const std::int32_t j = task.j;
+    const std::int32_t a = view.ranks[i];
+    const std::int32_t b = view.ranks[j];
+    FastClosure& c = w.closure;
+
+    std::int32_t pair[3] = {a, b, 0};
+    stabilizerGenerators(pair, 2, w.gens);
+    const bool thirdSymmetric = w.gens.count > 0;
+    if (thirdSymmetric) {
+        layerOrbits(w.gens, view.ranks.data(), L, view.rankPosition.data(), w.thirdOrbitMin.data(),
+                    w.parent.data());
+    }
+
+    w.cachedCount = 0;
+    resetClosure(c);
+    addMember(c, a);
+    addMember(c, b);
+    closeFast(c);
+    const std::int32_t count2 = c.count;
+    const std::int32_t atoms2 = c.atoms;
+    const std::int32_t meet2 = meetRank(a, b);
+    const std::int32_t join2 = joinRank(a, b);
+
+    for (std::int32_t k = task.kFrom; k <= task.kTo; ++k) {
+        if (firstFound.load(std::memory_order_relaxed) < taskIndex) return result;
+        if (earlierType(k, i) || (thirdSymmetric && w.thirdOrbitMin[k] != k)) {
+            result.rejects += L - k;
+            continue;
+        }
+        const std::int32_t cr = view.ranks[k];
+        addMember(c, cr);
+        ++result.closures;
+        if (closeFast(c)) {
+            // [a, b, c] is everything, so the first fourth member completes a
+            // generating set.
+            result.found = true;
+            result.position[0] = i;
+            result.position[1] = j;
+            result.position[2] = k;
+            result.position[3] = k + 1;
+            return result;
+        }
+        const std::int32_t count3 = c.count;
+        const std::int32_t atoms3 = c.atoms;
+        const std::int32_t meet3 = meetRank(meet2, cr);
+        const std::int32_t join3 = joinRank(join2, cr);
+
+        pair[2] = cr;
+        stabilizerGenerators(pair, 3, w.gens);
+        const bool fourthSymmetric = w.gens.count > 0;
+        if (fourthSymmetric) {
+            layerOrbits(w.gens, view.ranks.data(), L, view.rankPosition.data(), w.fourthOrbitMin.data(),
+                        w.parent.data());
+        }
+        const std::uint32_t stamp = ++w.stamp;
+
+        for (std::int32_t l = k + 1; l <= L; ++l) {
+            const std::int32_t d = view.ranks[l];
+            if (earlierType(l, i) || hasRank(c, d) || w.covered[l] == stamp || inCachedSublattice(w, k, l) ||
+                (fourthSymmetric && w.fourthOrbitMin[l] != l) || meetRank(meet3, d) != view.bottomRank ||
+                joinRank(join3, d) != view.topRank) {
+                ++result.rejects;
+                continue;
+            }
+            if (fourthSymmetric) {
+                // A permutation other than the identity that fixes all four
+                // members fixes every partition of [a, b, c, d], so they do
+                // not generate.
+                const std::int32_t four[4] = {a, b, cr, d};
+                stabilizerGenerators(four, 4, w.gens);
+                if (w.gens.count > 0) {
+                    ++result.rejects;
+                    continue;
+                }
+            }
+            addMember(c, d);
+            ++result.closures;
+            if (closeFast(c)) {
+                result.found = true;
+                result.position[0] = i;
+                result.position[1] = j;
+                result.position[2] = k;
+                result.position[3] = l;
+                return result;
+            }
+            // [a, b, c, d] is a proper sublattice: later fourth members inside
+            // it give subsets of it.
+            cacheSublattice(w, c);
+            for (std::int32_t q = count3; q < c.count; ++q) {
+                const std::int32_t pos = view.rankPosition[c.member[q]];
+                if (pos > l) w.covered[pos] = stamp;
+            }
+            truncateClosure(c, count3, atoms3);
+            ++result.rejects;
+        }
+        truncateClosure(c, count2, atoms2);
+    }
+    return result;
+}
+
+// ---- Preparing the layer and the tasks ---------------------------------------
+
+void prepareView(std::int32_t h) {
+    const HeightLayer& layer = heightLayers[h];
+    const std::int32_t L = layer.count;
+    view.L = L;
+    view.R = layer.representativeCount;
+    view.ranks.assign(layer.ranks, layer.ranks + L + 1);
+    view.rankPosition.assign(static_cast<std::size_t>(partitionList.listCount) + 1, 0);
+    for (std::int32_t q = 1; q <= L; ++q) view.rankPosition[layer.ranks[q]] = static_cast<std::uint16_t>(q);
+
+    // Type of each position: the representative among positions 1..R with
+    // the same block sizes.
+    view.typeRep.assign(static_cast<std::size_t>(L) + 1, 0);
+    std::vector<BlockSizeVector> repVector(static_cast<std::size_t>(view.R) + 1);
+    for (std::int32_t t = 1; t <= view.R; ++t) blockSizeVector(partitionList.word[layer.ranks[t]], repVector[t]);
+    for (std::int32_t q = 1; q <= L; ++q) {
+        BlockSizeVector v;
+        blockSizeVector(partitionList.word[layer.ranks[q]], v);
+        for (std::int32_t t = 1; t <= view.R; ++t) {
+            if (sameBlockSizes(v, repVector[t])) {
+                view.typeRep[q] = t;
+                break;
+            }
+        }
+    }
+
+    view.firstOrbitMin.assign(static_cast<std::size_t>(view.R) + 1, {});
+    std::vector<std::uint16_t> parent(static_cast<std::size_t>(L) + 1);
+    Generators gens{};
+    for (std::int32_t i = 1; i <= view.R; ++i) {
+        std::vector<std::uint16_t>& orbitMin = view.firstOrbitMin[i];
+        orbitMin.resize(static_cast<std::size_t>(L) + 1);
+        const std::int32_t single[1] = {layer.ranks[i]};
+        stabilizerGenerators(single, 1, gens);
+        layerOrbits(gens, view.ranks.data(), L, view.rankPosition.data(), orbitMin.data(), parent.data());
+    }
+
+    // The bottom (all singletons) has rank 1; the top is the one-block word.
+    view.bottomRank = 1;
+    view.topRank = 1;
+    for (std::int32_t r = 1; r <= partitionList.listCount; ++r) {
+        if (heightOf(partitionList.word[r]) == partitionList.n - 1) view.topRank = r;
+        if (heightOf(partitionList.word[r]) == 0) view.bottomRank = r;
+    }
+}
+
+std::vector<Task> makeTasks(std::int64_t chunk) {
+    std::vector<Task> tasks;
+    const std::int32_t L = view.L;
+    auto countOnly = [&tasks](std::int32_t i, std::int32_t j, std::int64_t candidates) {
+        if (candidates == 0) return;
+        if (!tasks.empty() && tasks.back().countOnly) {
+            tasks.back().candidates += candidates;
+        } else {
+            tasks.push_back(Task{i, j, 0, -1, true, candidates});
+        }
+    };
+    for (std::int32_t i = 1; i <= view.R; ++i) {
+        for (std::int32_t j = i + 1; j <= L - 2; ++j) {
+            if (earlierType(j, i) || view.firstOrbitMin[i][j] != j) {
+                countOnly(i, j, choose2(L - j));
+                continue;
+            }
+            std::int32_t k = j + 1;
+            while (k <= L - 1) {
+                Task t{i, j, k, k, false, 0};
+                while (t.kTo <= L - 1 && t.candidates < chunk) {
+                    t.candidates += L - t.kTo;
+                    ++t.kTo;
+                }
+                --t.kTo;
+                tasks.push_back(t);
+                k = t.kTo + 1;
+            }
+        }
+    }
+    return tasks;
+}
+
+EngineStatistics statistics{0, 0};
+
+}  // namespace
+
+EngineStatistics lastEngineStatistics() { return statistics; }
+
+EngineResult runSearchEngine(std::int32_t h, int threads, RejectSink sink) {
+    prepareFastClosure();
+    prepareView(h);
+    statistics = EngineStatistics{0, 0};
+    const std::vector<Task> tasks = makeTasks(std::int64_t{1} << 18);
+    const std::int64_t taskCount = static_cast<std::int64_t>(tasks.size());
+
+    if (threads <= 0) threads = static_cast<int>(std::max(1U, std::thread::hardware_concurrency()));
+    std::vector<TaskResult> results(tasks.size());
+    std::vector<std::uint8_t> done(tasks.size(), 0);
+    std::mutex mutex;
+    std::condition_variable finished;
+    std::atomic<std::int64_t> nextTask{0};
+    std::atomic<std::int64_t> firstFound{std::numeric_limits<std::int64_t>::max()};
+
+    auto work = [&]() {
+        auto w = std::make_unique<Worker>();
+        w->covered.assign(static_cast<std::size_t>(view.L) + 1, 0);
+        w->thirdOrbitMin.resize(static_cast<std::size_t>(view.L) + 1);
+        w->fourthOrbitMin.resize(static_cast<std::size_t>(view.L) + 1);
+        w->parent.resize(static_cast<std::size_t>(view.L) + 1);
+        for (auto& bits : w->cached) bits.assign(static_cast<std::size_t>(view.L / 64 + 1), 0);
+        for (;;) {
+            const std::int64_t t = nextTask.fetch_add(1);
+            if (t >= taskCount || t > firstFound.load()) break;
+            TaskResult r = runTask(tasks[static_cast<std::size_t>(t)], *w, firstFound, t);
+            if (r.found) {
+                std::int64_t seen = firstFound.load();
+                while (t < seen && !firstFound.compare_exchange_weak(seen, t)) {
+                }
+            }
+            {
+                std::lock_guard<std::mutex> lock(mutex);
+                results[static_cast<std::size_t>(t)] = r;
+                done[static_cast<std::size_t>(t)] = 1;
+            }
+            finished.notify_all();
+        }
+    };
+    std::vector<std::thread> pool;
+    for (int q = 0; q < threads; ++q) pool.emplace_back(work);
+
+    EngineResult outcome{false, {0, 0, 0, 0}};
+    for (std::int64_t t = 0; t < taskCount; ++t) {
+        TaskResult r;
+        {
+            std::unique_lock<std::mutex> lock(mutex);
+            finished.wait(lock, [&] { return done[static_cast<std::size_t>(t)] != 0; });
+            r = results[static_cast<std::size_t>(t)];
+        }
+        statistics.closures += r.closures;
+        statistics.candidates += r.rejects + (r.found ? 1 : 0);
+        if (r.rejects > 0) sink(r.rejects);
+        if (r.found) {
+            outcome.found = true;
+            for (int q = 0; q < 4; ++q) outcome.position[q] = r.position[q];
+            break;
+        }
+    }
+    firstFound.store(-1);  // lets the workers stop at once
+    for (std::thread& th : pool) th.join();
+    return outcome;
+}

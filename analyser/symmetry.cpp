@@ -1,0 +1,185 @@
+#include "symmetry.h"
+
+#include "blocks.h"
+
+namespace {
+
+// The structure on the blocks of the common refinement.
+struct BlockStructure {
+    int m;                          // number of blocks
+    std::uint16_t mask[kMaxN];      // elements of each block, by least element
+    int size[kMaxN];
+    // together[t] bit v of row u: blocks u and v lie in one block of Pt
+    std::uint16_t together[4][kMaxN];
+    int t;
+    int map[kMaxN];                 // the permutation being built, -1 unset
+    bool used[kMaxN];
+};
+
+bool consistent(const BlockStructure& s, int u, int v) {
+    if (s.size[u] != s.size[v] || s.used[v]) return false;
+    for (int w = 0; w < s.m; ++w) {
+        if (s.map[w] < 0) continue;
+        for (int q = 0; q < s.t; ++q) {
+            const bool a = (s.together[q][u] >> w) & 1U;
+            const bool b = (s.together[q][v] >> s.map[w]) & 1U;
+            if (a != b) return false;
+        }
+    }
+    return true;
+}
+
+// Completes map from block u on; true when a full automorphism is found.
+bool extend(BlockStructure& s, int u) {
+    if (u == s.m) return true;
+    if (s.map[u] >= 0) return extend(s, u + 1);
+    for (int v = 0; v < s.m; ++v) {
+        if (!consistent(s, u, v)) continue;
+        s.map[u] = v;
+        s.used[v] = true;
+        if (extend(s, u + 1)) return true;
+        s.map[u] = -1;
+        s.used[v] = false;
+    }
+    return false;
+}
+
+void addGenerator(Generators& gens, const std::uint8_t* image, int n) {
+    if (gens.count == kMaxGenerators) return;  // fewer generators only prune less
+    for (int x = 0; x < n; ++x) gens.image[gens.count][x] = image[x];
+    ++gens.count;
+}
+
+int findRoot(std::uint16_t* parent, int q) {
+    while (parent[q] != q) {
+        parent[q] = parent[parent[q]];
+        q = parent[q];
+    }
+    return q;
+}
+
+}  // namespace
+
+void stabilizerGenerators(const std::int32_t* ranks, int t, Generators& gens) {
+    const BlockIndex& bi = blockIndex;
+    const int n = bi.n;
+    gens.count = 0;
+    BlockStructure s{};
+    s.t = t;
+    int blockOfElement[kMaxN] = {};
+    std::uint32_t done = 0;
+    while (done != bi.fullMask) {
+        const int e = __builtin_ctz(~done);
+        std::uint16_t block = bi.fullMask;
+        for (int q = 0; q < t; ++q) block &= bi.blockOf[ranks[q]][e];
+        s.mask[s.m] = block;
+        s.size[s.m] = __builtin_popcount(block);
+        for (int x = 0; x < n; ++x) {
+            if (block & (1U << x)) blockOfElement[x] = s.m;
+        }
+        ++s.m;
+        done |= block;
+    }
+    for (int q = 0; q < t; ++q) {
+        for (int u = 0; u < s.m; ++u) {
+            const int e = __builtin_ctz(s.mask[u]);
+            const std::uint16_t big = bi.blockOf[ranks[q]][e];
+            std::uint16_t row = 0;
+            for (int v = 0; v < s.m; ++v) {
+                if (big & s.mask[v]) row |= static_cast<std::uint16_t>(1U << v);
+            }
+            s.together[q][u] = row;
+        }
+    }
+
+    std::uint8_t image[kMaxN];
+    // Inside each block: a transposition and a full cycle generate its
+    // symmetric group.
+    for (int u = 0; u < s.m; ++u) {
+        if (s.size[u] < 2) continue;
+        int elements[kMaxN] = {};
+        int k = 0;
+        for (int x = 0; x < n; ++x) {
+            if (s.mask[u] & (1U << x)) elements[k++] = x;
+        }
+        for (int x = 0; x < n; ++x) image[x] = static_cast<std::uint8_t>(x);
+        image[elements[0]] = static_cast<std::uint8_t>(elements[1]);
+        image[elements[1]] = static_cast<std::uint8_t>(elements[0]);
+        addGenerator(gens, image, n);
+        if (k > 2) {
+            for (int q = 0; q < k; ++q) image[elements[q]] = static_cast<std::uint8_t>(elements[(q + 1) % k]);
+            addGenerator(gens, image, n);
+        }
+    }
+    // Between blocks: for each base prefix 0..d-1 held fixed and each
+    // possible image v of block d, one automorphism mapping d to v, if any.
+    // These form a strong generating set of the block automorphisms.
+    (void)blockOfElement;
+    for (int d = 0; d < s.m; ++d) {
+        for (int v = d + 1; v < s.m; ++v) {
+            for (int u = 0; u < s.m; ++u) {
+                s.map[u] = -1;
+                s.used[u] = false;
+            }
+            bool ok = true;
+            for (int u = 0; u < d && ok; ++u) {
+                ok = consistent(s, u, u);
+                s.map[u] = u;
+                s.used[u] = true;
+            }
+            if (!ok || !consistent(s, d, v)) continue;
+            s.map[d] = v;
+            s.used[v] = true;
+            if (!extend(s, d + 1)) continue;
+            // Lift: block u onto block map[u], elements in increasing order.
+            for (int u = 0; u < s.m; ++u) {
+                std::uint16_t from = s.mask[u];
+                std::uint16_t to = s.mask[s.map[u]];
+                while (from != 0) {
+                    image[__builtin_ctz(from)] = static_cast<std::uint8_t>(__builtin_ctz(to));
+                    from &= static_cast<std::uint16_t>(from - 1);
+                    to &= static_cast<std::uint16_t>(to - 1);
+                }
+            }
+            addGenerator(gens, image, n);
+        }
+    }
+}
+
+std::int32_t permutedRank(std::int32_t r, const std::uint8_t* image) {
+    const BlockIndex& bi = blockIndex;
+    const std::uint16_t* masks = bi.blockOf[r];
+    std::uint16_t imageMasks[kMaxN];
+    std::uint32_t done = 0;
+    while (done != bi.fullMask) {
+        const int e = __builtin_ctz(~done);
+        const std::uint16_t block = masks[e];
+        std::uint16_t mapped = 0;
+        for (std::uint16_t rest = block; rest != 0; rest &= static_cast<std::uint16_t>(rest - 1)) {
+            mapped |= static_cast<std::uint16_t>(1U << image[__builtin_ctz(rest)]);
+        }
+        for (std::uint16_t rest = mapped; rest != 0; rest &= static_cast<std::uint16_t>(rest - 1)) {
+            imageMasks[__builtin_ctz(rest)] = mapped;
+        }
+        done |= block;
+    }
+    return bi.rankOfKey[keyOfMasks(imageMasks)];
+}
+
+void layerOrbits(const Generators& gens, const std::int32_t* ranks, std::int32_t L,
+                 const std::uint16_t* rankPosition, std::uint16_t* orbitMin, std::uint16_t* parent) {
+    for (std::int32_t q = 1; q <= L; ++q) parent[q] = static_cast<std::uint16_t>(q);
+    for (int g = 0; g < gens.count; ++g) {
+        for (std::int32_t q = 1; q <= L; ++q) {
+            const int a = findRoot(parent, q);
+            const int b = findRoot(parent, rankPosition[permutedRank(ranks[q], gens.image[g])]);
+            // Keep the smaller position as the root, so the root is the minimum.
+            if (a < b) {
+                parent[b] = static_cast<std::uint16_t>(a);
+            } else if (b < a) {
+                parent[a] = static_cast<std::uint16_t>(b);
+            }
+        }
+    }
+    for (std::int32_t q = 1; q <= L; ++q) orbitMin[q] = static_cast<std::uint16_t>(findRoot(parent, q));
+}

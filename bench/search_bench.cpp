@@ -1,0 +1,67 @@
+// Times question (b) on one layer: the fast engine with a given number of
+// threads, or the plain closure by passes, and prints the figures.
+//
+//   search_bench LISTDIR N H MODE [THREADS]
+// MODE: fast | passes. Prints one line:
+//   n h verdict trial seconds candidates/s closures share-without-closure
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "engine.h"
+#include "layers.h"
+#include "list.h"
+#include "search.h"
+
+namespace {
+
+std::int64_t rejected = 0;
+void sink(std::int64_t rejects) { rejected += rejects; }
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 5) {
+        std::fprintf(stderr, "usage: search_bench LISTDIR N H fast|passes [THREADS]\n");
+        return 2;
+    }
+    const std::string dir = argv[1];
+    const int n = std::atoi(argv[2]);
+    const int h = std::atoi(argv[3]);
+    const std::string mode = argv[4];
+    const int threads = argc > 5 ? std::atoi(argv[5]) : 0;
+    std::FILE* file = std::fopen((dir + "/" + std::to_string(n) + ".txt").c_str(), "rb");
+    if (file == nullptr) return 2;
+    // The loader prints an empty line; keep the figures on standard error.
+    std::freopen("/dev/null", "w", stdout);
+    loadPartitionList(file);
+    buildHeightLayers();
+    prepareLayer(h);
+    const std::int64_t total = candidateCount(h);
+    const auto start = std::chrono::steady_clock::now();
+    bool found = false;
+    std::int64_t trial = 0;
+    std::int64_t closures = -1;
+    std::int64_t decided = 0;
+    if (mode == "fast") {
+        const EngineResult r = runSearchEngine(h, threads, sink);
+        found = r.found;
+        trial = rejected + 1;
+        closures = lastEngineStatistics().closures;
+        decided = lastEngineStatistics().candidates;
+    } else {
+        candidateTotal = total;
+        searchHorizontalGeneratingSet(h, closeSet);
+        found = trialCount < total;
+        trial = trialCount + 1;
+        decided = found ? trial : total;
+    }
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    std::fprintf(stderr, "n=%d h=%d %s trial=%lld seconds=%.3f candidates/s=%.3g closures=%lld without-closure=%.4f%%\n",
+                 n, h, found ? "YES" : "NO", found ? static_cast<long long>(trial) : 0LL, seconds,
+                 static_cast<double>(decided) / seconds, static_cast<long long>(closures),
+                 closures >= 0 ? 100.0 * static_cast<double>(decided - closures) / static_cast<double>(decided) : 0.0);
+    return 0;
+}
