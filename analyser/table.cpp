@@ -42,6 +42,8 @@ void askYesNo() {
 }
 
 void fillOperationTable() {
+    // The table is sized for the largest n it is offered for.
+    if (partitionList.n > 8) fatalError("Internal error/operation table");
     const std::int64_t N = kBell[partitionList.n];
     const std::int64_t P = (N - 1) * N / 2;
     std::int64_t K = static_cast<std::int64_t>(std::nearbyint(static_cast<double>(P) / 1000000.0));

@@ -2,7 +2,8 @@
 // threads, or the plain closure by passes, and prints the figures.
 //
 //   search_bench LISTDIR N H MODE [THREADS]
-// MODE: fast | passes. Prints one line:
+// MODE: fast | passes (closure by passes on words) | table (closure by passes
+// through the operation table, filled first and not timed). Prints one line:
 //   n h verdict trial seconds candidates/s closures share-without-closure
 #include <chrono>
 #include <cstdio>
@@ -13,6 +14,7 @@
 #include "layers.h"
 #include "list.h"
 #include "search.h"
+#include "table.h"
 
 namespace {
 
@@ -23,7 +25,7 @@ void sink(std::int64_t rejects) { rejected += rejects; }
 
 int main(int argc, char** argv) {
     if (argc < 5) {
-        std::fprintf(stderr, "usage: search_bench LISTDIR N H fast|passes [THREADS]\n");
+        std::fprintf(stderr, "usage: search_bench LISTDIR N H fast|passes|table [THREADS]\n");
         return 2;
     }
     const std::string dir = argv[1];
@@ -39,6 +41,7 @@ int main(int argc, char** argv) {
     buildHeightLayers();
     prepareLayer(h);
     const std::int64_t total = candidateCount(h);
+    if (mode == "table") fillOperationTable();
     const auto start = std::chrono::steady_clock::now();
     bool found = false;
     std::int64_t trial = 0;
@@ -52,7 +55,7 @@ int main(int argc, char** argv) {
         decided = lastEngineStatistics().candidates;
     } else {
         candidateTotal = total;
-        searchHorizontalGeneratingSet(h, closeSet);
+        searchHorizontalGeneratingSet(h, mode == "table" ? closeSetByTable : closeSet);
         found = trialCount < total;
         trial = trialCount + 1;
         decided = found ? trial : total;

@@ -33,22 +33,34 @@ void buildBlockIndex();
 // The key of a partition given by its per-element block masks.
 std::uint32_t keyOfMasks(const std::uint16_t* masks);
 
-// The rank of the meet / join of the partitions of ranks x and y.
+// The key of a partition from its per-element block masks: the least
+// element of x's block is the lowest set bit of its mask. A fixed number of
+// steps without branches.
+inline std::uint32_t keyOfBlocks(const std::uint16_t* masks, int n) {
+    static constexpr std::uint32_t kFactorial[kMaxN] = {1, 1, 2, 6, 24, 120, 720, 5040, 40320};
+    std::uint32_t key = 0;
+    for (int x = 1; x < n; ++x) key += static_cast<std::uint32_t>(__builtin_ctz(masks[x])) * kFactorial[x];
+    return key;
+}
+
+// The rank of the meet of the partitions of ranks x and y: x's block in the
+// meet is the intersection of its blocks in the two.
 inline std::int32_t meetRank(std::int32_t x, std::int32_t y) {
     const BlockIndex& bi = blockIndex;
     const std::uint16_t* a = bi.blockOf[x];
     const std::uint16_t* b = bi.blockOf[y];
+    static constexpr std::uint32_t kFactorial[kMaxN] = {1, 1, 2, 6, 24, 120, 720, 5040, 40320};
     std::uint32_t key = 0;
-    std::uint32_t done = 0;
-    while (done != bi.fullMask) {
-        const int e = __builtin_ctz(~done);
-        const std::uint16_t block = a[e] & b[e];
-        key += static_cast<std::uint32_t>(e) * bi.weight[block];
-        done |= block;
+    for (int e = 1; e < bi.n; ++e) {
+        key += static_cast<std::uint32_t>(__builtin_ctz(a[e] & b[e])) * kFactorial[e];
     }
     return bi.rankOfKey[key];
 }
 
+// The rank of the join of the partitions of ranks x and y: the block of the
+// least element e not yet placed holds everything linked to e through blocks
+// of either partition, grown breadth-first so that each element enters the
+// frontier once; its key contribution is e * W(block).
 inline std::int32_t joinRank(std::int32_t x, std::int32_t y) {
     const BlockIndex& bi = blockIndex;
     const std::uint16_t* a = bi.blockOf[x];
@@ -57,14 +69,12 @@ inline std::int32_t joinRank(std::int32_t x, std::int32_t y) {
     std::uint32_t done = 0;
     while (done != bi.fullMask) {
         const int e = __builtin_ctz(~done);
-        // Grow e's block of the join through the blocks of a and of b; every
-        // element enters the frontier once.
         std::uint32_t block = a[e] | b[e];
         std::uint32_t frontier = block & ~(1U << e);
         while (frontier != 0) {
-            const int x = __builtin_ctz(frontier);
+            const int f = __builtin_ctz(frontier);
             frontier &= frontier - 1;
-            const std::uint32_t added = (a[x] | b[x]) & ~block;
+            const std::uint32_t added = (a[f] | b[f]) & ~block;
             block |= added;
             frontier |= added;
         }
