@@ -1,0 +1,151 @@
+// Fuzz target: loadPartitionList on arbitrary file contents.
+//
+// The bytes are served as an open file. The loader must either load exactly
+// the list of all partitions of {1,...,n} for some n from 4 to 9 (printing one
+// empty line and closing the file), or end the program with status 0 through
+// fatalError with the message that the first fault of the file calls for.
+// Which outcome is due is worked out here from the file's lines, the text
+// model and the reference lists of the list generator.
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "list.h"
+#include "program_end.h"
+#include "rows.h"
+#include "text_model.h"
+#include "word.h"
+
+namespace {
+
+// The canonical list of n as words, from the generator's sorted rows.
+std::vector<ModelLine> referenceList[kMaxN + 1];
+
+void makeReferenceLists() {
+    setFirstRow();
+    generateRows();
+    for (int k = kMinN; k <= kMaxN; ++k) {
+        sortRows(firstRow[k], lastRow[k]);
+        for (std::int32_t row = firstRow[k]; row <= lastRow[k]; ++row) {
+            ModelLine word;
+            word.valid = true;
+            for (int p = 0; p < kRowLength; ++p) {
+                word.bytes[p] = static_cast<std::uint8_t>(rowStore[row].entry[p + 1] + 1);
+            }
+            referenceList[k].push_back(word);
+        }
+    }
+}
+
+// The file: the input bytes, read through a stream that records its closing.
+struct FileBytes {
+    std::string_view bytes;
+    std::size_t at = 0;
+    bool closed = false;
+};
+
+ssize_t readBytes(void* cookie, char* buffer, std::size_t size) {
+    auto& file = *static_cast<FileBytes*>(cookie);
+    const std::size_t n = std::min(size, file.bytes.size() - file.at);
+    std::memcpy(buffer, file.bytes.data() + file.at, n);
+    file.at += n;
+    return static_cast<ssize_t>(n);
+}
+
+int closeBytes(void* cookie) {
+    static_cast<FileBytes*>(cookie)->closed = true;
+    return 0;
+}
+
+std::string fatalLines(const std::string& message) { return "Error " + message + "\nHit <enter> to quit\n"; }
+
+// What the loader should print, and whether it should end the program.
+struct Verdict {
+    std::string shown;
+    bool ends = true;
+    bool closes = false;
+};
+
+Verdict expectedVerdict(std::string_view bytes) {
+    // Lines as the loader reads them: up to and including LF, the last one
+    // without; the text of a line stops at its first CR.
+    std::vector<std::string_view> lines;
+    for (std::size_t at = 0; at < bytes.size();) {
+        const std::size_t lf = bytes.find('\n', at);
+        const std::size_t end = lf == std::string_view::npos ? bytes.size() : lf;
+        std::string_view text = bytes.substr(at, end - at);
+        text = text.substr(0, text.find('\r'));
+        lines.push_back(text);
+        at = end + 1;
+    }
+    if (lines.size() < 3) return {fatalLines("Bad first two lines in the input file")};
+    std::vector<ModelLine> words;
+    for (std::size_t i = 2; i < lines.size(); i += 2) {
+        if (words.size() == static_cast<std::size_t>(kListCapacity)) {
+            return {fatalLines("Too many partitions in the input file")};
+        }
+        words.push_back(modelParse(lines[i]));
+        if (!words.back().valid) return {fatalLines("Invalid character")};
+        if (i + 1 == lines.size()) return {fatalLines("The file should not end here")};
+    }
+    for (int n = kMinN; n <= kMaxN; ++n) {
+        const auto& reference = referenceList[n];
+        if (words.size() != reference.size()) continue;
+        bool same = true;
+        for (std::size_t r = 0; r < words.size() && same; ++r) {
+            same = words[r].tokens <= kWordLength && words[r].bytes == reference[r].bytes;
+        }
+        if (same) return {"\n", false, true};
+    }
+    return {"\n" + fatalLines("The input file is no list of all partitions of {1,...,n}"), true, true};
+}
+
+void checkLoadedList(std::string_view input) {
+    const PartitionList& list = partitionList;
+    const int n = list.n;
+    require(n >= kMinN && n <= kMaxN, "n outside 4..9", input);
+    require(list.listCount == kBell[n] && list.maxCode == n + 1 && list.wordLength == 2 * n + 1 &&
+                list.dotPeriod == dotPeriodFor(n),
+            "wrong list values", input);
+    for (std::int32_t r = 1; r <= list.listCount; ++r) {
+        require(std::memcmp(list.word[r].at, referenceList[n][r - 1].bytes.data(), kWordLength) == 0,
+                "wrong word at rank " + std::to_string(r), input);
+        require(rankOf(list.word[r]) == r, "rankOf misses rank " + std::to_string(r), input);
+    }
+    const PartitionWord zero{};
+    require(rankOf(zero) == 0, "rankOf finds the all-zero word", input);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    captureConsole();
+    makeReferenceLists();
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    const std::string_view input(reinterpret_cast<const char*>(data), size);
+    const Verdict expected = expectedVerdict(input);
+
+    // Each run starts from the all-zero list of a fresh program.
+    std::memset(&partitionList, 0, sizeof partitionList);
+    FileBytes bytes{input};
+    std::FILE* file = fopencookie(&bytes, "rb", {readBytes, nullptr, nullptr, closeBytes});
+    require(file != nullptr, "fopencookie failed", input);
+    const std::optional<int> end = runCatchingEnd([&] { loadPartitionList(file); });
+    const bool closed = bytes.closed;
+    if (!closed) std::fclose(file);
+    const std::string shown = takeConsoleOutput();
+
+    require(end.has_value() == expected.ends && (!end || *end == 0),
+            end ? "ended with status " + std::to_string(*end) + ", expected " + (expected.ends ? "0" : "no end")
+                : "loaded a file that should end the program",
+            input);
+    require(shown == expected.shown, "printed:\n" + shown + "expected:\n" + expected.shown, input);
+    require(closed || !expected.closes, "read the file to its end but left it open", input);
+    if (!end) checkLoadedList(input);
+    return 0;
+}
