@@ -1,0 +1,36 @@
+// Running code or a program in a child process with a given standard input,
+// collecting its standard output, standard error and exit status.
+#pragma once
+
+#include <chrono>
+#include <functional>
+#include <string>
+
+struct ProcessResult {
+    bool exited = false;    // ended through exit; status holds the exit status
+    int status = -1;
+    int signal = 0;         // the signal that ended it, when it did not exit
+    bool timedOut = false;  // killed because it ran past the time limit
+    std::string out;        // everything written to standard output
+    std::string err;        // everything written to standard error
+
+    // One line for failure messages: "exit 217", "signal 9", "timed out".
+    std::string describe() const;
+};
+
+struct RunOptions {
+    std::string input;                         // fed through a pipe, then closed
+    std::string folder;                        // working folder; empty: unchanged
+    bool removeFolder = false;                 // remove the folder once inside it
+    long long fileSizeLimit = -1;              // RLIMIT_FSIZE in bytes; -1: none
+    bool stdoutToDevFull = false;              // every write to stdout fails
+    std::chrono::milliseconds timeout{60000};  // then the child is killed
+};
+
+// Runs the program at path (no arguments) in a child process.
+ProcessResult runProgram(const std::string& path, const RunOptions& options);
+
+// Runs body in a forked child of the test process. When body returns, the
+// child flushes standard output and exits with status 0. Only the folder,
+// input and timeout fields of options apply.
+ProcessResult runInChild(const std::function<void()>& body, const RunOptions& options);
