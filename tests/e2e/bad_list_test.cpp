@@ -135,6 +135,9 @@ const ListFileCase kCases[] = {
          return joined(lines);
      },
      fatalLines("Too many partitions in the input file")},
+    // With all 21147 partitions read, a line after the trailer is one too many.
+    {"list_of_9_elements_with_an_extra_empty_line", 9, [] { return joined(listLines(9)) + "\r\n"; },
+     fatalLines("Too many partitions in the input file")},
     {"binary", 4,
      [] {
          std::string bytes;
