@@ -28,18 +28,19 @@ namespace {
 struct SizeLimitCase {
     const char* name;
     long long limit;                    // RLIMIT_FSIZE in bytes
+    const char* failing;                // the list file whose write fails
     std::vector<std::string> complete;  // the list files that fit
 };
 
 // 2.txt to 9.txt have 232, 460, 1262, 4387, 17843, 80813, 401909 and 2155556
 // bytes; a limit one byte short of a file makes its very last write fail.
 const SizeLimitCase kSizeLimits[] = {
-    {"nothing_fits", 0, {}},
-    {"2_txt_one_byte_short", 231, {}},
-    {"only_2_txt_fits", 232, {"2.txt"}},
-    {"4_txt_fails_at_its_first_flush", 1000, {"2.txt", "3.txt"}},
-    {"8_txt_one_byte_short", 401908, {"2.txt", "3.txt", "4.txt", "5.txt", "6.txt", "7.txt"}},
-    {"9_txt_fails", 401909, {"2.txt", "3.txt", "4.txt", "5.txt", "6.txt", "7.txt", "8.txt"}},
+    {"nothing_fits", 0, "2.txt", {}},
+    {"2_txt_one_byte_short", 231, "2.txt", {}},
+    {"only_2_txt_fits", 232, "3.txt", {"2.txt"}},
+    {"4_txt_fails_at_its_first_flush", 1000, "4.txt", {"2.txt", "3.txt"}},
+    {"8_txt_one_byte_short", 401908, "8.txt", {"2.txt", "3.txt", "4.txt", "5.txt", "6.txt", "7.txt"}},
+    {"9_txt_fails", 401909, "9.txt", {"2.txt", "3.txt", "4.txt", "5.txt", "6.txt", "7.txt", "8.txt"}},
 };
 
 class ListWriteFails : public ::testing::TestWithParam<SizeLimitCase> {};
@@ -55,7 +56,7 @@ TEST_P(ListWriteFails, EndsWith217AndRemovesThePartialFile) {
 
     ASSERT_FALSE(run.timedOut);
     EXPECT_TRUE(run.exited && run.status == 217) << run.describe();
-    EXPECT_NE(run.err.find("Error: cannot write "), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find(limitCase.failing), std::string::npos) << "the report should name the file:\n" << run.err;
     EXPECT_EQ(run.out.find("terminated at"), std::string::npos) << "went on after the failure:\n" << run.out;
     EXPECT_EQ(folderEntries(folder.path()), limitCase.complete);
     for (const std::string& name : limitCase.complete) {
