@@ -16,6 +16,41 @@
 
 namespace {
 
+// A set of ordered pairs (x, y) of distinct elements, bit 9x + y.
+struct PairMask {
+    std::uint64_t low;
+    std::uint64_t high;
+};
+inline PairMask operator&(PairMask a, PairMask b) { return PairMask{a.low & b.low, a.high & b.high}; }
+inline bool isEmpty(PairMask a) { return (a.low | a.high) == 0; }
+
+// The pairs (x, y) for which x is a singleton block of the partition or lies
+// in one block with y. For fixed (x, y) the partitions with this property
+// form a sublattice: the meet and the join of two of them again have {x} as
+// a block (when both do) or x together with y (when one does, for the join;
+// both, for the meet; and a singleton x in one of them makes x a singleton
+// of the meet). It holds 0 and 1 but not the atom that joins x to a third
+// element, so four partitions sharing such a pair do not generate.
+PairMask anchoredPairs(std::int32_t rank) {
+    const std::uint16_t* blocks = blockIndex.blockOf[rank];
+    PairMask m{0, 0};
+    for (int x = 0; x < blockIndex.n; ++x) {
+        for (int y = 0; y < blockIndex.n; ++y) {
+            if (x == y) continue;
+            const bool singleton = blocks[x] == (1U << x);
+            const bool together = (blocks[x] >> y) & 1U;
+            if (!singleton && !together) continue;
+            const int bit = 9 * x + y;
+            if (bit < 64) {
+                m.low |= std::uint64_t{1} << bit;
+            } else {
+                m.high |= std::uint64_t{1} << (bit - 64);
+            }
+        }
+    }
+    return m;
+}
+
 // ---- The layer as the workers read it --------------------------------------
 
 struct LayerView {
@@ -28,6 +63,7 @@ struct LayerView {
     std::vector<std::vector<std::uint16_t>> firstOrbitMin;  // [i][q]: orbits under Stab(p(i))
     std::int32_t bottomRank;
     std::int32_t topRank;
+    std::vector<PairMask> anchored;            // position -> its pairs (x, y), see below
 };
 
 LayerView view;
@@ -62,10 +98,12 @@ struct Worker {
     // Recent proper sublattices [a, b, c, d] of the current (a, b), as
     // bitmaps of layer positions; a candidate (a, b, c', d') with c' and d'
     // in one of them lies in it and is rejected.
-    static constexpr int kCached = 16;
+    static constexpr int kCached = 64;
+    static constexpr std::int32_t kCachedMinimum = 32;  // smaller ones are cheap to recompute
     std::vector<std::uint64_t> cached[kCached];
     int cachedCount = 0;
     int cachedNext = 0;
+    std::int32_t cachedFor[2] = {0, 0};  // the (i, j) the cached sublattices contain
 };
 
 bool inCachedSublattice(const Worker& w, std::int32_t k, std::int32_t l) {
@@ -105,7 +143,11 @@ inline bool earlierType(std::int32_t q, std::int32_t i) { return view.typeRep[q]
 //    (else the first fourth member would have been reported);
 //  - d in a proper sublattice [a, b, c, d'] found for an earlier d';
 //  - a ^ b ^ c ^ d is not the bottom or a v b v c v d not the top: every
-//    element of [X] lies between the meet and the join of X.
+//    element of [X] lies between the meet and the join of X;
+//  - the four share an anchored pair (see anchoredPairs): [X] stays in the
+//    proper sublattice of that pair;
+//  - a permutation other than the identity fixes all four members: it fixes
+//    every element of [X], and not every partition.
 TaskResult runTask(const Task& task, Worker& w, const std::atomic<std::int64_t>& firstFound,
                    std::int64_t taskIndex) {
     TaskResult result{false, 0, {0, 0, 0, 0}, 0};
@@ -128,7 +170,12 @@ TaskResult runTask(const Task& task, Worker& w, const std::atomic<std::int64_t>&
                     w.parent.data());
     }
 
-    w.cachedCount = 0;
+    if (w.cachedFor[0] != i || w.cachedFor[1] != j) {
+        w.cachedCount = 0;
+        w.cachedNext = 0;
+        w.cachedFor[0] = i;
+        w.cachedFor[1] = j;
+    }
     resetClosure(c);
     addMember(c, a);
     addMember(c, b);
@@ -160,6 +207,7 @@ TaskResult runTask(const Task& task, Worker& w, const std::atomic<std::int64_t>&
         const std::int32_t count3 = c.count;
         const std::int32_t atoms3 = c.atoms;
         const std::int32_t meet3 = meetRank(meet2, cr);
+        const PairMask anchored3 = view.anchored[i] & view.anchored[j] & view.anchored[k];
         const std::int32_t join3 = joinRank(join2, cr);
 
         pair[2] = cr;
@@ -173,9 +221,10 @@ TaskResult runTask(const Task& task, Worker& w, const std::atomic<std::int64_t>&
 
         for (std::int32_t l = k + 1; l <= L; ++l) {
             const std::int32_t d = view.ranks[l];
-            if (earlierType(l, i) || hasRank(c, d) || w.covered[l] == stamp || inCachedSublattice(w, k, l) ||
+            if (earlierType(l, i) || hasRank(c, d) || w.covered[l] == stamp ||
+                !isEmpty(anchored3 & view.anchored[l]) ||
                 (fourthSymmetric && w.fourthOrbitMin[l] != l) || meetRank(meet3, d) != view.bottomRank ||
-                joinRank(join3, d) != view.topRank) {
+                joinRank(join3, d) != view.topRank || inCachedSublattice(w, k, l)) {
                 ++result.rejects;
                 continue;
             }
@@ -202,7 +251,7 @@ TaskResult runTask(const Task& task, Worker& w, const std::atomic<std::int64_t>&
             }
             // [a, b, c, d] is a proper sublattice: later fourth members inside
             // it give subsets of it.
-            cacheSublattice(w, c);
+            if (c.count >= Worker::kCachedMinimum) cacheSublattice(w, c);
             for (std::int32_t q = count3; q < c.count; ++q) {
                 const std::int32_t pos = view.rankPosition[c.member[q]];
                 if (pos > l) w.covered[pos] = stamp;
@@ -252,6 +301,9 @@ void prepareView(std::int32_t h) {
         stabilizerGenerators(single, 1, gens);
         layerOrbits(gens, view.ranks.data(), L, view.rankPosition.data(), orbitMin.data(), parent.data());
     }
+
+    view.anchored.assign(static_cast<std::size_t>(L) + 1, PairMask{0, 0});
+    for (std::int32_t q = 1; q <= L; ++q) view.anchored[q] = anchoredPairs(layer.ranks[q]);
 
     // The bottom (all singletons) has rank 1; the top is the one-block word.
     view.bottomRank = 1;
