@@ -12,44 +12,10 @@
 #include "blocks.h"
 #include "fastclosure.h"
 #include "layers.h"
+#include "shortcuts.h"
 #include "symmetry.h"
 
 namespace {
-
-// A set of ordered pairs (x, y) of distinct elements, bit 9x + y.
-struct PairMask {
-    std::uint64_t low;
-    std::uint64_t high;
-};
-inline PairMask operator&(PairMask a, PairMask b) { return PairMask{a.low & b.low, a.high & b.high}; }
-inline bool isEmpty(PairMask a) { return (a.low | a.high) == 0; }
-
-// The pairs (x, y) for which x is a singleton block of the partition or lies
-// in one block with y. For fixed (x, y) the partitions with this property
-// form a sublattice: the meet and the join of two of them again have {x} as
-// a block (when both do) or x together with y (when one does, for the join;
-// both, for the meet; and a singleton x in one of them makes x a singleton
-// of the meet). It holds 0 and 1 but not the atom that joins x to a third
-// element, so four partitions sharing such a pair do not generate.
-PairMask anchoredPairs(std::int32_t rank) {
-    const std::uint16_t* blocks = blockIndex.blockOf[rank];
-    PairMask m{0, 0};
-    for (int x = 0; x < blockIndex.n; ++x) {
-        for (int y = 0; y < blockIndex.n; ++y) {
-            if (x == y) continue;
-            const bool singleton = blocks[x] == (1U << x);
-            const bool together = (blocks[x] >> y) & 1U;
-            if (!singleton && !together) continue;
-            const int bit = 9 * x + y;
-            if (bit < 64) {
-                m.low |= std::uint64_t{1} << bit;
-            } else {
-                m.high |= std::uint64_t{1} << (bit - 64);
-            }
-        }
-    }
-    return m;
-}
 
 // ---- The layer as the workers read it --------------------------------------
 
@@ -142,9 +108,11 @@ inline bool earlierType(std::int32_t q, std::int32_t i) { return view.typeRep[q]
 //  - d in [a, b, c]: then [a, b, c, d] = [a, b, c], which does not generate
 //    (else the first fourth member would have been reported);
 //  - d in a proper sublattice [a, b, c, d'] found for an earlier d';
-//  - a ^ b ^ c ^ d is not the bottom or a v b v c v d not the top: every
-//    element of [X] lies between the meet and the join of X;
-//  - the four share an anchored pair (see anchoredPairs): [X] stays in the
+//  - the four split into S below a partition P other than the top and T
+//    above a partition Q other than the bottom (see shortcuts.h);
+//    with S or T empty this is a ^ b ^ c ^ d above the bottom, or
+//    a v b v c v d below the top;
+//  - the four share an anchored pair (see shortcuts.h): [X] stays in the
 //    proper sublattice of that pair;
 //  - a permutation other than the identity fixes all four members: it fixes
 //    every element of [X], and not every partition.
@@ -182,8 +150,6 @@ TaskResult runTask(const Task& task, Worker& w, const std::atomic<std::int64_t>&
     closeFast(c);
     const std::int32_t count2 = c.count;
     const std::int32_t atoms2 = c.atoms;
-    const std::int32_t meet2 = meetRank(a, b);
-    const std::int32_t join2 = joinRank(a, b);
 
     for (std::int32_t k = task.kFrom; k <= task.kTo; ++k) {
         if (firstFound.load(std::memory_order_relaxed) < taskIndex) return result;
@@ -206,9 +172,8 @@ TaskResult runTask(const Task& task, Worker& w, const std::atomic<std::int64_t>&
         }
         const std::int32_t count3 = c.count;
         const std::int32_t atoms3 = c.atoms;
-        const std::int32_t meet3 = meetRank(meet2, cr);
+        const SplitBounds bounds = splitBounds(a, b, cr, view.bottomRank, view.topRank);
         const PairMask anchored3 = view.anchored[i] & view.anchored[j] & view.anchored[k];
-        const std::int32_t join3 = joinRank(join2, cr);
 
         pair[2] = cr;
         stabilizerGenerators(pair, 3, w.gens);
@@ -223,8 +188,8 @@ TaskResult runTask(const Task& task, Worker& w, const std::atomic<std::int64_t>&
             const std::int32_t d = view.ranks[l];
             if (earlierType(l, i) || hasRank(c, d) || w.covered[l] == stamp ||
                 !isEmpty(anchored3 & view.anchored[l]) ||
-                (fourthSymmetric && w.fourthOrbitMin[l] != l) || meetRank(meet3, d) != view.bottomRank ||
-                joinRank(join3, d) != view.topRank || inCachedSublattice(w, k, l)) {
+                (fourthSymmetric && w.fourthOrbitMin[l] != l) || splitsBelowAndAbove(bounds, d) ||
+                inCachedSublattice(w, k, l)) {
                 ++result.rejects;
                 continue;
             }

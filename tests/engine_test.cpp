@@ -16,6 +16,7 @@
 #include "layers.h"
 #include "list.h"
 #include "search.h"
+#include "shortcuts.h"
 #include "symmetry.h"
 #include "table.h"
 #include "unit_support.h"
@@ -130,6 +131,58 @@ TEST(Symmetry, NontrivialStabilizersNeverGenerate) {
             }
         }
     }
+}
+
+// The proper sublattices behind the shortcuts: whenever one of them holds a
+// random 4-set, the plain closure must not generate; and the shortcuts must
+// not be vacuous.
+TEST(Shortcuts, RejectOnlySetsThatDoNotGenerate) {
+    std::mt19937 random(11);
+    for (int n = 5; n <= 7; ++n) {
+        loadList(n);
+        prepareFastClosure();
+        buildHeightLayers();
+        std::int32_t top = 0;
+        for (std::int32_t r = 1; r <= partitionList.listCount; ++r) {
+            if (heightOf(partitionList.word[r]) == n - 1) top = r;
+        }
+        int anchoredRejects = 0;
+        int splitRejects = 0;
+        for (std::int32_t h = 1; h <= n - 2; ++h) {
+            // The plain closure on words is slow for seven elements.
+            const int sets = n == 7 ? 60 : 300;
+            for (int q = 0; q < sets; ++q) {
+                const std::vector<std::int32_t> r = randomLayerSet(random, h);
+                const bool anchored =
+                    !isEmpty(anchoredPairs(r[0]) & anchoredPairs(r[1]) & anchoredPairs(r[2]) & anchoredPairs(r[3]));
+                const bool split = splitsBelowAndAbove(splitBounds(r[0], r[1], r[2], 1, top), r[3]);
+                if (anchored || split) {
+                    ASSERT_LT(plainSize(r), partitionList.listCount)
+                        << "n=" << n << " ranks " << r[0] << " " << r[1] << " " << r[2] << " " << r[3];
+                }
+                anchoredRejects += anchored;
+                splitRejects += split;
+            }
+        }
+        EXPECT_GT(anchoredRejects, 0) << n;
+        EXPECT_GT(splitRejects, 0) << n;
+    }
+}
+
+// Four partitions that split below and above only in a mixed way: {c, d}
+// below {1,3,6,8},{2,4,5,7} and {a, b} above a ^ b. Their closure is a
+// proper sublattice of 428 elements.
+TEST(Shortcuts, MixedSplitOfEightElements) {
+    loadList(8);
+    prepareFastClosure();
+    const std::vector<std::int32_t> r = {rankOf(wordOf("1 0 2 0 3 0 4 0 5 6 7 8 0")), rankOf(wordOf("1 0 2 0 3 4 0 5 6 0 7 8 0")),
+                                         rankOf(wordOf("1 3 0 2 5 0 4 7 0 6 0 8 0")), rankOf(wordOf("1 8 0 2 4 0 3 6 0 5 0 7 0"))};
+    std::int32_t top = rankOf(wordOf("1 2 3 4 5 6 7 8 0"));
+    EXPECT_EQ(sublatticeSize(fastClosure, r.data(), 4), 428);
+    EXPECT_TRUE(splitsBelowAndAbove(splitBounds(r[0], r[1], r[2], 1, top), r[3]));
+    // Neither the meet nor the join of all four gives it away.
+    EXPECT_EQ(meetRank(meetRank(r[0], r[1]), meetRank(r[2], r[3])), 1);
+    EXPECT_EQ(joinRank(joinRank(r[0], r[1]), joinRank(r[2], r[3])), top);
 }
 
 // The orbits of a layer under the stabilizer of one partition: every member

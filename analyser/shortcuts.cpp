@@ -1,0 +1,48 @@
+#include "shortcuts.h"
+
+#include "blocks.h"
+
+PairMask anchoredPairs(std::int32_t rank) {
+    const std::uint16_t* blocks = blockIndex.blockOf[rank];
+    PairMask m{0, 0};
+    for (int x = 0; x < blockIndex.n; ++x) {
+        const bool singleton = blocks[x] == (1U << x);
+        for (int y = 0; y < blockIndex.n; ++y) {
+            if (x == y || !(singleton || ((blocks[x] >> y) & 1U))) continue;
+            const int bit = 9 * x + y;
+            if (bit < 64) {
+                m.low |= std::uint64_t{1} << bit;
+            } else {
+                m.high |= std::uint64_t{1} << (bit - 64);
+            }
+        }
+    }
+    return m;
+}
+
+SplitBounds splitBounds(std::int32_t a, std::int32_t b, std::int32_t c, std::int32_t bottom, std::int32_t top) {
+    const std::int32_t member[3] = {a, b, c};
+    SplitBounds s{};
+    s.bottom = bottom;
+    s.top = top;
+    s.join[0] = bottom;
+    s.meet[0] = top;
+    for (int set = 1; set < 8; ++set) {
+        const int low = __builtin_ctz(static_cast<unsigned>(set));
+        const int rest = set & (set - 1);
+        s.join[set] = rest == 0 ? member[low] : joinRank(s.join[rest], member[low]);
+        s.meet[set] = rest == 0 ? member[low] : meetRank(s.meet[rest], member[low]);
+    }
+    return s;
+}
+
+bool splitsBelowAndAbove(const SplitBounds& s, std::int32_t d) {
+    for (int set = 0; set < 8; ++set) {
+        const int other = 7 ^ set;
+        // S = set and d, T = the others.
+        if (s.meet[other] != s.bottom && joinRank(s.join[set], d) != s.top) return true;
+        // S = set, T = the others and d.
+        if (s.join[set] != s.top && meetRank(s.meet[other], d) != s.bottom) return true;
+    }
+    return false;
+}
