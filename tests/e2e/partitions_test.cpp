@@ -94,4 +94,11 @@ TEST(Harness, GeneratedListsAreTheEightFiles) {
     EXPECT_EQ(folderEntries(generatedLists()), kAllLists);
 }
 
+TEST(Harness, AChildThatEndsThroughExitLeavesTheListsInPlace) {
+    const fs::path lists = generatedLists();
+    const ProcessResult result = runInChild([] { std::exit(0); }, RunOptions{});
+    EXPECT_TRUE(result.exited && result.status == 0) << result.describe();
+    EXPECT_EQ(folderEntries(lists), kAllLists);
+}
+
 }  // namespace

@@ -15,9 +15,11 @@ TempFolder::TempFolder() {
     std::string pattern = (fs::temp_directory_path() / "quartex-test-XXXXXX").string();
     if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
     path_ = pattern;
+    owner_ = static_cast<int>(getpid());
 }
 
 TempFolder::~TempFolder() {
+    if (static_cast<int>(getpid()) != owner_) return;
     std::error_code ignored;
     fs::remove_all(path_, ignored);
 }

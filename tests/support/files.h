@@ -6,7 +6,8 @@
 #include <vector>
 
 // A fresh, empty folder under the system's temporary folder, removed with
-// everything in it when the object goes away.
+// everything in it when the object goes away in the process that made it
+// (not in a forked child that ends through exit).
 class TempFolder {
 public:
     TempFolder();
@@ -19,6 +20,7 @@ public:
 
 private:
     std::filesystem::path path_;
+    int owner_;  // process id
 };
 
 // Changes the working folder for the lifetime of the object.
