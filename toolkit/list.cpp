@@ -65,9 +65,12 @@ void loadPartitionList(std::FILE* file) {
     }
     bool wellFormed = true;
     while (!atEndOfFile(file)) {
+        // Parse first, so that a line that is no partition line is reported
+        // as such even where the list is full.
+        PartitionWord word;
+        if (!readPartitionLine(file, word)) wellFormed = false;
         if (list.listCount == kListCapacity) fatalError("Too many partitions in the input file");
-        ++list.listCount;
-        if (!readPartitionLine(file, list.word[list.listCount])) wellFormed = false;
+        list.word[++list.listCount] = word;
         if (atEndOfFile(file)) fatalError("The file should not end here");
         readFileLine(file);
     }

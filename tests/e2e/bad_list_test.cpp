@@ -135,9 +135,10 @@ const ListFileCase kCases[] = {
          return joined(lines);
      },
      fatalLines("Too many partitions in the input file")},
-    // With all 21147 partitions read, a line after the trailer is one too many.
+    // An empty line after the trailer is read as a partition line, and it
+    // does not parse: that is what is reported, also when the list is full.
     {"list_of_9_elements_with_an_extra_empty_line", 9, [] { return joined(listLines(9)) + "\r\n"; },
-     fatalLines("Too many partitions in the input file")},
+     fatalLines("Invalid character")},
     {"binary", 4,
      [] {
          std::string bytes;

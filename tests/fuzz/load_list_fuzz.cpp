@@ -83,11 +83,12 @@ Verdict expectedVerdict(std::string_view bytes) {
     if (lines.size() < 3) return {fatalLines("Bad first two lines in the input file")};
     std::vector<ModelLine> words;
     for (std::size_t i = 2; i < lines.size(); i += 2) {
+        const ModelLine line = modelParse(lines[i]);
+        if (!line.valid) return {fatalLines("Invalid character")};
         if (words.size() == static_cast<std::size_t>(kListCapacity)) {
             return {fatalLines("Too many partitions in the input file")};
         }
-        words.push_back(modelParse(lines[i]));
-        if (!words.back().valid) return {fatalLines("Invalid character")};
+        words.push_back(line);
         if (i + 1 == lines.size()) return {fatalLines("The file should not end here")};
     }
     for (int n = kMinN; n <= kMaxN; ++n) {
