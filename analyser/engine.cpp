@@ -70,6 +70,8 @@ struct Worker {
     int cachedCount = 0;
     int cachedNext = 0;
     std::int32_t cachedFor[2] = {0, 0};  // the (i, j) the cached sublattices contain
+    std::int32_t orbitsFor[2] = {0, 0};  // the (i, j) of thirdOrbitMin
+    bool thirdSymmetric = false;
 };
 
 bool inCachedSublattice(const Worker& w, std::int32_t k, std::int32_t l) {
@@ -131,12 +133,19 @@ TaskResult runTask(const Task& task, Worker& w, const std::atomic<std::int64_t>&
     FastClosure& c = w.closure;
 
     std::int32_t pair[3] = {a, b, 0};
-    stabilizerGenerators(pair, 2, w.gens);
-    const bool thirdSymmetric = w.gens.count > 0;
-    if (thirdSymmetric) {
-        layerOrbits(w.gens, view.ranks.data(), L, view.rankPosition.data(), w.thirdOrbitMin.data(),
-                    w.parent.data());
+    if (w.orbitsFor[0] != i || w.orbitsFor[1] != j) {
+        // The orbits under the permutations fixing a and b serve every task
+        // of this (i, j) that the worker takes.
+        stabilizerGenerators(pair, 2, w.gens);
+        w.thirdSymmetric = w.gens.count > 0;
+        if (w.thirdSymmetric) {
+            layerOrbits(w.gens, view.ranks.data(), L, view.rankPosition.data(), w.thirdOrbitMin.data(),
+                        w.parent.data());
+        }
+        w.orbitsFor[0] = i;
+        w.orbitsFor[1] = j;
     }
+    const bool thirdSymmetric = w.thirdSymmetric;
 
     if (w.cachedFor[0] != i || w.cachedFor[1] != j) {
         w.cachedCount = 0;
@@ -279,38 +288,56 @@ void prepareView(std::int32_t h) {
     }
 }
 
-std::vector<Task> makeTasks(std::int64_t chunk) {
-    std::vector<Task> tasks;
-    const std::int32_t L = view.L;
-    auto countOnly = [&tasks](std::int32_t i, std::int32_t j, std::int64_t candidates) {
-        if (candidates == 0) return;
-        if (!tasks.empty() && tasks.back().countOnly) {
-            tasks.back().candidates += candidates;
-        } else {
-            tasks.push_back(Task{i, j, 0, -1, true, candidates});
-        }
-    };
-    for (std::int32_t i = 1; i <= view.R; ++i) {
-        for (std::int32_t j = i + 1; j <= L - 2; ++j) {
-            if (earlierType(j, i) || view.firstOrbitMin[i][j] != j) {
-                countOnly(i, j, choose2(L - j));
+// Hands out the tasks in candidate order, one at a time: each (i, j) that
+// symmetry or type rules out becomes part of a count-only task (consecutive
+// ones merged), every other one is cut into runs of k of about chunk
+// candidates. Not thread-safe: the caller holds the engine's lock.
+class TaskSource {
+public:
+    explicit TaskSource(std::int64_t chunk) : chunk_(chunk) {}
+
+    // The next task, or false when every candidate has been handed out.
+    bool next(Task& task) {
+        const std::int32_t L = view.L;
+        bool counting = false;
+        while (i_ <= view.R) {
+            if (j_ > L - 2) {
+                ++i_;
+                j_ = i_ + 1;
+                k_ = j_ + 1;
                 continue;
             }
-            std::int32_t k = j + 1;
-            while (k <= L - 1) {
-                Task t{i, j, k, k, false, 0};
-                while (t.kTo <= L - 1 && t.candidates < chunk) {
-                    t.candidates += L - t.kTo;
-                    ++t.kTo;
-                }
-                --t.kTo;
-                tasks.push_back(t);
-                k = t.kTo + 1;
+            if (earlierType(j_, i_) || view.firstOrbitMin[i_][j_] != j_) {
+                if (!counting) task = Task{i_, j_, 0, -1, true, 0};
+                counting = true;
+                task.candidates += choose2(L - j_);
+                ++j_;
+                k_ = j_ + 1;
+                continue;
             }
+            if (counting) return true;  // the run of count-only pairs ends here
+            task = Task{i_, j_, k_, k_, false, 0};
+            while (task.kTo <= L - 1 && task.candidates < chunk_) {
+                task.candidates += L - task.kTo;
+                ++task.kTo;
+            }
+            --task.kTo;
+            k_ = task.kTo + 1;
+            if (k_ > L - 1) {
+                ++j_;
+                k_ = j_ + 1;
+            }
+            return true;
         }
+        return counting;
     }
-    return tasks;
-}
+
+private:
+    std::int64_t chunk_;
+    std::int32_t i_ = 1;
+    std::int32_t j_ = 2;
+    std::int32_t k_ = 3;
+};
 
 EngineStatistics statistics{0, 0};
 
@@ -322,15 +349,23 @@ EngineResult runSearchEngine(std::int32_t h, int threads, RejectSink sink) {
     prepareFastClosure();
     prepareView(h);
     statistics = EngineStatistics{0, 0};
-    const std::vector<Task> tasks = makeTasks(std::int64_t{1} << 18);
-    const std::int64_t taskCount = static_cast<std::int64_t>(tasks.size());
-
     if (threads <= 0) threads = static_cast<int>(std::max(1U, std::thread::hardware_concurrency()));
-    std::vector<TaskResult> results(tasks.size());
-    std::vector<std::uint8_t> done(tasks.size(), 0);
+
+    // Small tasks keep both threads busy when the costly candidates crowd
+    // together; the window bounds how far the workers run ahead of the
+    // commits, and with it the memory for results.
+    constexpr std::int64_t kChunk = 4096;
+    constexpr std::int64_t kWindow = std::int64_t{1} << 15;
+    TaskSource source(kChunk);
+    std::vector<TaskResult> results(kWindow);
+    std::vector<std::uint8_t> done(kWindow, 0);
+    std::int64_t handedOut = 0;   // tasks taken by workers
+    std::int64_t committed = 0;   // tasks committed, in order
+    bool exhausted = false;       // the source has no more tasks
+    bool stopping = false;
     std::mutex mutex;
-    std::condition_variable finished;
-    std::atomic<std::int64_t> nextTask{0};
+    std::condition_variable taskDone;
+    std::condition_variable slotFree;
     std::atomic<std::int64_t> firstFound{std::numeric_limits<std::int64_t>::max()};
 
     auto work = [&]() {
@@ -341,9 +376,20 @@ EngineResult runSearchEngine(std::int32_t h, int threads, RejectSink sink) {
         w->parent.resize(static_cast<std::size_t>(view.L) + 1);
         for (auto& bits : w->cached) bits.assign(static_cast<std::size_t>(view.L / 64 + 1), 0);
         for (;;) {
-            const std::int64_t t = nextTask.fetch_add(1);
-            if (t >= taskCount || t > firstFound.load()) break;
-            TaskResult r = runTask(tasks[static_cast<std::size_t>(t)], *w, firstFound, t);
+            Task task;
+            std::int64_t t = 0;
+            {
+                std::unique_lock<std::mutex> lock(mutex);
+                slotFree.wait(lock, [&] { return stopping || exhausted || handedOut < committed + kWindow; });
+                if (stopping || exhausted || handedOut > firstFound.load()) return;
+                if (!source.next(task)) {
+                    exhausted = true;
+                    taskDone.notify_all();
+                    return;
+                }
+                t = handedOut++;
+            }
+            const TaskResult r = runTask(task, *w, firstFound, t);
             if (r.found) {
                 std::int64_t seen = firstFound.load();
                 while (t < seen && !firstFound.compare_exchange_weak(seen, t)) {
@@ -351,23 +397,28 @@ EngineResult runSearchEngine(std::int32_t h, int threads, RejectSink sink) {
             }
             {
                 std::lock_guard<std::mutex> lock(mutex);
-                results[static_cast<std::size_t>(t)] = r;
-                done[static_cast<std::size_t>(t)] = 1;
+                results[static_cast<std::size_t>(t % kWindow)] = r;
+                done[static_cast<std::size_t>(t % kWindow)] = 1;
             }
-            finished.notify_all();
+            taskDone.notify_all();
         }
     };
     std::vector<std::thread> pool;
     for (int q = 0; q < threads; ++q) pool.emplace_back(work);
 
     EngineResult outcome{false, {0, 0, 0, 0}};
-    for (std::int64_t t = 0; t < taskCount; ++t) {
+    for (;;) {
         TaskResult r;
         {
             std::unique_lock<std::mutex> lock(mutex);
-            finished.wait(lock, [&] { return done[static_cast<std::size_t>(t)] != 0; });
-            r = results[static_cast<std::size_t>(t)];
+            const std::size_t slot = static_cast<std::size_t>(committed % kWindow);
+            taskDone.wait(lock, [&] { return done[slot] != 0 || (exhausted && committed == handedOut); });
+            if (done[slot] == 0) break;  // every task committed
+            r = results[slot];
+            done[slot] = 0;
+            ++committed;
         }
+        slotFree.notify_all();
         statistics.closures += r.closures;
         statistics.candidates += r.rejects + (r.found ? 1 : 0);
         if (r.rejects > 0) sink(r.rejects);
@@ -377,7 +428,12 @@ EngineResult runSearchEngine(std::int32_t h, int threads, RejectSink sink) {
             break;
         }
     }
-    firstFound.store(-1);  // lets the workers stop at once
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        stopping = true;
+    }
+    firstFound.store(-1);  // lets a worker in the middle of a task stop at once
+    slotFree.notify_all();
     for (std::thread& th : pool) th.join();
     return outcome;
 }
