@@ -22,7 +22,6 @@ namespace {
 struct LayerView {
     std::int32_t L;
     std::int32_t R;
-    std::int32_t firstMember;                 // i of the tasks (1-based, 1..R)
     std::vector<std::int32_t> ranks;           // ranks[1..L]
     std::vector<std::uint16_t> rankPosition;   // rank -> position, 0 when not in the layer
     std::vector<std::int32_t> typeRep;         // position -> position of its type's representative
@@ -121,6 +120,9 @@ inline bool earlierType(std::int32_t q, std::int32_t i) { return view.typeRep[q]
 TaskResult runTask(const Task& task, Worker& w, const std::atomic<std::int64_t>& firstFound,
                    std::int64_t taskIndex) {
     TaskResult result{false, 0, {0, 0, 0, 0}, 0};
+    // Once an earlier task has found a generating set, this one's result is
+    // never committed; a long closure then stops early.
+    const AbandonRequest abandon{&firstFound, taskIndex};
     if (task.countOnly) {
         result.rejects = task.candidates;
         return result;
@@ -156,7 +158,7 @@ TaskResult runTask(const Task& task, Worker& w, const std::atomic<std::int64_t>&
     resetClosure(c);
     addMember(c, a);
     addMember(c, b);
-    closeFast(c);
+    closeFast(c);  // [a, b] has at most four members
     const std::int32_t count2 = c.count;
     const std::int32_t atoms2 = c.atoms;
 
@@ -169,7 +171,9 @@ TaskResult runTask(const Task& task, Worker& w, const std::atomic<std::int64_t>&
         const std::int32_t cr = view.ranks[k];
         addMember(c, cr);
         ++result.closures;
-        if (closeFast(c)) {
+        const ClosureOutcome third = closeFast(c, &abandon);
+        if (third == ClosureOutcome::abandoned) return result;
+        if (third == ClosureOutcome::everything) {
             // [a, b, c] is everything, so the first fourth member completes a
             // generating set.
             result.found = true;
@@ -215,7 +219,9 @@ TaskResult runTask(const Task& task, Worker& w, const std::atomic<std::int64_t>&
             }
             addMember(c, d);
             ++result.closures;
-            if (closeFast(c)) {
+            const ClosureOutcome fourth = closeFast(c, &abandon);
+            if (fourth == ClosureOutcome::abandoned) return result;
+            if (fourth == ClosureOutcome::everything) {
                 result.found = true;
                 result.position[0] = i;
                 result.position[1] = j;

@@ -21,9 +21,12 @@ void resetClosure(FastClosure& c) {
     c.atoms = 0;
 }
 
-bool closeFast(FastClosure& c) {
+ClosureOutcome closeFast(FastClosure& c, const AbandonRequest* request) {
     const std::int32_t atomTotal = closureFacts.atomTotal;
     while (c.combined < c.count) {
+        if (request != nullptr && request->firstFound->load(std::memory_order_relaxed) < request->task) {
+            return ClosureOutcome::abandoned;
+        }
         const std::int32_t y = c.member[c.combined];
         for (std::int32_t q = 0; q < c.combined; ++q) {
             const std::int32_t x = c.member[q];
@@ -31,9 +34,9 @@ bool closeFast(FastClosure& c) {
             addMember(c, joinRank(x, y));
         }
         ++c.combined;
-        if (c.atoms == atomTotal) return true;
+        if (c.atoms == atomTotal) return ClosureOutcome::everything;
     }
-    return c.count == closureFacts.listCount;
+    return c.count == closureFacts.listCount ? ClosureOutcome::everything : ClosureOutcome::proper;
 }
 
 void truncateClosure(FastClosure& c, std::int32_t keep, std::int32_t atomsAtKeep) {
@@ -49,6 +52,6 @@ void truncateClosure(FastClosure& c, std::int32_t keep, std::int32_t atomsAtKeep
 std::int32_t sublatticeSize(FastClosure& c, const std::int32_t* ranks, int count) {
     resetClosure(c);
     for (int q = 0; q < count; ++q) addMember(c, ranks[q]);
-    if (closeFast(c)) return closureFacts.listCount;
+    if (closeFast(c) == ClosureOutcome::everything) return closureFacts.listCount;
     return c.count;
 }

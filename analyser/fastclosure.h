@@ -11,6 +11,7 @@
 // Eq(n); the closure stops as soon as it holds them.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
 #include "list.h"
@@ -51,10 +52,24 @@ inline void addMember(FastClosure& c, std::int32_t r) {
     c.atoms += closureFacts.isAtom[r];
 }
 
-// Combines members until the set is closed or holds every atom. Returns true
-// when the closure is all of Eq(n) (the count is then not final unless every
-// pair was combined).
-bool closeFast(FastClosure& c);
+// What closeFast found.
+enum class ClosureOutcome {
+    proper,      // closed, and not all of Eq(n)
+    everything,  // all of Eq(n) (the count is not final unless every pair was combined)
+    abandoned,   // stopped on request; the set is neither closed nor known
+};
+
+// A request to abandon a closure: honoured once *firstFound < task, that is
+// when an earlier task of the search has found a generating set and this
+// task's work can no longer matter.
+struct AbandonRequest {
+    const std::atomic<std::int64_t>* firstFound;
+    std::int64_t task;
+};
+
+// Combines members until the set is closed or holds every atom, checking the
+// request (when given) before each new member.
+ClosureOutcome closeFast(FastClosure& c, const AbandonRequest* request = nullptr);
 
 // Removes the members from position keep on (the undo of adding on top of a
 // closed base of keep members) and marks the base closed again.
