@@ -64,14 +64,12 @@ void runHorizontalQuestion(TableOffer offer) {
     const std::int32_t n = partitionList.n;
     writeLine("The program is going to decide whether there is a horizontal");
     writeLine("generating set of a given height h, 1 <= h <= " + std::to_string(n - 2) + ".");
-    CloseProcedure close = closeSet;
-    if (offer != nullptr) close = offer();
+    if (offer != nullptr) offer();
     do {
         writePrompt("Enter the height (of the 4-element generating set to be found): ");
         height = readInteger();
     } while (height < 1 || height > n - 2);
     runClock(true);
-    (void)close;  // the engine decides exactly what the closures decide
     searchHorizontalGeneratingSet(height, nullptr);
 }
 

@@ -9,9 +9,9 @@
 // The closure the search applies to each candidate set.
 using CloseProcedure = void (*)(PartitionSet& set);
 
-// The table offer of quartex: asks, fills the table on request and returns
-// the closure the search is to use. quartex-slim has none.
-using TableOffer = CloseProcedure (*)();
+// The table offer of quartex: asks and fills the table on request.
+// quartex-slim has none.
+using TableOffer = void (*)();
 
 // Counters of the one search of a run; trialCount is the number of rejected
 // candidates so far, so trialCount + 1 is the trial number of the candidate

@@ -74,19 +74,18 @@ void fillOperationTable() {
 
 void closeSetByTable(PartitionSet& set) { closeByPasses(set, tableStep); }
 
-CloseProcedure offerOperationTable() {
+void offerOperationTable() {
     if (partitionList.n > 8) {
         useTables = false;
-        return closeSet;
+        return;
     }
     writeLine("Should we create operation tables (takes time but ");
     writePrompt(" accelerates the computation later)? Enter y or n: ");
     askYesNo();
-    if (!useTables) return closeSet;
+    if (!useTables) return;
     writeLine(" Filling up the operation tables ... ");
     runClock(true);
     fillOperationTable();
     writeLine("");
     runClock(false);
-    return closeSetByTable;
 }

@@ -13,9 +13,10 @@ extern bool useTables;
 
 // For n <= 8: asks "Should we create operation tables ...", reads the answer
 // with askYesNo and fills the table on yes, between the run clock's lines.
-// For n = 9 asks nothing. Returns closeSetByTable when the table is in use,
-// else closeSet.
-CloseProcedure offerOperationTable();
+// For n = 9 asks nothing. The search engine decides candidates on block
+// masks and does not read the table; the filled table serves the plain
+// closure by passes (closeSetByTable).
+void offerOperationTable();
 // Reads lines until one holds y or Y (yes) or, failing that, n or N (no);
 // sets useTables.
 void askYesNo();
