@@ -98,6 +98,16 @@ void cacheSublattice(Worker& w, const FastClosure& c) {
 // are copies of earlier candidates: its type is represented before p(i).
 inline bool earlierType(std::int32_t q, std::int32_t i) { return view.typeRep[q] < i; }
 
+// The result of a task that found the generating set (i, j, k, l).
+TaskResult foundAt(TaskResult result, std::int32_t i, std::int32_t j, std::int32_t k, std::int32_t l) {
+    result.found = true;
+    result.position[0] = i;
+    result.position[1] = j;
+    result.position[2] = k;
+    result.position[3] = l;
+    return result;
+}
+
 // Decides the candidates of one task in order, up to the first generating one.
 //
 // Shortcuts, each rejecting a candidate without a closure of its own:
@@ -176,12 +186,7 @@ TaskResult runTask(const Task& task, Worker& w, const std::atomic<std::int64_t>&
         if (third == ClosureOutcome::everything) {
             // [a, b, c] is everything, so the first fourth member completes a
             // generating set.
-            result.found = true;
-            result.position[0] = i;
-            result.position[1] = j;
-            result.position[2] = k;
-            result.position[3] = k + 1;
-            return result;
+            return foundAt(result, i, j, k, k + 1);
         }
         const std::int32_t count3 = c.count;
         const std::int32_t atoms3 = c.atoms;
@@ -221,14 +226,7 @@ TaskResult runTask(const Task& task, Worker& w, const std::atomic<std::int64_t>&
             ++result.closures;
             const ClosureOutcome fourth = closeFast(c, &abandon);
             if (fourth == ClosureOutcome::abandoned) return result;
-            if (fourth == ClosureOutcome::everything) {
-                result.found = true;
-                result.position[0] = i;
-                result.position[1] = j;
-                result.position[2] = k;
-                result.position[3] = l;
-                return result;
-            }
+            if (fourth == ClosureOutcome::everything) return foundAt(result, i, j, k, l);
             // [a, b, c, d] is a proper sublattice: later fourth members inside
             // it give subsets of it.
             if (c.count >= Worker::kCachedMinimum) cacheSublattice(w, c);

@@ -6,13 +6,7 @@
 #
 #   bench/heights.sh [BUILD_DIR]
 set -euo pipefail
-root=$(cd "$(dirname "$0")/.." && pwd)
-build=${1:-$root/build-bench}
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUARTEX_TESTS=OFF >/dev/null
-cmake --build "$build" >/dev/null
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-(cd "$work" && echo | "$build/listgen/partitions" >/dev/null)
+source "$(dirname "$0")/prepare.sh"
 
 for n in 8 9; do
   for threads in 1 0; do

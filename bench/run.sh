@@ -8,13 +8,7 @@
 # the search engine alone against the plain closure by passes, and with one
 # and two threads.
 set -euo pipefail
-root=$(cd "$(dirname "$0")/.." && pwd)
-build=${1:-$root/build-bench}
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUARTEX_TESTS=OFF >/dev/null
-cmake --build "$build" >/dev/null
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-(cd "$work" && echo | "$build/listgen/partitions" >/dev/null)
+source "$(dirname "$0")/prepare.sh"
 
 # seconds PROGRAM ANSWERS: wall-clock seconds of one run in the list folder.
 seconds() {
