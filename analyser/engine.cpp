@@ -123,8 +123,8 @@ TaskResult foundAt(TaskResult result, std::int32_t i, std::int32_t j, std::int32
 //    above a partition Q other than the bottom (see shortcuts.h);
 //    with S or T empty this is a ^ b ^ c ^ d above the bottom, or
 //    a v b v c v d below the top;
-//  - the four share an anchored pair (see shortcuts.h): [X] stays in the
-//    proper sublattice of that pair;
+//  - the four share an anchored pair or an anchored set (see shortcuts.h):
+//    [X] stays in the proper sublattice of that pair or set;
 //  - a permutation other than the identity fixes all four members: it fixes
 //    every element of [X], and not every partition.
 TaskResult runTask(const Task& task, Worker& w, const std::atomic<std::int64_t>& firstFound,
@@ -215,12 +215,17 @@ TaskResult runTask(const Task& task, Worker& w, const std::atomic<std::int64_t>&
                 // A permutation other than the identity that fixes all four
                 // members fixes every partition of [a, b, c, d], so they do
                 // not generate.
-                const std::int32_t four[4] = {a, b, cr, d};
-                stabilizerGenerators(four, 4, w.gens);
+                const std::int32_t fixed[4] = {a, b, cr, d};
+                stabilizerGenerators(fixed, 4, w.gens);
                 if (w.gens.count > 0) {
                     ++result.rejects;
                     continue;
                 }
+            }
+            const std::int32_t four[4] = {a, b, cr, d};
+            if (shareAnchoredSet(four)) {
+                ++result.rejects;
+                continue;
             }
             addMember(c, d);
             ++result.closures;

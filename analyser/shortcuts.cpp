@@ -20,6 +20,32 @@ PairMask anchoredPairs(std::int32_t rank) {
     return m;
 }
 
+bool shareAnchoredSet(const std::int32_t* ranks) {
+    const int n = blockIndex.n;
+    const std::uint32_t full = blockIndex.fullMask;
+    for (int y = 0; y < n; ++y) {
+        for (int x = 0; x < n; ++x) {
+            if (x == y) continue;
+            // The least A holding x: add the blocks without y of its elements
+            // until nothing changes.
+            std::uint32_t set = 1U << x;
+            std::uint32_t grown = 0;
+            while (grown != set) {
+                grown = set;
+                for (int g = 0; g < 4; ++g) {
+                    const std::uint16_t* blocks = blockIndex.blockOf[ranks[g]];
+                    for (std::uint32_t rest = grown; rest != 0; rest &= rest - 1) {
+                        const std::uint32_t block = blocks[__builtin_ctz(rest)];
+                        if (((block >> y) & 1U) == 0) set |= block;
+                    }
+                }
+            }
+            if ((set | (1U << y)) != full) return true;
+        }
+    }
+    return false;
+}
+
 SplitBounds splitBounds(std::int32_t a, std::int32_t b, std::int32_t c, std::int32_t bottom, std::int32_t top) {
     const std::int32_t member[3] = {a, b, c};
     SplitBounds s{};

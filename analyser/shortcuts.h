@@ -26,6 +26,24 @@ inline bool isEmpty(PairMask a) { return (a.low | a.high) == 0; }
 // a pair in common lie in that pair's sublattice. Reads blockIndex.
 PairMask anchoredPairs(std::int32_t rank);
 
+// ---- Anchored sets ---------------------------------------------------------
+//
+// The anchored pairs widen to sets: for an element y and a set A without y,
+// the partitions in which every block that meets A lies inside A or holds y
+// form a sublattice. In a meet, the block of an element of A is the
+// intersection of its two blocks: inside A when one of them is, holding y
+// when both hold y. In a join, the block of an element of A is a chain of
+// blocks of the two; as long as they stay inside A so does the chain, and
+// the first that leaves A holds y. It holds 0 and 1 but not the atom that
+// joins an element of A to an element outside A other than y, so when
+// A and y leave out an element, four partitions in it do not generate. For
+// given x and y the least such A holding x grows from {x} by the blocks
+// without y of its elements.
+
+// True when some x, y give a least A with A and y leaving out an element,
+// for the partitions of the four ranks. Reads blockIndex.
+bool shareAnchoredSet(const std::int32_t* ranks);
+
 // ---- Splitting below and above -----------------------------------------------
 //
 // For partitions P and Q the ideal below P together with the filter above Q

@@ -147,6 +147,7 @@ TEST(Shortcuts, RejectOnlySetsThatDoNotGenerate) {
             if (heightOf(partitionList.word[r]) == n - 1) top = r;
         }
         int anchoredRejects = 0;
+        int anchoredSetRejects = 0;
         int splitRejects = 0;
         for (std::int32_t h = 1; h <= n - 2; ++h) {
             // The plain closure on words is slow for seven elements.
@@ -156,17 +157,40 @@ TEST(Shortcuts, RejectOnlySetsThatDoNotGenerate) {
                 const bool anchored =
                     !isEmpty(anchoredPairs(r[0]) & anchoredPairs(r[1]) & anchoredPairs(r[2]) & anchoredPairs(r[3]));
                 const bool split = splitsBelowAndAbove(splitBounds(r[0], r[1], r[2], 1, top), r[3]);
-                if (anchored || split) {
+                const bool anchoredSet = shareAnchoredSet(r.data());
+                // A shared anchored pair is a shared anchored set of one element.
+                if (anchored) {
+                    ASSERT_TRUE(anchoredSet);
+                }
+                if (anchored || split || anchoredSet) {
                     ASSERT_LT(plainSize(r), partitionList.listCount)
                         << "n=" << n << " ranks " << r[0] << " " << r[1] << " " << r[2] << " " << r[3];
                 }
                 anchoredRejects += anchored;
+                anchoredSetRejects += anchoredSet && !anchored;
                 splitRejects += split;
             }
         }
         EXPECT_GT(anchoredRejects, 0) << n;
         EXPECT_GT(splitRejects, 0) << n;
+        RecordProperty("anchored_sets_beyond_pairs_n" + std::to_string(n), anchoredSetRejects);
     }
+}
+
+// Nine elements, four partitions of height 3 whose closure is a proper
+// sublattice of 1115 elements: no anchored pair and no split shows it, but
+// the set {1, 2, 3, 5, 7, 9} anchored at 6 does.
+TEST(Shortcuts, AnchoredSetOfNineElements) {
+    loadList(9);
+    prepareFastClosure();
+    const std::vector<std::int32_t> r = {
+        rankOf(wordOf("1 0 2 0 3 0 4 0 5 0 6 7 8 9 0")), rankOf(wordOf("1 0 2 0 3 4 6 0 5 7 0 8 0 9 0")),
+        rankOf(wordOf("1 2 3 0 4 8 0 5 0 6 0 7 0 9 0")), rankOf(wordOf("1 7 0 2 9 0 3 5 0 4 0 6 0 8 0"))};
+    const std::int32_t top = rankOf(wordOf("1 2 3 4 5 6 7 8 9 0"));
+    EXPECT_EQ(sublatticeSize(fastClosure, r.data(), 4), 1115);
+    EXPECT_TRUE(isEmpty(anchoredPairs(r[0]) & anchoredPairs(r[1]) & anchoredPairs(r[2]) & anchoredPairs(r[3])));
+    EXPECT_FALSE(splitsBelowAndAbove(splitBounds(r[0], r[1], r[2], 1, top), r[3]));
+    EXPECT_TRUE(shareAnchoredSet(r.data()));
 }
 
 // Four partitions that split below and above only in a mixed way: {c, d}
