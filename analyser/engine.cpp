@@ -28,7 +28,7 @@ struct LayerView {
     std::vector<std::vector<std::uint16_t>> firstOrbitMin;  // [i][q]: orbits under Stab(p(i))
     std::int32_t bottomRank;
     std::int32_t topRank;
-    std::vector<PairMask> anchored;            // position -> its pairs (x, y), see below
+    std::vector<PairMask> anchored;            // position -> its anchored pairs (shortcuts.h)
 };
 
 LayerView view;
@@ -118,7 +118,9 @@ TaskResult foundAt(TaskResult result, std::int32_t i, std::int32_t j, std::int32
 //    only reaches this one when that one did not generate;
 //  - d in [a, b, c]: then [a, b, c, d] = [a, b, c], which does not generate
 //    (else the first fourth member would have been reported);
-//  - d in a proper sublattice [a, b, c, d'] found for an earlier d';
+//  - d in a proper sublattice [a, b, c, d'] found for an earlier d', or c
+//    and d both in a proper sublattice [a, b, c', d'] found earlier for the
+//    same a and b (the worker remembers the last few large ones);
 //  - the four split into S below a partition P other than the top and T
 //    above a partition Q other than the bottom (see shortcuts.h);
 //    with S or T empty this is a ^ b ^ c ^ d above the bottom, or
