@@ -66,7 +66,6 @@ void stabilizerGenerators(const std::int32_t* ranks, int t, Generators& gens) {
     gens.count = 0;
     BlockStructure s{};
     s.t = t;
-    int blockOfElement[kMaxN] = {};
     std::uint32_t done = 0;
     while (done != bi.fullMask) {
         const int e = __builtin_ctz(~done);
@@ -74,9 +73,6 @@ void stabilizerGenerators(const std::int32_t* ranks, int t, Generators& gens) {
         for (int q = 0; q < t; ++q) block &= bi.blockOf[ranks[q]][e];
         s.mask[s.m] = block;
         s.size[s.m] = __builtin_popcount(block);
-        for (int x = 0; x < n; ++x) {
-            if (block & (1U << x)) blockOfElement[x] = s.m;
-        }
         ++s.m;
         done |= block;
     }
@@ -114,7 +110,6 @@ void stabilizerGenerators(const std::int32_t* ranks, int t, Generators& gens) {
     // Between blocks: for each base prefix 0..d-1 held fixed and each
     // possible image v of block d, one automorphism mapping d to v, if any.
     // These form a strong generating set of the block automorphisms.
-    (void)blockOfElement;
     for (int d = 0; d < s.m; ++d) {
         for (int v = d + 1; v < s.m; ++v) {
             for (int u = 0; u < s.m; ++u) {

@@ -2,20 +2,6 @@
 
 BlockIndex blockIndex;
 
-namespace {
-
-constexpr std::uint32_t kFactorial[kMaxN + 1] = {1, 1, 2, 6, 24, 120, 720, 5040, 40320, 362880};
-
-}  // namespace
-
-std::uint32_t keyOfMasks(const std::uint16_t* masks) {
-    std::uint32_t key = 0;
-    for (int x = 0; x < blockIndex.n; ++x) {
-        key += static_cast<std::uint32_t>(__builtin_ctz(masks[x])) * kFactorial[x];
-    }
-    return key;
-}
-
 void buildBlockIndex() {
     BlockIndex& bi = blockIndex;
     const PartitionList& list = partitionList;

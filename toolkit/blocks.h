@@ -26,20 +26,21 @@ struct BlockIndex {
 
 extern BlockIndex blockIndex;
 
+// 0! to 9!: the weights of the key's digits, and n! keys in all.
+inline constexpr std::uint32_t kFactorial[kMaxN + 1] = {1, 1, 2, 6, 24, 120, 720, 5040, 40320, 362880};
+
 // Fills blockIndex from the loaded partitionList (which must be complete and
 // canonical, as loadPartitionList guarantees).
 void buildBlockIndex();
 
-// The key of a partition given by its per-element block masks.
-std::uint32_t keyOfMasks(const std::uint16_t* masks);
-
-// The key of a partition from its per-element block masks: the least
-// element of x's block is the lowest set bit of its mask. A fixed number of
-// steps without branches.
-inline std::uint32_t keyOfBlocks(const std::uint16_t* masks, int n) {
-    static constexpr std::uint32_t kFactorial[kMaxN] = {1, 1, 2, 6, 24, 120, 720, 5040, 40320};
+// The key of a partition given by its per-element block masks: the least
+// element of x's block is the lowest set bit of its mask. (Element 0 is
+// always least in its block, so its digit is 0.)
+inline std::uint32_t keyOfMasks(const std::uint16_t* masks) {
     std::uint32_t key = 0;
-    for (int x = 1; x < n; ++x) key += static_cast<std::uint32_t>(__builtin_ctz(masks[x])) * kFactorial[x];
+    for (int x = 1; x < blockIndex.n; ++x) {
+        key += static_cast<std::uint32_t>(__builtin_ctz(masks[x])) * kFactorial[x];
+    }
     return key;
 }
 
@@ -49,7 +50,6 @@ inline std::int32_t meetRank(std::int32_t x, std::int32_t y) {
     const BlockIndex& bi = blockIndex;
     const std::uint16_t* a = bi.blockOf[x];
     const std::uint16_t* b = bi.blockOf[y];
-    static constexpr std::uint32_t kFactorial[kMaxN] = {1, 1, 2, 6, 24, 120, 720, 5040, 40320};
     std::uint32_t key = 0;
     for (int e = 1; e < bi.n; ++e) {
         key += static_cast<std::uint32_t>(__builtin_ctz(a[e] & b[e])) * kFactorial[e];

@@ -157,33 +157,6 @@ std::string ProcessResult::describe() const {
     return "signal " + std::to_string(signal);
 }
 
-ProcessResult runProgram(const std::string& path, const RunOptions& options) {
-    ensureStandardDescriptors();
-    std::signal(SIGPIPE, SIG_IGN);  // a child that stops reading must not kill us
-    Pipe in, out, err;
-    std::fflush(nullptr);
-    const pid_t pid = fork();
-    if (pid < 0) throw std::runtime_error("fork failed");
-    if (pid == 0) {
-        connectChild(in, out, err);
-        if (options.stdoutToDevFull) {
-            const int full = open("/dev/full", O_WRONLY);
-            if (full < 0 || dup2(full, 1) < 0) childFailed("cannot open /dev/full");
-            close(full);
-        }
-        enterFolder(options);
-        if (options.fileSizeLimit >= 0) {
-            const rlimit limit{static_cast<rlim_t>(options.fileSizeLimit),
-                               static_cast<rlim_t>(options.fileSizeLimit)};
-            if (setrlimit(RLIMIT_FSIZE, &limit) != 0) childFailed("setrlimit failed");
-        }
-        std::signal(SIGPIPE, SIG_DFL);
-        execl(path.c_str(), path.c_str(), static_cast<char*>(nullptr));
-        childFailed("exec failed");
-    }
-    return collect(pid, in, out, err, options);
-}
-
 ProcessResult runInChild(const std::function<void()>& body, const RunOptions& options) {
     ensureStandardDescriptors();
     std::signal(SIGPIPE, SIG_IGN);
@@ -201,4 +174,24 @@ ProcessResult runInChild(const std::function<void()>& body, const RunOptions& op
         _exit(0);
     }
     return collect(pid, in, out, err, options);
+}
+
+ProcessResult runProgram(const std::string& path, const RunOptions& options) {
+    return runInChild(
+        [&] {
+            if (options.stdoutToDevFull) {
+                const int full = open("/dev/full", O_WRONLY);
+                if (full < 0 || dup2(full, 1) < 0) childFailed("cannot open /dev/full");
+                close(full);
+            }
+            if (options.fileSizeLimit >= 0) {
+                const rlimit limit{static_cast<rlim_t>(options.fileSizeLimit),
+                                   static_cast<rlim_t>(options.fileSizeLimit)};
+                if (setrlimit(RLIMIT_FSIZE, &limit) != 0) childFailed("setrlimit failed");
+            }
+            std::signal(SIGPIPE, SIG_DFL);
+            execl(path.c_str(), path.c_str(), static_cast<char*>(nullptr));
+            childFailed("exec failed");
+        },
+        options);
 }
