@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <limits>
 #include <memory>
@@ -350,16 +351,12 @@ private:
     std::int32_t k_ = 3;
 };
 
-EngineStatistics statistics{0, 0};
-
 }  // namespace
 
-EngineStatistics lastEngineStatistics() { return statistics; }
-
-EngineResult runSearchEngine(std::int32_t h, int threads, RejectSink sink) {
+SearchOutcome runSearchEngine(const SearchRequest& request) {
     prepareFastClosure();
-    prepareView(h);
-    statistics = EngineStatistics{0, 0};
+    prepareView(request.h);
+    int threads = request.threads;
     if (threads <= 0) threads = static_cast<int>(std::max(1U, std::thread::hardware_concurrency()));
 
     // Small tasks keep both threads busy when the costly candidates crowd
@@ -417,25 +414,46 @@ EngineResult runSearchEngine(std::int32_t h, int threads, RejectSink sink) {
     std::vector<std::thread> pool;
     for (int q = 0; q < threads; ++q) pool.emplace_back(work);
 
-    EngineResult outcome{false, {0, 0, 0, 0}};
+    SearchOutcome outcome{SearchVerdict::none, {0, 0, 0, 0}, 0, 0};
+    const auto stopAsked = [&] { return request.stop != nullptr && request.stop->load(); };
     for (;;) {
         TaskResult r;
+        bool committedOne = false;
         {
             std::unique_lock<std::mutex> lock(mutex);
             const std::size_t slot = static_cast<std::size_t>(committed % kWindow);
-            taskDone.wait(lock, [&] { return done[slot] != 0 || (exhausted && committed == handedOut); });
-            if (done[slot] == 0) break;  // every task committed
-            r = results[slot];
-            done[slot] = 0;
-            ++committed;
+            // Wakes at least every tenth of a second to look at the stop flag
+            // and to give the caller its tick.
+            const bool ready = taskDone.wait_for(lock, std::chrono::milliseconds(100), [&] {
+                return done[slot] != 0 || (exhausted && committed == handedOut);
+            });
+            if (ready && done[slot] == 0) break;  // every task committed
+            if (ready) {
+                r = results[slot];
+                done[slot] = 0;
+                ++committed;
+                committedOne = true;
+            }
+        }
+        if (!committedOne) {
+            if (stopAsked()) {
+                outcome.verdict = SearchVerdict::stopped;
+                break;
+            }
+            if (request.onCommit != nullptr) request.onCommit(request.context, 0);
+            continue;
         }
         slotFree.notify_all();
-        statistics.closures += r.closures;
-        statistics.candidates += r.rejects + (r.found ? 1 : 0);
-        if (r.rejects > 0) sink(r.rejects);
+        outcome.closures += r.closures;
+        outcome.rejected += r.rejects;
+        if (request.onCommit != nullptr && r.rejects > 0) request.onCommit(request.context, r.rejects);
         if (r.found) {
-            outcome.found = true;
+            outcome.verdict = SearchVerdict::found;
             for (int q = 0; q < 4; ++q) outcome.position[q] = r.position[q];
+            break;
+        }
+        if (stopAsked()) {
+            outcome.verdict = SearchVerdict::stopped;
             break;
         }
     }

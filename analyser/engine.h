@@ -10,24 +10,36 @@
 // reported, whatever the number of threads.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
-// Receives committed rejects, in candidate order.
-using RejectSink = void (*)(std::int64_t rejects);
+// Receives, on the thread that called runSearchEngine, each committed run of
+// rejected candidates, in candidate order; between commits it is called with
+// 0 rejects about every tenth of a second, so that a caller can show progress
+// and a clock while one long task runs. context is the request's.
+using CommitCallback = void (*)(void* context, std::int64_t rejects);
 
-struct EngineResult {
-    bool found;
-    std::int32_t position[4];  // layer positions i < j < k < l of the generating set
+struct SearchRequest {
+    std::int32_t h;                  // the layer of heightLayers to search; prepared by the caller
+    int threads;                     // worker threads; 0: one per hardware thread
+    const std::atomic<bool>* stop;   // when set, the search ends early; may be nullptr
+    CommitCallback onCommit;         // may be nullptr
+    void* context;                   // handed to onCommit
 };
 
-// Searches prepared layer h of heightLayers with the given number of worker
-// threads (0: one per hardware thread). Calls sink with every committed run
-// of rejected candidates before returning.
-EngineResult runSearchEngine(std::int32_t h, int threads, RejectSink sink);
-
-// Statistics of the last run, for the benchmark.
-struct EngineStatistics {
-    std::int64_t candidates;   // candidates decided (committed)
-    std::int64_t closures;     // candidates that needed a closure of their own
+enum class SearchVerdict {
+    found,    // a generating set: the first in candidate order
+    none,     // every candidate rejected
+    stopped,  // the stop flag ended the search; rejected counts the candidates decided in order
 };
-EngineStatistics lastEngineStatistics();
+
+struct SearchOutcome {
+    SearchVerdict verdict;
+    std::int32_t position[4];  // layer positions i < j < k < l of the generating set, when found
+    std::int64_t rejected;     // candidates rejected in order before the verdict (or the stop)
+    std::int64_t closures;     // of those and the found one: candidates that needed a closure of their own
+};
+
+// Searches the prepared layer request.h. Returns after the verdict or the
+// stop, with every worker thread joined.
+SearchOutcome runSearchEngine(const SearchRequest& request);

@@ -107,8 +107,10 @@ void searchHorizontalGeneratingSet(std::int32_t h, CloseProcedure close) {
 
     bool found = false;
     if (close == nullptr) {
-        const EngineResult result = runSearchEngine(h, 0, countRejects);
-        found = result.found;
+        const SearchRequest request{h, 0, nullptr, [](void*, std::int64_t rejects) { countRejects(rejects); },
+                                    nullptr};
+        const SearchOutcome result = runSearchEngine(request);
+        found = result.verdict == SearchVerdict::found;
         if (found) {
             clearSet(generatorCopy);
             for (const std::int32_t position : result.position) {

@@ -16,13 +16,6 @@
 #include "search.h"
 #include "table.h"
 
-namespace {
-
-std::int64_t rejected = 0;
-void sink(std::int64_t rejects) { rejected += rejects; }
-
-}  // namespace
-
 int main(int argc, char** argv) {
     if (argc < 5) {
         std::fprintf(stderr, "usage: search_bench LISTDIR N H fast|passes|table [THREADS]\n");
@@ -48,11 +41,11 @@ int main(int argc, char** argv) {
     std::int64_t closures = -1;
     std::int64_t decided = 0;
     if (mode == "fast") {
-        const EngineResult r = runSearchEngine(h, threads, sink);
-        found = r.found;
-        trial = rejected + 1;
-        closures = lastEngineStatistics().closures;
-        decided = lastEngineStatistics().candidates;
+        const SearchOutcome r = runSearchEngine(SearchRequest{h, threads, nullptr, nullptr, nullptr});
+        found = r.verdict == SearchVerdict::found;
+        trial = r.rejected + 1;
+        closures = r.closures;
+        decided = r.rejected + (found ? 1 : 0);
     } else {
         candidateTotal = total;
         searchHorizontalGeneratingSet(h, mode == "table" ? closeSetByTable : closeSet);

@@ -280,8 +280,8 @@ INSTANTIATE_TEST_SUITE_P(Layers, SearchTranscript,
 
 // One worker thread and several give the same result and the same rejects.
 TEST(Engine, ThreadCountDoesNotChangeTheResult) {
-    static std::int64_t rejected = 0;
-    const auto sink = [](std::int64_t rejects) { rejected += rejects; };
+    std::int64_t rejected = 0;
+    const auto sink = [](void* context, std::int64_t rejects) { *static_cast<std::int64_t*>(context) += rejects; };
     for (const auto& [n, h] : {std::pair{6, 2}, std::pair{7, 3}, std::pair{7, 5}}) {
         loadList(n);
         buildHeightLayers();
@@ -289,8 +289,9 @@ TEST(Engine, ThreadCountDoesNotChangeTheResult) {
         std::vector<std::string> outcomes;
         for (const int threads : {1, 2, 3}) {
             rejected = 0;
-            const EngineResult r = runSearchEngine(h, threads, sink);
-            outcomes.push_back(std::to_string(r.found) + " " + std::to_string(rejected) + " " +
+            const SearchOutcome r = runSearchEngine(SearchRequest{h, threads, nullptr, sink, &rejected});
+            EXPECT_EQ(r.rejected, rejected);
+            outcomes.push_back(std::to_string(r.verdict == SearchVerdict::found) + " " + std::to_string(rejected) + " " +
                                std::to_string(r.position[0]) + " " + std::to_string(r.position[1]) + " " +
                                std::to_string(r.position[2]) + " " + std::to_string(r.position[3]));
         }
