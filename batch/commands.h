@@ -1,0 +1,41 @@
+// The three commands of quartex-batch. Each returns the program's exit
+// status (status.h); records go to standard output, everything else to
+// standard error.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "records.h"
+
+struct SearchOptions {
+    std::int32_t n;
+    std::vector<std::int32_t> heights;  // in the order asked
+    int threads;                        // at least 1
+    RecordFormat format;
+    bool quiet;                         // no progress on standard error
+};
+
+struct GenerationOptions {
+    std::int32_t n;
+    std::vector<std::string> partitions;  // four, unless setsFile is given
+    std::string setsFile;                 // "" for none, "-" for standard input
+    RecordFormat format;
+};
+
+struct ListOptions {
+    std::int32_t n;
+    RecordFormat format;
+};
+
+// Reads "all" or "H[,H...]" into the heights 1..n-2 asked for; false with
+// reason set when a piece is not such a height.
+bool parseHeights(const std::string& text, std::int32_t n, std::vector<std::int32_t>& heights, std::string& reason);
+
+// Question (b) for each height in turn.
+int runSearchCommand(const SearchOptions& options);
+// Question (a) for one set or for every set of a file.
+int runGenerationCommand(const GenerationOptions& options);
+// The partition list of {1,...,n}, rank by rank.
+int runListCommand(const ListOptions& options);

@@ -1,0 +1,152 @@
+// quartex-batch: the questions of quartex from the command line, for
+// scripts and long runs. Records on standard output, everything else on
+// standard error, and an exit status a script can test (status.h).
+#include <csignal>
+#include <cstdio>
+#include <map>
+#include <string>
+#include <thread>
+
+#include <CLI/CLI.hpp>
+
+#include "commands.h"
+#include "interrupt.h"
+#include "list.h"
+#include "status.h"
+
+namespace {
+
+constexpr const char* kVersion = "quartex-batch 1.0";
+
+constexpr const char* kStatuses =
+    "Exit status:\n"
+    "  0    every answer asked for was given (whatever the verdicts)\n"
+    "  2    wrong usage, a bad partition, or a sets file that cannot be read or holds a bad line\n"
+    "  3    internal error: a found set failed the independent check (no answer given)\n"
+    "  4    standard output cannot be written\n"
+    "  130  interrupted by SIGINT (Ctrl-C); 143: by SIGTERM. The running height's record\n"
+    "       has verdict INTERRUPTED.\n";
+
+constexpr const char* kSyntax =
+    "Partitions of {1,...,N}: the list files' syntax \"1 2 0 3 0\" (each block closed by 0,\n"
+    "a final -1 may follow) or block notation \"12|3\" (digits) or \"1,2|3\" (any element);\n"
+    "blocks and elements in any order; elements not written are singletons.\n";
+
+// The size of the base set, with the message every command gives.
+CLI::Option* addSizeArgument(CLI::App* command, std::int32_t& n) {
+    return command->add_option("N", n, "Size of the base set {1,...,N}, " + std::to_string(kMinN) + " to " +
+                                           std::to_string(kMaxN))
+        ->required()
+        ->type_name("")
+        ->check(CLI::Range(kMinN, kMaxN).description(""));
+}
+
+// The format option as text; formatOf turns it into the record format.
+CLI::Option* addFormatOption(CLI::App* command, std::string& format) {
+    return command->add_option("--format", format, "Records as tsv (one header row, the default) or json (JSON Lines)")
+        ->type_name("tsv|json")
+        ->check(CLI::IsMember({"tsv", "json"}).description(""));
+}
+
+RecordFormat formatOf(const std::string& text) { return text == "json" ? RecordFormat::json : RecordFormat::tsv; }
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    // A reader that has gone away shows as a failed write (status 4), not
+    // as a silent death by signal.
+    std::signal(SIGPIPE, SIG_IGN);
+
+    CLI::App app{"quartex-batch: generating sets of the partition lattice Eq(N), from the command line.\n"
+                 "Records go to standard output, progress and messages to standard error.",
+                 "quartex-batch"};
+    bool versionAsked = false;
+    app.add_flag("--version", versionAsked, "Print the version and exit");
+    app.require_subcommand(1);
+    app.footer(std::string("Examples:\n"
+                           "  quartex-batch search 8 --height all\n"
+                           "  quartex-batch generates 4 \"1 0 2 3 4 0\" \"12|34\" \"123|4\" \"13|24\"\n"
+                           "  quartex-batch list 5 --format json\n\n") +
+               kSyntax + "\n" + kStatuses);
+
+    SearchOptions search{0, {}, 0, RecordFormat::tsv, false};
+    std::string heights = "all";
+    search.threads = static_cast<int>(std::max(1U, std::thread::hardware_concurrency()));
+    CLI::App* searchCommand = app.add_subcommand(
+        "search", "Question (b): does Eq(N) have a 4-element generating set of height H? One record per height");
+    addSizeArgument(searchCommand, search.n);
+    searchCommand->add_option("--height", heights, "Heights to decide, in this order: H[,H...] or all (1 to N-2; the default)")
+        ->type_name("H[,H...]|all");
+    searchCommand->add_option("--threads", search.threads, "Worker threads (default: one per hardware thread)")
+        ->type_name("T")
+        ->check(CLI::Range(1, 1024).description(""));
+    std::string searchFormat = "tsv";
+    addFormatOption(searchCommand, searchFormat);
+    searchCommand->add_flag("--quiet", search.quiet, "No progress on standard error");
+    searchCommand->footer(std::string(
+        "Fields: n h verdict trial candidates rejected set ranks seconds threads\n"
+        "verdict is YES, NO or INTERRUPTED; trial is the trial number of the set found (empty or\n"
+        "null without one); candidates is the number of candidate sets up to automorphism;\n"
+        "rejected the candidates rejected, in order, before the verdict.\n\n"
+        "Example:\n"
+        "  quartex-batch search 9 --height 3,5 --threads 2 --format json\n\n") + kStatuses);
+
+    GenerationOptions generation{0, {}, "", RecordFormat::tsv};
+    CLI::App* generationCommand =
+        app.add_subcommand("generates", "Question (a): does the set X of four partitions generate Eq(N)?");
+    addSizeArgument(generationCommand, generation.n);
+    generationCommand->add_option("PARTITION", generation.partitions, "The four partitions of X")->type_name("");
+    generationCommand->add_option("--sets", generation.setsFile,
+                                  "Read one set per line from FILE (- for standard input), the four partitions "
+                                  "separated by \" ; \"; blank lines and lines starting with # are skipped")
+        ->type_name("FILE");
+    std::string generationFormat = "tsv";
+    addFormatOption(generationCommand, generationFormat);
+    generationCommand->footer(std::string("Fields: n set ranks size generates seconds\n\n"
+                                          "Examples:\n"
+                                          "  quartex-batch generates 4 \"1 0 2 3 4 0\" \"12|34\" \"123|4\" \"13|24\"\n"
+                                          "  quartex-batch generates 6 --sets sets.txt --format json\n\n") +
+                              kSyntax + "\n" + kStatuses);
+
+    ListOptions list{0, RecordFormat::tsv};
+    CLI::App* listCommand = app.add_subcommand(
+        "list", "The partitions of {1,...,N} in the order of the list file N.txt: rank, height, partition");
+    addSizeArgument(listCommand, list.n);
+    std::string listFormat = "tsv";
+    addFormatOption(listCommand, listFormat);
+    listCommand->footer(std::string("Fields: rank height partition\n\n"
+                                    "Example:\n"
+                                    "  quartex-batch list 4\n\n") +
+                        kStatuses);
+
+    // --version stands alone, before any command.
+    if (argc == 2 && std::string(argv[1]) == "--version") {
+        std::printf("%s\n", kVersion);
+        return std::fflush(stdout) == 0 && !std::ferror(stdout) ? kAnsweredStatus : kOutputFailureStatus;
+    }
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::Success& e) {
+        return app.exit(e);  // --help or --version, on standard output
+    } catch (const CLI::ParseError& e) {
+        app.exit(e);  // the message and a pointer to --help, on standard error
+        return kUsageStatus;
+    }
+
+    installInterruptHandlers();
+    if (searchCommand->parsed()) {
+        std::string reason;
+        if (!parseHeights(heights, search.n, search.heights, reason)) {
+            std::fprintf(stderr, "quartex-batch: %s\n", reason.c_str());
+            return kUsageStatus;
+        }
+        search.format = formatOf(searchFormat);
+        return runSearchCommand(search);
+    }
+    if (generationCommand->parsed()) {
+        generation.format = formatOf(generationFormat);
+        return runGenerationCommand(generation);
+    }
+    list.format = formatOf(listFormat);
+    return runListCommand(list);
+}

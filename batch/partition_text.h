@@ -1,0 +1,32 @@
+// The partition syntax of quartex-batch: forgiving input, one fixed output.
+//
+// Input, for a base set {1,...,n}:
+//  - the syntax of the list files: integers separated by blanks, the
+//    elements of a block followed by 0, with or without the final -1
+//    ("1 2 0 3 0", "  1  2  0  3  0 -1", "1 2 0 3 0 -1 -1 " as the dialogue
+//    prints it);
+//  - block notation: blocks separated by "|", the elements of a block as
+//    digits 1 to 9 ("12|3|45") or separated by commas ("1,2|3|4,5", needed
+//    for elements above 9). One block alone is written "123" or "1,2,3".
+// In both, blocks and the elements of a block may stand in any order, and
+// elements that are not written are singleton blocks. Whatever is not a
+// partition of {1,...,n} is refused with a reason.
+//
+// Output: the text syntax of the list files without the trailing -1, the
+// canonical word written out ("1 2 0 3 0").
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "word.h"
+
+// Reads text as a partition of {1,...,n} (1 <= n <= 9) into its canonical
+// word. Returns true on success; otherwise false with reason set to a short
+// explanation ("element 4 is repeated", ...), word unspecified.
+bool parseBatchPartition(std::string_view text, int n, PartitionWord& word, std::string& reason);
+
+// The canonical word in the list files' syntax without the end marker:
+// every element followed by a blank, each block closed by "0"; no trailing
+// blank ("1 2 0 3 0").
+std::string formatPartition(const PartitionWord& word);

@@ -1,0 +1,102 @@
+#include "records.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "status.h"
+
+namespace {
+
+// A JSON string literal; partitions hold only digits and blanks, but every
+// character that JSON forbids raw is escaped all the same.
+std::string jsonString(const std::string& text) {
+    std::string out = "\"";
+    for (const char c : text) {
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += c;
+        } else if (static_cast<unsigned char>(c) < 0x20) {
+            char escaped[8];
+            std::snprintf(escaped, sizeof escaped, "\\u%04x", static_cast<unsigned>(static_cast<unsigned char>(c)));
+            out += escaped;
+        } else {
+            out += c;
+        }
+    }
+    return out + "\"";
+}
+
+std::string secondsText(double seconds) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.3f", seconds);
+    return text;
+}
+
+// The members of a set: " ; " between partitions and "," between ranks in
+// TSV, arrays in JSON.
+std::string setField(const std::string* set, int count, RecordFormat format) {
+    std::string out = format == RecordFormat::json ? "[" : "";
+    for (int q = 0; q < count; ++q) {
+        if (q > 0) out += format == RecordFormat::json ? ", " : " ; ";
+        out += format == RecordFormat::json ? jsonString(set[q]) : set[q];
+    }
+    return format == RecordFormat::json ? out + "]" : out;
+}
+
+std::string ranksField(const std::int32_t* ranks, int count, RecordFormat format) {
+    std::string out = format == RecordFormat::json ? "[" : "";
+    for (int q = 0; q < count; ++q) {
+        if (q > 0) out += format == RecordFormat::json ? ", " : ",";
+        out += std::to_string(ranks[q]);
+    }
+    return format == RecordFormat::json ? out + "]" : out;
+}
+
+}  // namespace
+
+std::string searchHeader() { return "n\th\tverdict\ttrial\tcandidates\trejected\tset\tranks\tseconds\tthreads"; }
+std::string generationHeader() { return "n\tset\tranks\tsize\tgenerates\tseconds"; }
+std::string listHeader() { return "rank\theight\tpartition"; }
+
+std::string formatRecord(const SearchRecord& r, RecordFormat format) {
+    const std::string trial = r.trial > 0 ? std::to_string(r.trial) : (format == RecordFormat::json ? "null" : "");
+    const std::string set = setField(r.set, r.members, format);
+    const std::string ranks = ranksField(r.ranks, r.members, format);
+    if (format == RecordFormat::tsv) {
+        return std::to_string(r.n) + "\t" + std::to_string(r.h) + "\t" + r.verdict + "\t" + trial + "\t" +
+               std::to_string(r.candidates) + "\t" + std::to_string(r.rejected) + "\t" + set + "\t" + ranks + "\t" +
+               secondsText(r.seconds) + "\t" + std::to_string(r.threads);
+    }
+    return "{\"n\": " + std::to_string(r.n) + ", \"h\": " + std::to_string(r.h) + ", \"verdict\": \"" + r.verdict +
+           "\", \"trial\": " + trial + ", \"candidates\": " + std::to_string(r.candidates) +
+           ", \"rejected\": " + std::to_string(r.rejected) + ", \"set\": " + set + ", \"ranks\": " + ranks +
+           ", \"seconds\": " + secondsText(r.seconds) + ", \"threads\": " + std::to_string(r.threads) + "}";
+}
+
+std::string formatRecord(const GenerationRecord& r, RecordFormat format) {
+    const std::string set = setField(r.set, 4, format);
+    const std::string ranks = ranksField(r.ranks, 4, format);
+    const char* generates = r.generates ? "true" : "false";
+    if (format == RecordFormat::tsv) {
+        return std::to_string(r.n) + "\t" + set + "\t" + ranks + "\t" + std::to_string(r.size) + "\t" + generates +
+               "\t" + secondsText(r.seconds);
+    }
+    return "{\"n\": " + std::to_string(r.n) + ", \"set\": " + set + ", \"ranks\": " + ranks +
+           ", \"size\": " + std::to_string(r.size) + ", \"generates\": " + generates +
+           ", \"seconds\": " + secondsText(r.seconds) + "}";
+}
+
+std::string formatRecord(const ListRecord& r, RecordFormat format) {
+    if (format == RecordFormat::tsv) {
+        return std::to_string(r.rank) + "\t" + std::to_string(r.height) + "\t" + r.partition;
+    }
+    return "{\"rank\": " + std::to_string(r.rank) + ", \"height\": " + std::to_string(r.height) +
+           ", \"partition\": " + jsonString(r.partition) + "}";
+}
+
+void writeRecordLine(const std::string& line) {
+    if (std::fputs(line.c_str(), stdout) == EOF || std::fputc('\n', stdout) == EOF || std::fflush(stdout) == EOF) {
+        std::fputs("quartex-batch: standard output cannot be written\n", stderr);
+        std::_Exit(kOutputFailureStatus);
+    }
+}

@@ -1,0 +1,56 @@
+// The records quartex-batch writes on standard output: one per answer, as
+// tab-separated values under one header row, or as JSON Lines. Field names
+// are stable; later versions add fields at the end, never rename them.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+enum class RecordFormat { tsv, json };
+
+// One answer of question (b) for one height.
+struct SearchRecord {
+    std::int32_t n;
+    std::int32_t h;
+    const char* verdict;        // "YES", "NO" or "INTERRUPTED"
+    std::int64_t trial;         // trial number of the generating set; 0 when none
+    std::int64_t candidates;    // candidate sets of the layer, as the dialogue announces them
+    std::int64_t rejected;      // candidates rejected in order before the verdict
+    int members;                // 4 with a generating set, else 0
+    std::string set[4];         // the members in the text syntax, in printing order
+    std::int32_t ranks[4];
+    double seconds;
+    int threads;
+};
+
+// One answer of question (a).
+struct GenerationRecord {
+    std::int32_t n;
+    std::string set[4];
+    std::int32_t ranks[4];
+    std::int32_t size;          // elements of [X]
+    bool generates;
+    double seconds;
+};
+
+// One partition of the list.
+struct ListRecord {
+    std::int32_t rank;
+    std::int32_t height;
+    std::string partition;
+};
+
+// The TSV header rows (without line end); JSON Lines has none.
+std::string searchHeader();
+std::string generationHeader();
+std::string listHeader();
+
+// One record as one line (without line end).
+std::string formatRecord(const SearchRecord& r, RecordFormat format);
+std::string formatRecord(const GenerationRecord& r, RecordFormat format);
+std::string formatRecord(const ListRecord& r, RecordFormat format);
+
+// Writes line and a line end on standard output. A failed write (a closed
+// pipe, a full disk) is reported on standard error and ends the program
+// with kOutputFailureStatus.
+void writeRecordLine(const std::string& line);

@@ -1,0 +1,18 @@
+// The exit statuses of quartex-batch, for scripts and job systems.
+#pragma once
+
+// Every answer asked for was given, whatever the verdicts.
+inline constexpr int kAnsweredStatus = 0;
+// Wrong usage: an unknown command or option, a bad value, a partition that
+// is not a partition of {1,...,N}, a set file that cannot be read or holds a
+// bad line. Nothing is written on standard output for it.
+inline constexpr int kUsageStatus = 2;
+// An internal error: a generating set found by the search failed the
+// independent check. Never expected; nothing is reported as an answer.
+inline constexpr int kInternalErrorStatus = 3;
+// Standard output cannot be written (a closed pipe, a full disk).
+inline constexpr int kOutputFailureStatus = 4;
+// Stopped by SIGINT (Ctrl-C) or SIGTERM: 128 plus the signal's number, as a
+// shell reports a process that the signal ended.
+inline constexpr int kInterruptedBySigint = 130;
+inline constexpr int kInterruptedBySigterm = 143;

@@ -1,0 +1,134 @@
+#include "verify.h"
+
+#include <vector>
+
+namespace {
+
+// Room for the elements of every base set the check is asked about.
+constexpr int kMaxElements = 16;
+
+// A partition as per-element block masks: bit y of of[x] is set when
+// elements x and y (0-based) share a block.
+struct Blocks {
+    std::uint16_t of[kMaxElements];
+};
+
+Blocks blocksOfWord(const PartitionWord& word) {
+    Blocks b{};
+    std::uint16_t block = 0;
+    int first = 0;  // position of the block's first element
+    for (int p = 0; p < kWordLength && word.at[p] != 0; ++p) {
+        if (word.at[p] != 1) {
+            block = static_cast<std::uint16_t>(block | (1U << (word.at[p] - 2)));
+            continue;
+        }
+        for (int q = first; q < p; ++q) b.of[word.at[q] - 2] = block;
+        block = 0;
+        first = p + 1;
+    }
+    return b;
+}
+
+// Meet: the block of x is the intersection of its blocks in a and b.
+Blocks meetOf(const Blocks& a, const Blocks& b, int n) {
+    Blocks m{};
+    for (int e = 0; e < n; ++e) m.of[e] = static_cast<std::uint16_t>(a.of[e] & b.of[e]);
+    return m;
+}
+
+// Join: the block of the least unplaced element grows through the blocks of
+// a and b until it holds everything linked to it.
+Blocks joinOf(const Blocks& a, const Blocks& b, int n) {
+    Blocks j{};
+    std::uint32_t placed = 0;
+    const std::uint32_t all = (1U << n) - 1;
+    while (placed != all) {
+        const int e = __builtin_ctz(~placed);
+        std::uint32_t block = 1U << e;
+        std::uint32_t grown = 0;
+        while (grown != block) {
+            grown = block;
+            for (std::uint32_t rest = grown; rest != 0; rest &= rest - 1) {
+                const int x = __builtin_ctz(rest);
+                block |= static_cast<std::uint32_t>(a.of[x] | b.of[x]);
+            }
+        }
+        for (std::uint32_t rest = block; rest != 0; rest &= rest - 1) {
+            j.of[__builtin_ctz(rest)] = static_cast<std::uint16_t>(block);
+        }
+        placed |= block;
+    }
+    return j;
+}
+
+// The partition as a number: the least element of each element's block,
+// 4 bits each, with the top bit set so that no key is 0.
+std::uint64_t keyOf(const Blocks& b, int n) {
+    std::uint64_t key = std::uint64_t{1} << 63;
+    for (int e = 1; e < n; ++e) key |= static_cast<std::uint64_t>(__builtin_ctz(b.of[e])) << (4 * e);
+    return key;
+}
+
+// A set of partitions by key: open addressing, 0 for a free slot.
+struct KeySet {
+    std::vector<std::uint64_t> slot;
+    std::uint64_t mask;
+};
+
+// Inserts the key; false when it was there already.
+bool insert(KeySet& set, std::uint64_t key) {
+    for (std::uint64_t h = (key * 0x9E3779B97F4A7C15ULL) >> 32;; ++h) {
+        std::uint64_t& s = set.slot[h & set.mask];
+        if (s == key) return false;
+        if (s == 0) {
+            s = key;
+            return true;
+        }
+    }
+}
+
+// B(n), the number of partitions of {1,...,n}, by the Bell triangle.
+std::uint64_t bellNumber(int n) {
+    std::vector<std::uint64_t> row{1};
+    for (int k = 1; k <= n; ++k) {
+        std::vector<std::uint64_t> next{row.back()};
+        for (const std::uint64_t v : row) next.push_back(next.back() + v);
+        row = next;
+    }
+    return row.front();
+}
+
+bool isAtom(const Blocks& b, int n) {
+    int pairs = 0;
+    for (int e = 0; e < n; ++e) pairs += __builtin_popcount(b.of[e]) - 1;
+    return pairs == 2;  // one block of two elements: each of them counts its partner
+}
+
+}  // namespace
+
+bool generatesByWords(const PartitionWord* words, int count, int n) {
+    if (n < 2 || n > kMaxElements) return false;
+    const std::int32_t atomTotal = n * (n - 1) / 2;
+    // Every partition fits at under half load.
+    std::uint64_t capacity = 64;
+    while (capacity < 2 * bellNumber(n)) capacity *= 2;
+    KeySet set{std::vector<std::uint64_t>(capacity, 0), capacity - 1};
+    std::vector<Blocks> members;
+    std::int32_t atoms = 0;
+    const auto add = [&](const Blocks& b) {
+        if (!insert(set, keyOf(b, n))) return;
+        members.push_back(b);
+        if (isAtom(b, n)) ++atoms;
+    };
+    for (int q = 0; q < count; ++q) add(blocksOfWord(words[q]));
+    // Each member is combined with every member before it, once.
+    for (std::size_t y = 0; y < members.size() && atoms < atomTotal; ++y) {
+        for (std::size_t x = 0; x < y && atoms < atomTotal; ++x) {
+            const Blocks a = members[x];
+            const Blocks b = members[y];
+            add(meetOf(a, b, n));
+            add(joinOf(a, b, n));
+        }
+    }
+    return atoms == atomTotal;
+}

@@ -1,0 +1,14 @@
+// The independent check of a found generating set: a plain closure of its
+// partitions under join and meet that shares nothing with the search engine
+// (no block masks, no rank tables, not even the partition list).
+#pragma once
+
+#include <cstdint>
+
+#include "word.h"
+
+// True when the given partitions of {1,...,n} generate Eq(n). Closes the set
+// by join and meet and stops as soon as it holds every atom (a partition
+// with one block of two elements and singletons): every partition is the
+// join of the atoms below it, so a sublattice with all atoms is Eq(n).
+bool generatesByWords(const PartitionWord* words, int count, int n);
