@@ -64,13 +64,16 @@ bool parseSet(const std::string* texts, std::int32_t n, const std::string& where
     return true;
 }
 
-// Splits a line of a sets file at its semicolons.
+// Splits a line of a sets file at its semicolons; blanks around a piece go.
 std::vector<std::string> splitAtSemicolons(const std::string& line) {
     std::vector<std::string> pieces;
     std::size_t start = 0;
     for (;;) {
         const std::size_t semicolon = line.find(';', start);
-        pieces.push_back(line.substr(start, semicolon == std::string::npos ? std::string::npos : semicolon - start));
+        std::string piece = line.substr(start, semicolon == std::string::npos ? std::string::npos : semicolon - start);
+        piece.erase(0, piece.find_first_not_of(" \t"));
+        piece.erase(piece.find_last_not_of(" \t") + 1);
+        pieces.push_back(piece);
         if (semicolon == std::string::npos) return pieces;
         start = semicolon + 1;
     }

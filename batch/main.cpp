@@ -124,6 +124,15 @@ int main(int argc, char** argv) {
         std::printf("%s\n", kVersion);
         return std::fflush(stdout) == 0 && !std::ferror(stdout) ? kAnsweredStatus : kOutputFailureStatus;
     }
+    // A word that is no command would otherwise be reported as a missing one.
+    if (argc >= 2 && argv[1][0] != '-') {
+        const std::string command = argv[1];
+        if (command != "search" && command != "generates" && command != "list") {
+            std::fprintf(stderr, "quartex-batch: unknown command \"%s\"; the commands are search, generates and list "
+                                 "(see --help)\n", argv[1]);
+            return kUsageStatus;
+        }
+    }
     try {
         app.parse(argc, argv);
     } catch (const CLI::Success& e) {

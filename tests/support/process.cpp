@@ -84,8 +84,11 @@ ProcessResult collect(pid_t pid, Pipe& in, Pipe& out, Pipe& err, const RunOption
     std::size_t written = 0;
     if (options.input.empty()) closeFd(in.write);
 
+    const Clock::time_point signalAt = Clock::now() + options.signalAfter;
+    bool signalPending = options.signal != 0;
     auto remainingMs = [&] {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            (signalPending && signalAt < deadline ? signalAt : deadline) - Clock::now());
         return left.count() < 0 ? 0 : static_cast<int>(left.count());
     };
 
@@ -99,6 +102,11 @@ ProcessResult collect(pid_t pid, Pipe& in, Pipe& out, Pipe& err, const RunOption
         const int ready = poll(fds, count, remainingMs());
         if (ready < 0 && errno == EINTR) continue;
         if (ready < 0) throw std::runtime_error("poll failed");
+        if (signalPending && Clock::now() >= signalAt) {
+            kill(pid, options.signal);
+            signalPending = false;
+            if (ready == 0) continue;
+        }
         if (ready == 0) {
             result.timedOut = true;
             break;
@@ -190,7 +198,10 @@ ProcessResult runProgram(const std::string& path, const RunOptions& options) {
                 if (setrlimit(RLIMIT_FSIZE, &limit) != 0) childFailed("setrlimit failed");
             }
             std::signal(SIGPIPE, SIG_DFL);
-            execl(path.c_str(), path.c_str(), static_cast<char*>(nullptr));
+            std::vector<char*> argv{const_cast<char*>(path.c_str())};
+            for (const std::string& argument : options.arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+            argv.push_back(nullptr);
+            execv(path.c_str(), argv.data());
             childFailed("exec failed");
         },
         options);

@@ -1,0 +1,331 @@
+// quartex-batch run as a script would run it: its records against the
+// dialogue program's answers, the forgiving partition syntax and its errors,
+// the sets file, the list, the exit statuses and the orderly stop.
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "files.h"
+#include "harness.h"
+
+namespace {
+
+ProcessResult runBatch(const std::vector<std::string>& arguments, const std::string& input = "",
+                       std::chrono::milliseconds timeout = std::chrono::milliseconds(120000)) {
+    TempFolder folder;
+    RunOptions options;
+    options.arguments = arguments;
+    options.input = input;
+    options.folder = folder.path().string();
+    options.timeout = timeout;
+    ProcessResult result = runProgram(builtProgram("quartex-batch"), options);
+    // The program reads no list file and writes no file of its own.
+    EXPECT_TRUE(folderEntries(folder.path()).empty()) << "files left in the working folder";
+    return result;
+}
+
+std::vector<std::string> splitLines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+}
+
+std::vector<std::string> splitTabs(const std::string& line) {
+    std::vector<std::string> fields;
+    std::size_t start = 0;
+    for (;;) {
+        const std::size_t tab = line.find('\t', start);
+        fields.push_back(line.substr(start, tab == std::string::npos ? std::string::npos : tab - start));
+        if (tab == std::string::npos) return fields;
+        start = tab + 1;
+    }
+}
+
+// The first eight fields of a search record: everything but seconds and
+// threads, which change from run to run.
+std::string withoutTimes(const std::string& line) {
+    const std::vector<std::string> f = splitTabs(line);
+    std::string out;
+    for (std::size_t q = 0; q < 8 && q < f.size(); ++q) out += (q ? "\t" : "") + f[q];
+    return out;
+}
+
+const std::string kSearchHeader = "n\th\tverdict\ttrial\tcandidates\trejected\tset\tranks\tseconds\tthreads";
+
+// What quartex prints for question (b) of (n, h), as a search record without
+// times: the dialogue is the reference the batch program must agree with.
+std::string dialogueRecord(int n, int h) {
+    TempFolder folder;
+    copyLists({n}, folder.path());
+    RunOptions options;
+    options.folder = folder.path().string();
+    options.input = std::to_string(n) + "\nb\n" + (n <= 8 ? "n\n" : "") + std::to_string(h) + "\n\n";
+    const ProcessResult run = runProgram(builtProgram("quartex"), options);
+    EXPECT_EQ(run.status, 0) << run.describe();
+    const std::string& out = run.out;
+    std::smatch m;
+    const std::regex announced("there are at most ([0-9]+) 4-element sets");
+    EXPECT_TRUE(std::regex_search(out, m, announced)) << out;
+    const std::string candidates = m[1];
+    const std::regex found("found at the ([0-9]+)th trial");
+    if (!std::regex_search(out, m, found)) {
+        return std::to_string(n) + "\t" + std::to_string(h) + "\tNO\t\t" + candidates + "\t" + candidates + "\t\t";
+    }
+    const long long trial = std::stoll(m[1]);
+    // The four lines after "The generating set found is this:", without the
+    // -1 padding and the final blank.
+    const std::string marker = "The generating set found is this:\n";
+    std::vector<std::string> set = splitLines(out.substr(out.find(marker) + marker.size()));
+    std::string joined;
+    for (int q = 0; q < 4; ++q) {
+        std::string line = set[q];
+        while (line.size() >= 3 && line.compare(line.size() - 3, 3, "-1 ") == 0) line.resize(line.size() - 3);
+        while (!line.empty() && line.back() == ' ') line.pop_back();
+        joined += (q ? " ; " : "") + line;
+    }
+    return std::to_string(n) + "\t" + std::to_string(h) + "\tYES\t" + std::to_string(trial) + "\t" + candidates +
+           "\t" + std::to_string(trial - 1) + "\t" + joined + "\t";
+}
+
+// n = 4 to 7, every height: verdict, trial, candidates, rejected and set as
+// quartex gives them (the ranks are checked against the list below).
+TEST(BatchSearch, AgreesWithTheDialogueForEveryHeightUpToSeven) {
+    for (int n = 4; n <= 7; ++n) {
+        const ProcessResult run = runBatch({"search", std::to_string(n), "--quiet"});
+        ASSERT_EQ(run.status, 0) << run.describe() << run.err;
+        EXPECT_EQ(run.err, "");
+        const std::vector<std::string> lines = splitLines(run.out);
+        ASSERT_EQ(lines.size(), static_cast<std::size_t>(n - 1)) << run.out;
+        EXPECT_EQ(lines[0], kSearchHeader);
+        for (int h = 1; h <= n - 2; ++h) {
+            std::string record = withoutTimes(lines[static_cast<std::size_t>(h)]);
+            record = record.substr(0, record.rfind('\t') + 1);  // the ranks go
+            EXPECT_EQ(record, dialogueRecord(n, h)) << "n=" << n << " h=" << h;
+        }
+    }
+}
+
+// n = 8 and 9: the stored records, which the dialogue gave (also in the
+// README's table of results).
+class BatchSearchLarge : public ::testing::TestWithParam<int> {};
+
+TEST_P(BatchSearchLarge, GivesTheStoredRecords) {
+    const int n = GetParam();
+    const ProcessResult run = runBatch({"search", std::to_string(n), "--height", "all", "--threads", "2", "--quiet"});
+    ASSERT_EQ(run.status, 0) << run.describe() << run.err;
+    std::vector<std::string> expected;
+    for (const std::string& line : splitLines(readFileBytes(BATCH_DIR "/search_records_8_9.tsv"))) {
+        if (line.rfind(std::to_string(n) + "\t", 0) == 0) expected.push_back(line);
+    }
+    const std::vector<std::string> lines = splitLines(run.out);
+    ASSERT_EQ(lines.size(), expected.size() + 1) << run.out;
+    for (std::size_t q = 0; q < expected.size(); ++q) {
+        EXPECT_EQ(withoutTimes(lines[q + 1]), expected[q]);
+        EXPECT_EQ(splitTabs(lines[q + 1]).back(), "2") << "threads";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(EightAndNine, BatchSearchLarge, ::testing::Values(8, 9));
+
+// Heights in the order asked, one thread, JSON Lines: the same answers.
+TEST(BatchSearch, JsonRecordsInTheOrderAsked) {
+    const ProcessResult run = runBatch({"search", "6", "--height", "4,2", "--threads", "1", "--format", "json", "--quiet"});
+    ASSERT_EQ(run.status, 0) << run.describe() << run.err;
+    const std::regex seconds("\"seconds\": [0-9]+\\.[0-9]{3}");
+    EXPECT_EQ(std::regex_replace(run.out, seconds, "\"seconds\": S"),
+              "{\"n\": 6, \"h\": 4, \"verdict\": \"NO\", \"trial\": null, \"candidates\": 10990, \"rejected\": 10990, "
+              "\"set\": [], \"ranks\": [], \"seconds\": S, \"threads\": 1}\n"
+              "{\"n\": 6, \"h\": 2, \"verdict\": \"YES\", \"trial\": 16241, \"candidates\": 81375, \"rejected\": 16240, "
+              "\"set\": [\"1 0 2 0 3 0 4 5 6 0\", \"1 0 2 3 4 0 5 0 6 0\", \"1 2 0 3 5 0 4 0 6 0\", "
+              "\"1 3 0 2 6 0 4 0 5 0\"], \"ranks\": [4, 21, 63, 118], \"seconds\": S, \"threads\": 1}\n");
+}
+
+// Without a terminal, progress comes as plain lines every 30 seconds, so a
+// short run writes nothing on standard error.
+TEST(BatchSearch, AShortRunWritesNothingOnStandardError) {
+    const ProcessResult run = runBatch({"search", "7", "--height", "5"});
+    EXPECT_EQ(run.status, 0) << run.describe();
+    EXPECT_EQ(run.err, "");
+}
+
+// SIGINT and SIGTERM stop a long search at once with the record of the
+// height that was running, and the status of the signal.
+TEST(BatchSearch, ASignalStopsTheSearchWithAnInterruptedRecord) {
+    for (const auto& [signal, status] : {std::pair{SIGINT, 130}, std::pair{SIGTERM, 143}}) {
+        TempFolder folder;
+        RunOptions options;
+        options.arguments = {"search", "9", "--height", "2,3,4", "--threads", "1", "--quiet"};
+        options.folder = folder.path().string();
+        options.signal = signal;
+        options.signalAfter = std::chrono::milliseconds(1500);
+        const ProcessResult run = runProgram(builtProgram("quartex-batch"), options);
+        ASSERT_TRUE(run.exited) << run.describe();
+        EXPECT_EQ(run.status, status);
+        const std::vector<std::string> lines = splitLines(run.out);
+        ASSERT_EQ(lines.size(), 3U) << run.out;  // header, h = 2, the interrupted h = 3; no h = 4
+        const std::vector<std::string> f = splitTabs(lines[2]);
+        ASSERT_EQ(f.size(), 10U);
+        EXPECT_EQ(f[1], "3");
+        EXPECT_EQ(f[2], "INTERRUPTED");
+        EXPECT_EQ(f[3], "");
+        const long long rejected = std::stoll(f[5]);
+        EXPECT_GT(rejected, 0);
+        EXPECT_LT(rejected, 717717000);  // the generating set of h = 3 was not reached
+        EXPECT_NE(run.err.find("interrupted at n = 9 h = 3 after " + f[5] + " of 9231272175"), std::string::npos)
+            << run.err;
+    }
+}
+
+// Question (a) in every partition syntax: list syntax with and without -1,
+// the dialogue's printed form, block notation with digits and with commas,
+// blocks and elements in any order, singletons left out.
+TEST(BatchGenerates, AcceptsEveryFormOfAPartition) {
+    const ProcessResult run =
+        runBatch({"generates", "4", "1 0 2 3 4 0 -1", "21|43", "  1 2 3 0 4 0 -1 -1 ", "3,1|4,2"});
+    ASSERT_EQ(run.status, 0) << run.describe() << run.err;
+    EXPECT_EQ(run.out,
+              "n\tset\tranks\tsize\tgenerates\tseconds\n"
+              "4\t1 0 2 3 4 0 ; 1 2 0 3 4 0 ; 1 2 3 0 4 0 ; 1 3 0 2 4 0\t4,7,8,12\t15\ttrue\t" +
+                  splitTabs(splitLines(run.out).back()).back() + "\n");
+    EXPECT_EQ(run.err, "");
+}
+
+TEST(BatchGenerates, ASetThatDoesNotGenerateGivesTheSizeOfItsClosure) {
+    // {1,2}, {3,4}, their join and the bottom: [X] is these four.
+    const ProcessResult proper = runBatch({"generates", "5", "12", "34", "12|34", "5", "--format", "json"});
+    ASSERT_EQ(proper.status, 0) << proper.err;
+    EXPECT_EQ(proper.out.substr(0, proper.out.find(", \"seconds\"")),
+              "{\"n\": 5, \"set\": [\"1 2 0 3 0 4 0 5 0\", \"1 0 2 0 3 4 0 5 0\", \"1 2 0 3 4 0 5 0\", "
+              "\"1 0 2 0 3 0 4 0 5 0\"], \"ranks\": [16, 3, 18, 1], \"size\": 4, \"generates\": false");
+}
+
+// Every kind of bad input: status 2, one line on standard error that names
+// the fault, nothing on standard output.
+TEST(BatchErrors, BadInputIsRefusedWithOneLineAndStatusTwo) {
+    struct Case {
+        std::vector<std::string> arguments;
+        std::string message;
+    };
+    const Case cases[] = {
+        {{"generates", "4", "1 0 2 3 4 0", "12|34", "123|4", "13|25"}, "\"13|25\" is not a partition of {1,...,4}: element 5 is not in {1,...,4}"},
+        {{"generates", "4", "1 0 2 3 4 0", "12|34", "123|4", "13|31"}, "\"13|31\" is not a partition of {1,...,4}: element 3 is repeated"},
+        {{"generates", "4", "1 0 2 3 4 0", "12|34", "123|4", "1 3 x 0"}, "\"1 3 x 0\" is not a partition of {1,...,4}: \"x\" is not a number"},
+        {{"generates", "4", "1 0 2 3 4 0", "12|34", "123|4", "12||4"}, "\"12||4\" is not a partition of {1,...,4}: an empty block"},
+        {{"generates", "4", "1 0 2 3 4 0", "12|34", "123|4", "1 2 0 0"}, "an empty block"},
+        {{"generates", "4", "1 0 2 3 4 0", "12|34", "123|4", "1 2 0 -1 3"}, "a number after the end marker -1"},
+        {{"generates", "4", "1 0 2 3 4 0", "12|34", "123|4", "10|2"}, "\"0\" is not an element"},
+        {{"generates", "4", "1 0 2 3 4 0", "12|34", "123|4", ""}, "no partition given"},
+        {{"generates", "4", "1 0 2 3 4 0", "12|34", "123|4"}, "generates needs four partitions (or --sets FILE), not 3"},
+        {{"generates", "4", "1 0 2 3 4 0", "12|34", "123|4", "21|34"}, "are the same partition"},
+        {{"search", "6", "--height", "5"}, "--height: \"5\" is not a height of n = 6 (1 to 4, or all)"},
+        {{"search", "6", "--height", "2,,3"}, "--height: \"\" is not a height"},
+        {{"search", "6", "--height", "0"}, "is not a height of n = 6"},
+        {{"search", "10"}, "N: Value 10 not in range"},
+        {{"search", "3"}, "N: Value 3 not in range"},
+        {{"search", "6", "--threads", "0"}, "--threads"},
+        {{"search", "6", "--format", "xml"}, "--format"},
+        {{"search"}, "N is required"},
+        {{"frobnicate"}, "unknown command \"frobnicate\""},
+        {{}, "A subcommand is required"},
+        {{"list", "4", "5"}, "5"},
+        {{"generates", "4", "--sets", "/nonexistent/sets.txt"}, "cannot read /nonexistent/sets.txt"},
+    };
+    for (const Case& c : cases) {
+        std::string shown;
+        for (const std::string& a : c.arguments) shown += " [" + a + "]";
+        const ProcessResult run = runBatch(c.arguments);
+        EXPECT_EQ(run.status, 2) << shown << " " << run.describe() << " " << run.err;
+        EXPECT_EQ(run.out, "") << shown;
+        EXPECT_NE(run.err.find(c.message), std::string::npos) << shown << ": " << run.err;
+    }
+}
+
+// Thousands of sets in one run: one record per line in order, blank and
+// comment lines skipped, from a file or standard input; a bad line refuses
+// the whole file before any record is written.
+TEST(BatchGenerates, ReadsSetsFromAFileOrStandardInput) {
+    std::string sets = "# n = 4, height 2\n\n";
+    for (int q = 0; q < 2000; ++q) sets += q % 2 ? "1 0 2 3 4 0 ; 12|34 ; 123|4 ; 13|24\r\n" : "12 ; 34 ; 12|34 ; 13\n";
+    const ProcessResult run = runBatch({"generates", "4", "--sets", "-"}, sets);
+    ASSERT_EQ(run.status, 0) << run.err;
+    const std::vector<std::string> lines = splitLines(run.out);
+    ASSERT_EQ(lines.size(), 2001U);
+    EXPECT_EQ(splitTabs(lines[1])[4], "false");
+    EXPECT_EQ(splitTabs(lines[2])[4], "true");
+    EXPECT_EQ(splitTabs(lines[2000])[3], "15");
+
+    const ProcessResult bad = runBatch({"generates", "4", "--sets", "-"}, sets + "12 ; 34 ; 12|34\n");
+    EXPECT_EQ(bad.status, 2);
+    EXPECT_EQ(bad.out, "");
+    EXPECT_NE(bad.err.find("standard input:2003: a set is four partitions separated by \" ; \", this line holds 3"),
+              std::string::npos)
+        << bad.err;
+
+    TempFolder folder;
+    writeFileBytes(folder / "sets.txt", "1 0 2 3 4 0 ; 12|34 ; 123|4 ; 13|2x\n");
+    const ProcessResult badFile = runBatch({"generates", "4", "--sets", (folder / "sets.txt").string()});
+    EXPECT_EQ(badFile.status, 2);
+    EXPECT_NE(badFile.err.find("sets.txt:1: \"13|2x\" is not a partition of {1,...,4}"), std::string::npos)
+        << badFile.err;
+}
+
+// The list in the order of the list files: ranks are line positions of n.txt.
+TEST(BatchList, ListsEveryPartitionWithRankAndHeight) {
+    const ProcessResult four = runBatch({"list", "4"});
+    ASSERT_EQ(four.status, 0);
+    const std::vector<std::string> lines = splitLines(four.out);
+    ASSERT_EQ(lines.size(), 16U);
+    EXPECT_EQ(lines[0], "rank\theight\tpartition");
+    EXPECT_EQ(lines[1], "1\t0\t1 0 2 0 3 0 4 0");
+    EXPECT_EQ(lines[12], "12\t2\t1 3 0 2 4 0");
+    EXPECT_EQ(lines[14], "14\t1\t1 4 0 2 0 3 0");
+    EXPECT_EQ(lines[15], "15\t2\t1 4 0 2 3 0");
+
+    // Every line of the list against the list file 9.txt.
+    const ProcessResult nine = runBatch({"list", "9", "--format", "json"});
+    ASSERT_EQ(nine.status, 0);
+    const std::vector<std::string> records = splitLines(nine.out);
+    const std::vector<std::string> file = splitLines(readFileBytes(generatedLists() / "9.txt"));
+    ASSERT_EQ(records.size(), 21147U);
+    for (std::size_t r = 0; r < records.size(); ++r) {
+        std::string line = file[2 * r + 2];  // each partition follows a line that counts it
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        std::istringstream numbers(line);
+        std::string text;
+        for (int v = 0; numbers >> v && v != -1;) text += (text.empty() ? "" : " ") + std::to_string(v);
+        ASSERT_NE(records[r].find("{\"rank\": " + std::to_string(r + 1) + ", \"height\": "), std::string::npos);
+        ASSERT_NE(records[r].find("\"partition\": \"" + text + "\"}"), std::string::npos) << records[r];
+    }
+}
+
+TEST(BatchProgram, HelpAndVersionEndWithStatusZero) {
+    for (const std::vector<std::string>& arguments :
+         {std::vector<std::string>{"--help"}, {"search", "--help"}, {"generates", "--help"}, {"list", "--help"}}) {
+        const ProcessResult run = runBatch(arguments);
+        EXPECT_EQ(run.status, 0);
+        EXPECT_NE(run.out.find("Example"), std::string::npos) << arguments[0];
+        EXPECT_NE(run.out.find("130"), std::string::npos) << "exit statuses listed";
+    }
+    const ProcessResult version = runBatch({"--version"});
+    EXPECT_EQ(version.status, 0);
+    EXPECT_EQ(version.out.rfind("quartex-batch ", 0), 0U) << version.out;
+}
+
+// A standard output that cannot be written ends the run with status 4.
+TEST(BatchProgram, AnOutputThatCannotBeWrittenGivesStatusFour) {
+    TempFolder folder;
+    RunOptions options;
+    options.arguments = {"list", "5"};
+    options.folder = folder.path().string();
+    options.stdoutToDevFull = true;
+    const ProcessResult run = runProgram(builtProgram("quartex-batch"), options);
+    EXPECT_EQ(run.status, 4) << run.describe();
+    EXPECT_NE(run.err.find("standard output cannot be written"), std::string::npos);
+}
+
+}  // namespace
