@@ -5,6 +5,7 @@
 #include <chrono>
 #include <functional>
 #include <string>
+#include <vector>
 
 struct ProcessResult {
     bool exited = false;    // ended through exit; status holds the exit status
@@ -25,9 +26,11 @@ struct RunOptions {
     long long fileSizeLimit = -1;              // RLIMIT_FSIZE in bytes; -1: none
     bool stdoutToDevFull = false;              // every write to stdout fails
     std::chrono::milliseconds timeout{60000};  // then the child is killed
+    std::vector<std::string> arguments{};      // after the program's name
+    int inputDescriptor = -1;                  // >= 0: standard input instead of the pipe
 };
 
-// Runs the program at path (no arguments) in a child process.
+// Runs the program at path with the given arguments in a child process.
 ProcessResult runProgram(const std::string& path, const RunOptions& options);
 
 // Runs body in a forked child of the test process. When body returns, the
