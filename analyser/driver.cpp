@@ -56,8 +56,16 @@ char chooseMode() {
     return choice;
 }
 
+void loadListOrStop(std::FILE* file) {
+    const ListLoadOutcome outcome = loadPartitionList(file);
+    // Once the whole file has been read the dialogue shows an empty line, also
+    // before the message for a file that is read to its end but is no list.
+    if (outcome == ListLoadOutcome::ok || outcome == ListLoadOutcome::notAList) writeLine("");
+    if (outcome != ListLoadOutcome::ok) fatalError(listLoadMessage(outcome));
+}
+
 void runAnalyser(const AnalyserVariant& variant) {
-    loadPartitionList(askSizeAndOpen(variant));
+    loadListOrStop(askSizeAndOpen(variant));
     if (chooseMode() == 'a') {
         runGenerationTest();
     } else {

@@ -17,6 +17,10 @@ struct AnalyserVariant {
 // Returns the open file; every other outcome ends the program.
 std::FILE* askSizeAndOpen(const AnalyserVariant& variant);
 
+// Loads the partition list from the open file and closes it. A file that is
+// no list ends the program through fatalError with the loader's message.
+void loadListOrStop(std::FILE* file);
+
 // Shows the menu until a line holds a/A or b/B (b wins) and returns 'a' or 'b'.
 char chooseMode();
 

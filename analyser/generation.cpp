@@ -20,8 +20,11 @@ void readSetX(PartitionSet& x) {
         writeLine("Enter the " + std::to_string(x.count + 1) +
                   "-st/nd/rd/th partition; syntax: the same as in " + fileName + " .");
         PartitionWord word;
-        const bool fits = parsePartition(readLine(), word);
-        if (!fits || rankOf(word) == 0) {
+        const ParseOutcome parsed = parsePartition(readLine(), word);
+        if (parsed == ParseOutcome::invalidCharacter) fatalError(kInvalidCharacterMessage);
+        // More than 19 numbers is no partition either: asked again, as for
+        // a word that is not in the list.
+        if (parsed != ParseOutcome::ok || rankOf(word) == 0) {
             writeLine("   Invalid partition. Mind the syntax.");
             continue;
         }

@@ -5,7 +5,8 @@
 
 // Reads four distinct partitions of the loaded list into X: a prompt per
 // position, "   Invalid partition. Mind the syntax." for a line that is no
-// listed partition, silently the same prompt again for a repeated one.
+// listed partition, silently the same prompt again for a repeated one. A line
+// with a token that is no number ends the program through fatalError.
 void readSetX(PartitionSet& x);
 
 // Reads X, closes it and prints "[X] consists of ... elements, so X ...".

@@ -25,6 +25,16 @@ int refuse(const std::string& message) {
     return kUsageStatus;
 }
 
+// Builds the list of {1,...,n}; a list that fails the loader's checks is a
+// fault of this program, not of the user.
+bool buildList(std::int32_t n) {
+    const ListLoadOutcome outcome = buildPartitionListInMemory(n);
+    if (outcome == ListLoadOutcome::ok) return true;
+    std::fprintf(stderr, "quartex-batch: internal error: the list of {1,...,%d} built in memory fails its check: %s\n",
+                 n, std::string(listLoadMessage(outcome)).c_str());
+    return false;
+}
+
 double secondsSince(std::chrono::steady_clock::time_point start) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
@@ -136,7 +146,7 @@ bool parseHeights(const std::string& text, std::int32_t n, std::vector<std::int3
 }
 
 int runSearchCommand(const SearchOptions& options) {
-    buildPartitionListInMemory(options.n);
+    if (!buildList(options.n)) return kInternalErrorStatus;
     buildHeightLayers();
     if (options.format == RecordFormat::tsv) writeRecordLine(searchHeader());
     const ProgressStyle style = progressStyleFor(options.quiet);
@@ -195,7 +205,7 @@ int runSearchCommand(const SearchOptions& options) {
 }
 
 int runGenerationCommand(const GenerationOptions& options) {
-    buildPartitionListInMemory(options.n);
+    if (!buildList(options.n)) return kInternalErrorStatus;
     std::vector<ParsedSet> sets;
     std::string message;
     if (!options.setsFile.empty()) {
@@ -243,7 +253,7 @@ int runGenerationCommand(const GenerationOptions& options) {
 }
 
 int runListCommand(const ListOptions& options) {
-    buildPartitionListInMemory(options.n);
+    if (!buildList(options.n)) return kInternalErrorStatus;
     if (options.format == RecordFormat::tsv) writeRecordLine(listHeader());
     for (std::int32_t r = 1; r <= partitionList.listCount; ++r) {
         const ListRecord record{r, heightOf(partitionList.word[r]), formatPartition(partitionList.word[r])};

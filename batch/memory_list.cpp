@@ -1,6 +1,7 @@
 #include "memory_list.h"
 
 #include <algorithm>
+#include <vector>
 
 namespace {
 
@@ -19,16 +20,16 @@ void wordOfGrowthString(const std::int32_t* g, std::int32_t n, std::int32_t bloc
 
 }  // namespace
 
-void buildPartitionListInMemory(std::int32_t n) {
-    PartitionList& list = partitionList;
+ListLoadOutcome buildPartitionListInMemory(std::int32_t n) {
+    std::vector<PartitionWord> words(static_cast<std::size_t>(kBell[n]));
     // Every partition once: the restricted growth strings g with g[0] = 0 and
     // g[e] <= 1 + max(g[0..e)), enumerated like an odometer.
     std::int32_t g[kMaxN] = {};
     std::int32_t prefixMax[kMaxN] = {};  // max of g[0..e]
     std::int32_t count = 0;
     for (;;) {
+        wordOfGrowthString(g, n, prefixMax[n - 1] + 1, words[static_cast<std::size_t>(count)]);
         ++count;
-        wordOfGrowthString(g, n, prefixMax[n - 1] + 1, list.word[count]);
         std::int32_t e = n - 1;
         while (e > 0 && g[e] == prefixMax[e - 1] + 1) --e;
         if (e == 0) break;
@@ -40,12 +41,8 @@ void buildPartitionListInMemory(std::int32_t n) {
         }
     }
     const int wordLength = 2 * n + 1;
-    std::sort(list.word + 1, list.word + count + 1, [wordLength](const PartitionWord& a, const PartitionWord& b) {
+    std::sort(words.begin(), words.end(), [wordLength](const PartitionWord& a, const PartitionWord& b) {
         return compareWords(a, b, wordLength) == 1;
     });
-    list.listCount = count;
-    list.n = n;
-    list.maxCode = n + 1;
-    list.wordLength = wordLength;
-    list.dotPeriod = dotPeriodFor(n);
+    return loadPartitionWords(words.data(), count);
 }

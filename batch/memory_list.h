@@ -8,6 +8,8 @@
 
 // Fills partitionList with every partition of {1,...,n} (kMinN <= n <= kMaxN)
 // as canonical words in ascending compareWords order, the order of n.txt,
-// so that ranks equal the line positions of that file; sets listCount, n,
-// maxCode, wordLength and dotPeriod as loading n.txt would.
-void buildPartitionListInMemory(std::int32_t n);
+// so that ranks equal the positions of the partitions in that file; the
+// words pass the loader's checks (loadPartitionWords), which set listCount,
+// n, maxCode, wordLength and dotPeriod as loading n.txt would. Returns the
+// loader's outcome, ok unless the generation is at fault.
+ListLoadOutcome buildPartitionListInMemory(std::int32_t n);

@@ -7,8 +7,9 @@ inline constexpr int kAnsweredStatus = 0;
 // is not a partition of {1,...,N}, a set file that cannot be read or holds a
 // bad line. Nothing is written on standard output for it.
 inline constexpr int kUsageStatus = 2;
-// An internal error: a generating set found by the search failed the
-// independent check. Never expected; nothing is reported as an answer.
+// An internal error, never expected: a generating set found by the search
+// failed the independent check (nothing is reported as an answer for it),
+// or the partition list built in memory failed the loader's checks.
 inline constexpr int kInternalErrorStatus = 3;
 // Standard output cannot be written (a closed pipe, a full disk).
 inline constexpr int kOutputFailureStatus = 4;

@@ -28,9 +28,12 @@ int main(int argc, char** argv) {
     const int threads = argc > 5 ? std::atoi(argv[5]) : 0;
     std::FILE* file = std::fopen((dir + "/" + std::to_string(n) + ".txt").c_str(), "rb");
     if (file == nullptr) return 2;
-    // The loader prints an empty line; keep the figures on standard error.
+    // The program parts print their progress; the figures go to standard error.
     std::freopen("/dev/null", "w", stdout);
-    loadPartitionList(file);
+    if (loadPartitionList(file) != ListLoadOutcome::ok) {
+        std::fprintf(stderr, "search_bench: %s.txt is no partition list\n", argv[2]);
+        return 2;
+    }
     buildHeightLayers();
     prepareLayer(h);
     const std::int64_t total = candidateCount(h);

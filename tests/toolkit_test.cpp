@@ -42,7 +42,7 @@ TEST(WordSyntax, EquivalentSpellingsGiveOneWord) {
         SCOPED_TRACE(text);
         PartitionWord word;
         std::memset(word.at, 0x55, sizeof word.at);  // stale bytes must not survive
-        EXPECT_TRUE(parsePartition(text, word));
+        EXPECT_EQ(parsePartition(text, word), ParseOutcome::ok);
         EXPECT_EQ(word, expected);
     }
 }
@@ -64,17 +64,17 @@ TEST(WordSyntax, NumbersAreStoredAsLowByteOfValuePlusOne) {
 
 TEST(WordSyntax, NineteenNumbersFillTheWord) {
     PartitionWord word{};
-    EXPECT_TRUE(parsePartition("1 0 2 0 3 0 4 0 5 0 6 0 7 0 8 0 9 0 -1", word));
+    EXPECT_EQ(parsePartition("1 0 2 0 3 0 4 0 5 0 6 0 7 0 8 0 9 0 -1", word), ParseOutcome::ok);
     EXPECT_EQ(word, bytesWord({2, 1, 3, 1, 4, 1, 5, 1, 6, 1, 7, 1, 8, 1, 9, 1, 10, 1, 0}));
-    EXPECT_TRUE(parsePartition("1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1", word));
+    EXPECT_EQ(parsePartition("1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1", word), ParseOutcome::ok);
     for (const std::uint8_t byte : word.at) EXPECT_EQ(byte, 2);
 }
 
-TEST(WordSyntax, TwentyNumbersGiveFalseAndTheZeroWord) {
+TEST(WordSyntax, TwentyNumbersAreTooManyAndGiveTheZeroWord) {
     PartitionWord word = bytesWord({2, 3, 1});
-    EXPECT_FALSE(parsePartition("1 0 2 0 3 0 4 0 5 0 6 0 7 0 8 0 9 0 -1 -1", word));
+    EXPECT_EQ(parsePartition("1 0 2 0 3 0 4 0 5 0 6 0 7 0 8 0 9 0 -1 -1", word), ParseOutcome::tooManyNumbers);
     EXPECT_EQ(word, PartitionWord{});
-    EXPECT_FALSE(parsePartition("1 2 3 4 5 6 7 8 9 1 2 3 4 5 6 7 8 9 1 2 3 4 5", word));
+    EXPECT_EQ(parsePartition("1 2 3 4 5 6 7 8 9 1 2 3 4 5 6 7 8 9 1 2 3 4 5", word), ParseOutcome::tooManyNumbers);
     EXPECT_EQ(word, PartitionWord{});
 }
 
@@ -83,11 +83,12 @@ TEST(WordSyntax, TextBeyond255CharactersIsIgnored) {
     std::string text = "1 2 0 3 0";
     text += std::string(255 - text.size(), ' ');
     PartitionWord word{};
-    EXPECT_TRUE(parsePartition(text + "x", word));
+    EXPECT_EQ(parsePartition(text + "x", word), ParseOutcome::ok);
     EXPECT_EQ(word, bytesWord({2, 3, 1, 4, 1}));
 }
 
-TEST(WordSyntaxDeathTest, RejectedLinesEndTheProgram) {
+// A bad token anywhere is reported, printing nothing, and leaves the zero word.
+TEST(WordSyntax, RejectedLinesAreReported) {
     const char* const lines[] = {
         "",
         " ",
@@ -110,12 +111,12 @@ TEST(WordSyntaxDeathTest, RejectedLinesEndTheProgram) {
     };
     for (const char* line : lines) {
         SCOPED_TRACE(std::string("line \"") + line + "\"");
-        EXPECT_FATAL(
-            {
-                PartitionWord word;
-                parsePartition(line, word);
-            },
-            "Invalid character");
+        PartitionWord word;
+        std::memset(word.at, 0x55, sizeof word.at);
+        testing::internal::CaptureStdout();
+        EXPECT_EQ(parsePartition(line, word), ParseOutcome::invalidCharacter);
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+        EXPECT_EQ(word, PartitionWord{});
     }
 }
 
@@ -131,7 +132,7 @@ TEST(WordSyntax, PrintedWordsParseBack) {
         ASSERT_EQ(static_cast<int>(lines.size()), partitionList.listCount);
         for (int r = 1; r <= partitionList.listCount; ++r) {
             PartitionWord word;
-            ASSERT_TRUE(parsePartition(lines[static_cast<std::size_t>(r - 1)], word));
+            ASSERT_EQ(parsePartition(lines[static_cast<std::size_t>(r - 1)], word), ParseOutcome::ok);
             ASSERT_EQ(word, partitionList.word[r]) << "rank " << r;
         }
     }
@@ -251,12 +252,16 @@ TEST(PartitionList, LoadedValues) {
     // Largest first, so that a smaller list is loaded over a larger one.
     for (const auto& c : {cases[5], cases[0], cases[4], cases[1], cases[3], cases[2]}) {
         SCOPED_TRACE("n = " + std::to_string(c.n));
-        EXPECT_EQ(loadList(c.n), "\n");
+        EXPECT_EQ(loadList(c.n), "") << "the loader prints nothing";
         EXPECT_EQ(partitionList.listCount, c.listCount);
         EXPECT_EQ(partitionList.n, c.n);
         EXPECT_EQ(partitionList.maxCode, c.maxCode);
         EXPECT_EQ(partitionList.wordLength, c.wordLength);
         EXPECT_EQ(partitionList.dotPeriod, c.dotPeriod);
+        // Nothing of a larger list loaded before stays behind the new one.
+        for (int r = c.listCount + 1; r <= kListCapacity; ++r) {
+            ASSERT_EQ(partitionList.word[r], PartitionWord{}) << "rank " << r;
+        }
     }
 }
 
@@ -329,7 +334,7 @@ TEST(PartitionList, ReadPartitionLine) {
     ASSERT_NE(handle, nullptr);
     for (const char* expected : {"1 2 0 3 0", "1 2 0 3 0", "1 2 0 3 0", "1 0 2 3 0"}) {
         PartitionWord word;
-        EXPECT_TRUE(readPartitionLine(handle, word));
+        EXPECT_EQ(readPartitionLine(handle, word), ParseOutcome::ok);
         EXPECT_EQ(word, wordOf(expected));
     }
     std::fclose(handle);
@@ -353,8 +358,10 @@ std::string joinLines(const std::vector<std::string>& lines) {
     return bytes;
 }
 
-TEST(PartitionListDeathTest, MalformedFilesAreRefused) {
-    const std::string noList = "The input file is no list of all partitions of {1,...,n}";
+// Every fault is reported with its outcome and message, nothing printed, the
+// list left empty: a load of 9.txt comes first, so that a stale list would show.
+TEST(PartitionList, MalformedFilesAreRefused) {
+    using enum ListLoadOutcome;
     const std::vector<std::string> four = fileLines(4);
     ASSERT_EQ(four.size(), 32u);  // header, 15 label and partition lines, trailer
     auto edited = [&](auto edit) {
@@ -368,30 +375,50 @@ TEST(PartitionListDeathTest, MalformedFilesAreRefused) {
     const struct {
         const char* what;
         std::string bytes;
-        std::string message;
+        ListLoadOutcome outcome;
     } cases[] = {
-        {"empty file", "", "Bad first two lines in the input file"},
-        {"one line", four[0] + "\r\n", "Bad first two lines in the input file"},
-        {"two lines", four[0] + "\r\n" + four[1] + "\r\n", "Bad first two lines in the input file"},
-        {"two lines, no final line end", four[0] + "\r\n" + four[1], "Bad first two lines in the input file"},
-        {"no trailer", edited([](auto& l) { l.pop_back(); }), "The file should not end here"},
-        {"an empty line after the trailer", joinLines(four) + "\r\n", "Invalid character"},
-        {"a partition line with a letter", edited([](auto& l) { l[6] = "  1  0  2 x 0 -1"; }), "Invalid character"},
-        {"two partitions exchanged", edited([](auto& l) { std::swap(l[4], l[6]); }), noList},
-        {"a partition missing", edited([](auto& l) { l.erase(l.begin() + 5, l.begin() + 7); }), noList},
-        {"a partition repeated", edited([](auto& l) { l[6] = l[4]; }), noList},
-        {"a partition of a smaller set", edited([](auto& l) { l[30] = "  1  2  0  3  0 -1"; }), noList},
+        {"empty file", "", badFirstLines},
+        {"one line", four[0] + "\r\n", badFirstLines},
+        {"two lines", four[0] + "\r\n" + four[1] + "\r\n", badFirstLines},
+        {"two lines, no final line end", four[0] + "\r\n" + four[1], badFirstLines},
+        {"no trailer", edited([](auto& l) { l.pop_back(); }), endsAfterPartition},
+        {"an empty line after the trailer", joinLines(four) + "\r\n", invalidCharacter},
+        {"a partition line with a letter", edited([](auto& l) { l[6] = "  1  0  2 x 0 -1"; }), invalidCharacter},
+        {"two partitions exchanged", edited([](auto& l) { std::swap(l[4], l[6]); }), notAList},
+        {"a partition missing", edited([](auto& l) { l.erase(l.begin() + 5, l.begin() + 7); }), notAList},
+        {"a partition repeated", edited([](auto& l) { l[6] = l[4]; }), notAList},
+        {"a partition of a smaller set", edited([](auto& l) { l[30] = "  1  2  0  3  0 -1"; }), notAList},
         {"a partition line of 20 numbers", edited([](auto& l) { l[30] += " -1 -1 -1 -1 -1 -1 -1 -1 -1 -1 -1 -1 -1"; }),
-         noList},
-        {"the list of {1,2,3}", listFileBytes(3), noList},
-        {"the list of {1,2}", listFileBytes(2), noList},
-        {"one partition more than B(9)", joinLines(nine), "Too many partitions in the input file"},
+         notAList},
+        {"the list of {1,2,3}", listFileBytes(3), notAList},
+        {"the list of {1,2}", listFileBytes(2), notAList},
+        {"one partition more than B(9)", joinLines(nine), tooManyPartitions},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
+        loadList(9);
         const std::filesystem::path file = scratchFile("refused.txt", c.bytes);
-        EXPECT_FATAL(loadPartitionList(std::fopen(file.c_str(), "rb")), c.message);
+        testing::internal::CaptureStdout();
+        EXPECT_EQ(loadPartitionList(std::fopen(file.c_str(), "rb")), c.outcome);
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+        EXPECT_EQ(partitionList.listCount, 0);
+        EXPECT_EQ(rankOf(wordOf("1 0 2 0 3 0 4 0 -1")), 0);
     }
+}
+
+TEST(PartitionList, EachFailureHasItsMessage) {
+    const struct {
+        ListLoadOutcome outcome;
+        const char* message;
+    } cases[] = {
+        {ListLoadOutcome::ok, ""},
+        {ListLoadOutcome::badFirstLines, "Bad first two lines in the input file"},
+        {ListLoadOutcome::endsAfterPartition, "The file should not end here"},
+        {ListLoadOutcome::invalidCharacter, "Invalid character"},
+        {ListLoadOutcome::tooManyPartitions, "Too many partitions in the input file"},
+        {ListLoadOutcome::notAList, "The input file is no list of all partitions of {1,...,n}"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(listLoadMessage(c.outcome), c.message);
 }
 
 // A file with other header, label and trailer texts and LF line ends loads.
@@ -401,11 +428,73 @@ TEST(PartitionList, OnlyThePlaceOfALineCounts) {
         if (!line.empty() && line[0] == ' ') bytes += line + "\nlabel or trailer\n";
     }
     const std::filesystem::path file = scratchFile("loose.txt", bytes);
-    testing::internal::CaptureStdout();
-    loadPartitionList(std::fopen(file.c_str(), "rb"));
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "\n");
+    EXPECT_EQ(loadPartitionList(std::fopen(file.c_str(), "rb")), ListLoadOutcome::ok);
     EXPECT_EQ(partitionList.listCount, 15);
     EXPECT_EQ(partitionList.n, 4);
+}
+
+// The words of the partition lines of n.txt, as a batch run would hold them
+// in memory.
+std::vector<PartitionWord> listWords(int n) {
+    const std::vector<std::string> lines = fileLines(n);
+    std::vector<PartitionWord> words;
+    for (std::size_t i = 2; i < lines.size(); i += 2) words.push_back(wordOf(lines[i]));
+    return words;
+}
+
+TEST(PartitionList, WordsInMemoryLoadLikeTheFile) {
+    for (int n = 4; n <= 9; ++n) {
+        SCOPED_TRACE("n = " + std::to_string(n));
+        const std::vector<PartitionWord> words = listWords(n);
+        loadList(9);  // a larger list first: its entries must not stay behind
+        testing::internal::CaptureStdout();
+        ASSERT_EQ(loadPartitionWords(words.data(), static_cast<std::int32_t>(words.size())), ListLoadOutcome::ok);
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+        EXPECT_EQ(partitionList.listCount, kBell[n]);
+        EXPECT_EQ(partitionList.n, n);
+        EXPECT_EQ(partitionList.maxCode, n + 1);
+        EXPECT_EQ(partitionList.wordLength, 2 * n + 1);
+        EXPECT_EQ(partitionList.dotPeriod, dotPeriodFor(n));
+        for (int r = 1; r <= kListCapacity; ++r) {
+            ASSERT_EQ(partitionList.word[r], r <= kBell[n] ? words[static_cast<std::size_t>(r - 1)] : PartitionWord{})
+                << "rank " << r;
+        }
+        EXPECT_EQ(rankOf(words.back()), kBell[n]);
+    }
+}
+
+TEST(PartitionList, WordsInMemoryThatAreNoListAreRefused) {
+    using enum ListLoadOutcome;
+    const std::vector<PartitionWord> four = listWords(4);
+    auto edited = [&](auto edit) {
+        std::vector<PartitionWord> words = four;
+        edit(words);
+        return words;
+    };
+    std::vector<PartitionWord> tooMany(static_cast<std::size_t>(kListCapacity) + 1, four[0]);
+    const struct {
+        const char* what;
+        std::vector<PartitionWord> words;
+        ListLoadOutcome outcome;
+    } cases[] = {
+        {"no words", {}, notAList},
+        {"the list of {1,2,3}", listWords(3), notAList},
+        {"two words exchanged", edited([](auto& w) { std::swap(w[3], w[4]); }), notAList},
+        {"a word missing", edited([](auto& w) { w.pop_back(); }), notAList},
+        {"a word repeated", edited([](auto& w) { w[5] = w[4]; }), notAList},
+        {"a word of a smaller set", edited([](auto& w) { w[14] = wordOf("1 2 0 3 0"); }), notAList},
+        {"a word not canonical", edited([](auto& w) { w[14] = wordOf("1 4 0 3 0 2 0"); }), notAList},
+        {"a byte after the end marker", edited([](auto& w) { w[14].at[kWordLength - 1] = 2; }), notAList},
+        {"the zero word first", edited([](auto& w) { w[0] = PartitionWord{}; }), notAList},
+        {"one word more than B(9)", tooMany, tooManyPartitions},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        loadList(9);
+        EXPECT_EQ(loadPartitionWords(c.words.data(), static_cast<std::int32_t>(c.words.size())), c.outcome);
+        EXPECT_EQ(partitionList.listCount, 0);
+        EXPECT_EQ(rankOf(four[0]), 0);
+    }
 }
 
 // ---- Partition sets -------------------------------------------------------

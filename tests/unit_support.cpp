@@ -75,13 +75,15 @@ std::string loadList(int n) {
     std::FILE* handle = std::fopen(file.c_str(), "rb");
     if (handle == nullptr) throw std::runtime_error("cannot open " + file.string());
     testing::internal::CaptureStdout();
-    loadPartitionList(handle);
-    return testing::internal::GetCapturedStdout();
+    const ListLoadOutcome outcome = loadPartitionList(handle);
+    const std::string shown = testing::internal::GetCapturedStdout();
+    if (outcome != ListLoadOutcome::ok) throw std::runtime_error("cannot load " + file.string());
+    return shown;
 }
 
 PartitionWord wordOf(const std::string& text) {
     PartitionWord word{};
-    if (!parsePartition(text, word)) throw std::runtime_error("too many numbers: " + text);
+    if (parsePartition(text, word) != ParseOutcome::ok) throw std::runtime_error("does not parse: " + text);
     return word;
 }
 

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include "list.h"
 #include "word.h"
 
 // The folder holding 2.txt to 9.txt, written by the list generator into a
@@ -18,8 +19,8 @@ const std::filesystem::path& listFolder();
 // The bytes of one list file.
 std::string listFileBytes(int n);
 
-// Loads n.txt (4 <= n <= 9) into partitionList. Returns what the loader
-// printed, which should be one empty line.
+// Loads n.txt (4 <= n <= 9) into partitionList; throws when it does not
+// load. Returns what the loader printed, which should be nothing.
 std::string loadList(int n);
 
 // The word of a line that must parse.
@@ -57,3 +58,14 @@ inline bool operator==(const PartitionWord& a, const PartitionWord& b) {
 }
 
 inline void PrintTo(const PartitionWord& word, std::ostream* os) { *os << bytesOf(word); }
+
+// Names for the outcomes in failure messages.
+inline void PrintTo(ParseOutcome outcome, std::ostream* out) {
+    const char* const names[] = {"ok", "invalidCharacter", "tooManyNumbers"};
+    *out << names[static_cast<int>(outcome)];
+}
+inline void PrintTo(ListLoadOutcome outcome, std::ostream* out) {
+    const char* const names[] = {"ok", "badFirstLines", "endsAfterPartition", "invalidCharacter",
+                                 "tooManyPartitions", "notAList"};
+    *out << names[static_cast<int>(outcome)];
+}

@@ -36,7 +36,75 @@ std::string readFileLine(std::FILE* file) {
     return text;
 }
 
-void refuseList() { fatalError("The input file is no list of all partitions of {1,...,n}"); }
+// The highest entry that any load has written. A shorter list loaded later
+// clears the entries behind it up to here, so that entries after listCount
+// are zero whatever was loaded before.
+std::int32_t highestFilled = 0;
+
+// Reads the lines of the open file into entries 1, 2, ... of the list and
+// sets listCount; stops at the first fault. wellFormed turns false when a
+// partition line holds more than 19 numbers: such a line is no partition,
+// but it is reported only after the whole file has been read.
+ListLoadOutcome readListFile(std::FILE* file, bool& wellFormed) {
+    PartitionList& list = partitionList;
+    for (int line = 0; line < 2; ++line) {
+        if (atEndOfFile(file)) return ListLoadOutcome::badFirstLines;
+        readFileLine(file);
+        if (atEndOfFile(file)) return ListLoadOutcome::badFirstLines;
+    }
+    wellFormed = true;
+    while (!atEndOfFile(file)) {
+        // Parse first, so that a line that is no partition line is reported
+        // as such even where the list is full.
+        PartitionWord word;
+        const ParseOutcome parsed = readPartitionLine(file, word);
+        if (parsed == ParseOutcome::invalidCharacter) return ListLoadOutcome::invalidCharacter;
+        if (parsed == ParseOutcome::tooManyNumbers) wellFormed = false;
+        if (list.listCount == kListCapacity) return ListLoadOutcome::tooManyPartitions;
+        list.word[++list.listCount] = word;
+        if (atEndOfFile(file)) return ListLoadOutcome::endsAfterPartition;
+        readFileLine(file);
+    }
+    return ListLoadOutcome::ok;
+}
+
+// Derives n and the list values from entries 1..listCount and checks that
+// they are the list of all partitions of {1,...,n}; clears the entries after
+// listCount that an earlier load left.
+ListLoadOutcome finishList(bool wellFormed) {
+    PartitionList& list = partitionList;
+    for (std::int32_t r = list.listCount + 1; r <= highestFilled; ++r) list.word[r] = PartitionWord{};
+    highestFilled = list.listCount;
+    // Every partition of {1,...,n} holds n, so the first one gives n.
+    std::int32_t maxCode = 0;
+    for (const std::uint8_t byte : list.word[1].at) {
+        if (byte > maxCode) maxCode = byte;
+    }
+    list.maxCode = maxCode;
+    list.n = maxCode - 1;
+    list.wordLength = 2 * list.n + 1;
+    if (list.n < kMinN || list.n > kMaxN) return ListLoadOutcome::notAList;
+    list.dotPeriod = dotPeriodFor(list.n);
+
+    // B(n) distinct canonical words of {1,...,n} are all its partitions; in
+    // strictly ascending order they are exactly the list rankOf searches.
+    if (!wellFormed || list.listCount != kBell[list.n]) return ListLoadOutcome::notAList;
+    for (std::int32_t r = 1; r <= list.listCount; ++r) {
+        if (!isCanonicalWord(list.word[r], list.n)) return ListLoadOutcome::notAList;
+        if (r > 1 && compareWords(list.word[r - 1], list.word[r], list.wordLength) != 1) {
+            return ListLoadOutcome::notAList;
+        }
+    }
+    return ListLoadOutcome::ok;
+}
+
+// Leaves the list empty after a failed load, so that rankOf finds nothing.
+ListLoadOutcome failedLoad(ListLoadOutcome outcome) {
+    PartitionList& list = partitionList;
+    if (list.listCount > highestFilled) highestFilled = list.listCount;
+    list.listCount = 0;
+    return outcome;
+}
 
 }  // namespace
 
@@ -51,49 +119,45 @@ std::int32_t dotPeriodFor(std::int32_t n) {
     }
 }
 
-bool readPartitionLine(std::FILE* file, PartitionWord& word) {
+std::string_view listLoadMessage(ListLoadOutcome outcome) {
+    switch (outcome) {
+        case ListLoadOutcome::ok: return "";
+        case ListLoadOutcome::badFirstLines: return "Bad first two lines in the input file";
+        case ListLoadOutcome::endsAfterPartition: return "The file should not end here";
+        case ListLoadOutcome::invalidCharacter: return kInvalidCharacterMessage;
+        case ListLoadOutcome::tooManyPartitions: return "Too many partitions in the input file";
+        case ListLoadOutcome::notAList: return "The input file is no list of all partitions of {1,...,n}";
+    }
+    return "";
+}
+
+ParseOutcome readPartitionLine(std::FILE* file, PartitionWord& word) {
     return parsePartition(readFileLine(file), word);
 }
 
-void loadPartitionList(std::FILE* file) {
+ListLoadOutcome loadPartitionList(std::FILE* file) {
+    partitionList.listCount = 0;
+    bool wellFormed = true;
+    const ListLoadOutcome read = readListFile(file, wellFormed);
+    if (read != ListLoadOutcome::ok) {
+        // The fault is what counts; a close that fails as well adds nothing.
+        std::fclose(file);
+        return failedLoad(read);
+    }
+    if (std::fclose(file) != 0) uncheckedFailure("the list file cannot be closed");
+    const ListLoadOutcome checked = finishList(wellFormed);
+    return checked == ListLoadOutcome::ok ? checked : failedLoad(checked);
+}
+
+ListLoadOutcome loadPartitionWords(const PartitionWord* words, std::int32_t count) {
     PartitionList& list = partitionList;
     list.listCount = 0;
-    for (int line = 0; line < 2; ++line) {
-        if (atEndOfFile(file)) fatalError("Bad first two lines in the input file");
-        readFileLine(file);
-        if (atEndOfFile(file)) fatalError("Bad first two lines in the input file");
-    }
-    bool wellFormed = true;
-    while (!atEndOfFile(file)) {
-        // Parse first, so that a line that is no partition line is reported
-        // as such even where the list is full.
-        PartitionWord word;
-        if (!readPartitionLine(file, word)) wellFormed = false;
-        if (list.listCount == kListCapacity) fatalError("Too many partitions in the input file");
-        list.word[++list.listCount] = word;
-        if (atEndOfFile(file)) fatalError("The file should not end here");
-        readFileLine(file);
-    }
-    writeLine("");
-    // Every partition of {1,...,n} holds n, so the first one gives n.
-    std::int32_t maxCode = 0;
-    for (const std::uint8_t byte : list.word[1].at) {
-        if (byte > maxCode) maxCode = byte;
-    }
-    list.maxCode = maxCode;
-    list.n = maxCode - 1;
-    list.wordLength = 2 * list.n + 1;
-    if (std::fclose(file) != 0) uncheckedFailure("the list file cannot be closed");
-    if (list.n < kMinN || list.n > kMaxN) refuseList();
-    list.dotPeriod = dotPeriodFor(list.n);
-
-    // B(n) distinct canonical words of {1,...,n} are all its partitions; in
-    // strictly ascending order they are exactly the list rankOf searches.
-    if (!wellFormed || list.listCount != kBell[list.n]) refuseList();
-    for (std::int32_t r = 1; r <= list.listCount; ++r) {
-        if (!isCanonicalWord(list.word[r], list.n)) refuseList();
-        if (r > 1 && compareWords(list.word[r - 1], list.word[r], list.wordLength) != 1) refuseList();
-    }
+    if (count > kListCapacity) return ListLoadOutcome::tooManyPartitions;
+    if (count < 1) return failedLoad(ListLoadOutcome::notAList);
+    for (std::int32_t r = 1; r <= count; ++r) list.word[r] = words[r - 1];
+    list.listCount = count;
+    const ListLoadOutcome checked = finishList(true);
+    return checked == ListLoadOutcome::ok ? checked : failedLoad(checked);
 }
 
 std::int32_t rankOf(const PartitionWord& word) {

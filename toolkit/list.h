@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <string_view>
 
 #include "word.h"
 
@@ -36,25 +37,49 @@ extern PartitionList partitionList;
 // Rejected search candidates per progress dot, for n = 4 to 9.
 std::int32_t dotPeriodFor(std::int32_t n);
 
-// Reads the open list file to its end, fills partitionList and its values,
-// prints one empty line and closes the file. A malformed file ends the
-// program through fatalError:
-//   "Bad first two lines in the input file"  the file ends before line 3;
-//   "The file should not end here"           it ends right after a partition;
-//   "Invalid character"                      a partition line does not parse;
-//   "Too many partitions in the input file"  more than 21147 partition lines;
-//   "The input file is no list of all partitions of {1,...,n}"
-//       the first partition gives n outside 4..9, or the partitions are not
-//       the B(n) canonical partitions of {1,...,n} in strictly ascending
-//       order (a partition missing, repeated, out of order or malformed).
-// With these checks passed, every join and meet of two listed partitions is
-// in the list. A read error ends the program with status 217.
-void loadPartitionList(std::FILE* file);
+// What loading a list came to. Every failure but unreadable has the message
+// of listLoadMessage.
+enum class ListLoadOutcome {
+    ok,                  // partitionList holds the list of all partitions of {1,...,n}
+    badFirstLines,       // the file ends before its third line
+    endsAfterPartition,  // the file ends right after a partition line
+    invalidCharacter,    // a partition line does not parse
+    tooManyPartitions,   // more than 21147 partitions
+    notAList,            // not the B(n) canonical partitions of {1,...,n}, 4 <= n <= 9,
+                         // in strictly ascending order (missing, repeated, out of
+                         // order, malformed, a line of more than 19 numbers)
+};
+
+// The message the dialogue programs end with for a failed load:
+//   badFirstLines       "Bad first two lines in the input file"
+//   endsAfterPartition  "The file should not end here"
+//   invalidCharacter    "Invalid character"
+//   tooManyPartitions   "Too many partitions in the input file"
+//   notAList            "The input file is no list of all partitions of {1,...,n}"
+// and the empty text for ok.
+std::string_view listLoadMessage(ListLoadOutcome outcome);
+
+// Reads the open list file and closes it. The file is read by the place of
+// its lines alone: two lines that are not looked into, then partition lines
+// each followed by one line that is not looked into. Reading stops at the
+// first fault of the first four kinds of ListLoadOutcome; otherwise the whole
+// file is read and the partitions are checked as a list. With ok, partitionList
+// and its values are set, and every join and meet of two listed partitions is
+// in the list. On any failure partitionList holds no partition (listCount 0).
+// Prints nothing. A read error, or a failing close of a file read to its end,
+// ends the program with status 217.
+ListLoadOutcome loadPartitionList(std::FILE* file);
+
+// Fills partitionList from count words already in memory, with the checks of
+// loadPartitionList: more than 21147 words give tooManyPartitions, any other
+// set of words than the canonical list of some n from 4 to 9 gives notAList.
+// Prints nothing and reads no file.
+ListLoadOutcome loadPartitionWords(const PartitionWord* words, std::int32_t count);
 
 // Reads one line of the list file (at most 255 characters kept; the rest up
-// to and including LF dropped) and parses it into word. Returns the result of
-// parsePartition.
-bool readPartitionLine(std::FILE* file, PartitionWord& word);
+// to and including LF dropped) and parses it into word. Returns the outcome
+// of parsePartition.
+ParseOutcome readPartitionLine(std::FILE* file, PartitionWord& word);
 
 // The rank of word in the loaded list, 0 when the list does not hold it.
 std::int32_t rankOf(const PartitionWord& word);

@@ -4,7 +4,7 @@
 
 #include "console.h"
 
-bool parsePartition(std::string_view text, PartitionWord& word) {
+ParseOutcome parsePartition(std::string_view text, PartitionWord& word) {
     for (auto& byte : word.at) byte = 0;
     if (text.size() > static_cast<std::size_t>(kMaxLineLength)) text = text.substr(0, kMaxLineLength);
     // Trailing spaces never form a token; an empty line still yields one
@@ -19,7 +19,10 @@ bool parsePartition(std::string_view text, PartitionWord& word) {
         std::size_t end = pos;
         while (end < text.size() && text[end] != ' ') ++end;
         std::int32_t value = 0;
-        if (!convertInteger(text.substr(pos, end - pos), value)) fatalError("Invalid character");
+        if (!convertInteger(text.substr(pos, end - pos), value)) {
+            for (auto& byte : word.at) byte = 0;
+            return ParseOutcome::invalidCharacter;
+        }
         if (count < kWordLength) {
             word.at[count] = static_cast<std::uint8_t>(static_cast<std::uint32_t>(value) + 1U);
         }
@@ -28,9 +31,9 @@ bool parsePartition(std::string_view text, PartitionWord& word) {
     }
     if (count > kWordLength) {
         for (auto& byte : word.at) byte = 0;
-        return false;
+        return ParseOutcome::tooManyNumbers;
     }
-    return true;
+    return ParseOutcome::ok;
 }
 
 void printWord(const PartitionWord& word, int wordLength) {

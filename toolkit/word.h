@@ -23,15 +23,26 @@ struct PartitionWord {
     std::uint8_t at[kWordLength];
 };
 
+// What parsePartition made of a line.
+enum class ParseOutcome {
+    ok,                // the word holds the line's numbers
+    invalidCharacter,  // a token is no signed 32-bit integer, or the line is blank
+    tooManyNumbers,    // more than 19 numbers: no partition has that many bytes
+};
+
+// The message with which the dialogue programs end on a line that does not
+// parse (ParseOutcome::invalidCharacter).
+inline constexpr std::string_view kInvalidCharacterMessage = "Invalid character";
+
 // Parses one line of the text syntax into word. Spaces (and only spaces)
 // separate the tokens; each token must be an optional sign and decimal digits
-// within the signed 32-bit range, else the program ends with fatalError
-// ("Invalid character"), as it does for an empty or blank line. The low 8 bits
-// of value + 1 are stored; bytes after the last token are 0.
-// A line of more than 19 numbers cannot be a partition: every token is still
-// converted, but the result is the all-zero word, which no list holds, and the
-// result is false. Otherwise the result is true.
-bool parsePartition(std::string_view text, PartitionWord& word);
+// within the signed 32-bit range. Only the first 255 characters count. The
+// low 8 bits of value + 1 are stored; bytes after the last token are 0.
+// An empty or blank line holds one empty token, which does not convert.
+// Every token is converted, also past the 19th, so that a bad token is
+// reported whatever its place. Unless the result is ok, word is the all-zero
+// word, which no list holds. Prints nothing and never ends the program.
+ParseOutcome parsePartition(std::string_view text, PartitionWord& word);
 
 // Prints the first wordLength bytes, each as (byte - 1) and a space, then ends
 // the line: {1,2},{3} for n = 3 prints "1 2 0 3 0 -1 -1 ".

@@ -44,7 +44,8 @@ Lines withPartition(Lines lines, int rank, const std::string& text) {
 
 std::string fatalLines(const std::string& message) { return "Error " + message + "\nHit <enter> to quit\n"; }
 
-// The loader prints its empty line before it checks the partitions as a list.
+// A file read to its end shows the empty line before the partitions are
+// found to be no list.
 const std::string kNoList = "\n" + fatalLines("The input file is no list of all partitions of {1,...,n}");
 
 const std::string kAdvice =

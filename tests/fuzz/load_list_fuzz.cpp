@@ -1,11 +1,13 @@
 // Fuzz target: loadPartitionList on arbitrary file contents.
 //
 // The bytes are served as an open file. The loader must either load exactly
-// the list of all partitions of {1,...,n} for some n from 4 to 9 (printing one
-// empty line and closing the file), or end the program with status 0 through
-// fatalError with the message that the first fault of the file calls for.
-// Which outcome is due is worked out here from the file's lines, the text
-// model and the reference lists of the list generator.
+// the list of all partitions of {1,...,n} for some n from 4 to 9, or report
+// the outcome that the first fault of the file calls for, leaving the list
+// empty. Either way it closes the file, prints nothing and does not end the
+// program. Which outcome is due is worked out here from the file's lines,
+// the text model and the reference lists of the list generator. The words of
+// the file, where it reads to its end, must load from memory with the same
+// outcome.
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -59,14 +61,18 @@ int closeBytes(void* cookie) {
     return 0;
 }
 
-std::string fatalLines(const std::string& message) { return "Error " + message + "\nHit <enter> to quit\n"; }
-
-// What the loader should print, and whether it should end the program.
+// What the loader should report, and the partition words of the file when it
+// reads to its end (the all-zero word for a line of more than 19 numbers).
 struct Verdict {
-    std::string shown;
-    bool ends = true;
-    bool closes = false;
+    ListLoadOutcome outcome;
+    std::vector<PartitionWord> words;
 };
+
+PartitionWord wordFrom(const ModelLine& line) {
+    PartitionWord word;
+    std::memcpy(word.at, line.bytes.data(), kWordLength);
+    return word;
+}
 
 Verdict expectedVerdict(std::string_view bytes) {
     // Lines as the loader reads them: up to and including LF, the last one
@@ -80,17 +86,17 @@ Verdict expectedVerdict(std::string_view bytes) {
         lines.push_back(text);
         at = end + 1;
     }
-    if (lines.size() < 3) return {fatalLines("Bad first two lines in the input file")};
+    if (lines.size() < 3) return {ListLoadOutcome::badFirstLines, {}};
     std::vector<ModelLine> words;
     for (std::size_t i = 2; i < lines.size(); i += 2) {
         const ModelLine line = modelParse(lines[i]);
-        if (!line.valid) return {fatalLines("Invalid character")};
-        if (words.size() == static_cast<std::size_t>(kListCapacity)) {
-            return {fatalLines("Too many partitions in the input file")};
-        }
+        if (!line.valid) return {ListLoadOutcome::invalidCharacter, {}};
+        if (words.size() == static_cast<std::size_t>(kListCapacity)) return {ListLoadOutcome::tooManyPartitions, {}};
         words.push_back(line);
-        if (i + 1 == lines.size()) return {fatalLines("The file should not end here")};
+        if (i + 1 == lines.size()) return {ListLoadOutcome::endsAfterPartition, {}};
     }
+    Verdict verdict{ListLoadOutcome::notAList, {}};
+    for (const ModelLine& word : words) verdict.words.push_back(wordFrom(word));
     for (int n = kMinN; n <= kMaxN; ++n) {
         const auto& reference = referenceList[n];
         if (words.size() != reference.size()) continue;
@@ -98,9 +104,9 @@ Verdict expectedVerdict(std::string_view bytes) {
         for (std::size_t r = 0; r < words.size() && same; ++r) {
             same = words[r].tokens <= kWordLength && words[r].bytes == reference[r].bytes;
         }
-        if (same) return {"\n", false, true};
+        if (same) verdict.outcome = ListLoadOutcome::ok;
     }
-    return {"\n" + fatalLines("The input file is no list of all partitions of {1,...,n}"), true, true};
+    return verdict;
 }
 
 void checkLoadedList(std::string_view input) {
@@ -136,17 +142,28 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FileBytes bytes{input};
     std::FILE* file = fopencookie(&bytes, "rb", {readBytes, nullptr, nullptr, closeBytes});
     require(file != nullptr, "fopencookie failed", input);
-    const std::optional<int> end = runCatchingEnd([&] { loadPartitionList(file); });
-    const bool closed = bytes.closed;
-    if (!closed) std::fclose(file);
-    const std::string shown = takeConsoleOutput();
-
-    require(end.has_value() == expected.ends && (!end || *end == 0),
-            end ? "ended with status " + std::to_string(*end) + ", expected " + (expected.ends ? "0" : "no end")
-                : "loaded a file that should end the program",
+    ListLoadOutcome outcome = ListLoadOutcome::ok;
+    const std::optional<int> end = runCatchingEnd([&] { outcome = loadPartitionList(file); });
+    require(!end.has_value(), "loading ended the program with status " + std::to_string(end.value_or(0)), input);
+    if (!bytes.closed) std::fclose(file);
+    require(bytes.closed, "left the file open", input);
+    require(takeConsoleOutput().empty(), "loading printed something", input);
+    require(outcome == expected.outcome,
+            "reported \"" + std::string(listLoadMessage(outcome)) + "\", expected \"" +
+                std::string(listLoadMessage(expected.outcome)) + "\"",
             input);
-    require(shown == expected.shown, "printed:\n" + shown + "expected:\n" + expected.shown, input);
-    require(closed || !expected.closes, "read the file to its end but left it open", input);
-    if (!end) checkLoadedList(input);
+    if (outcome == ListLoadOutcome::ok) {
+        checkLoadedList(input);
+    } else {
+        require(partitionList.listCount == 0, "a failed load left partitions in the list", input);
+    }
+
+    // A file read to its end: its words load from memory the same way.
+    if (expected.outcome == ListLoadOutcome::ok || expected.outcome == ListLoadOutcome::notAList) {
+        const std::int32_t count = static_cast<std::int32_t>(expected.words.size());
+        require(loadPartitionWords(expected.words.data(), count) == expected.outcome,
+                "the words in memory load otherwise than the file", input);
+        if (expected.outcome == ListLoadOutcome::ok) checkLoadedList(input);
+    }
     return 0;
 }

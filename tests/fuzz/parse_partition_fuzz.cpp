@@ -1,9 +1,10 @@
 // Fuzz target: parsePartition on an arbitrary line.
 //
-// Every line either parses (true with at most 19 numbers, false and the
-// all-zero word with more) into the word the model gives, or ends the
-// program through fatalError("Invalid character") with exit status 0. A
-// parsed word prints as a line that parses back to the same word.
+// Every line comes back with the outcome the model gives: ok with at most 19
+// numbers and the model's word, tooManyNumbers with more, invalidCharacter
+// when a token is no number, the last two with the all-zero word. Parsing
+// never prints and never ends the program. A parsed word prints as a line
+// that parses back to the same word.
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -23,27 +24,28 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     PartitionWord word;
     std::memset(&word, 0xEE, sizeof word);
-    bool fits = false;
-    const std::optional<int> end = runCatchingEnd([&] { fits = parsePartition(text, word); });
-    const std::string shown = takeConsoleOutput();
+    ParseOutcome outcome = ParseOutcome::ok;
+    const std::optional<int> end = runCatchingEnd([&] { outcome = parsePartition(text, word); });
+    require(!end.has_value(), "parsing ended the program", text);
+    require(takeConsoleOutput().empty(), "parsing printed something", text);
 
+    const PartitionWord zero{};
     if (!model.valid) {
-        require(end == 0, "a line with a token that is not a number must end the program with status 0", text);
-        require(shown == "Error Invalid character\nHit <enter> to quit\n", "wrong lines for a bad token: " + shown, text);
+        require(outcome == ParseOutcome::invalidCharacter, "a token that is no number must be reported", text);
+        require(std::memcmp(word.at, zero.at, kWordLength) == 0, "a rejected line must leave the zero word", text);
         return 0;
     }
-    require(!end.has_value(), "a line of numbers ended the program", text);
-    require(shown.empty(), "parsing printed something", text);
-    require(fits == (model.tokens <= kWordLength), "wrong result for the number of tokens", text);
+    require(outcome == (model.tokens <= kWordLength ? ParseOutcome::ok : ParseOutcome::tooManyNumbers),
+            "wrong outcome for the number of tokens", text);
     require(std::memcmp(word.at, model.bytes.data(), kWordLength) == 0, "wrong word", text);
+    if (outcome != ParseOutcome::ok) return 0;
 
     printWord(word, kWordLength);
     std::string printed = takeConsoleOutput();
     require(!printed.empty() && printed.back() == '\n', "printWord must end its line", text);
     printed.pop_back();
     PartitionWord again;
-    const std::optional<int> endAgain = runCatchingEnd([&] { parsePartition(printed, again); });
-    require(!endAgain.has_value(), "the printed word does not parse: " + printed, text);
+    require(parsePartition(printed, again) == ParseOutcome::ok, "the printed word does not parse: " + printed, text);
     require(std::memcmp(word.at, again.at, kWordLength) == 0, "the printed word parses to another word", text);
     return 0;
 }

@@ -185,8 +185,13 @@ ProcessResult runInChild(const std::function<void()>& body, const RunOptions& op
 }
 
 ProcessResult runProgram(const std::string& path, const RunOptions& options) {
+    // Built before the fork: the child only execs.
+    std::vector<char*> argv{const_cast<char*>(path.c_str())};
+    for (const std::string& argument : options.arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+    argv.push_back(nullptr);
     return runInChild(
         [&] {
+            if (options.inputDescriptor >= 0 && dup2(options.inputDescriptor, 0) < 0) childFailed("dup2 failed");
             if (options.stdoutToDevFull) {
                 const int full = open("/dev/full", O_WRONLY);
                 if (full < 0 || dup2(full, 1) < 0) childFailed("cannot open /dev/full");
@@ -198,9 +203,6 @@ ProcessResult runProgram(const std::string& path, const RunOptions& options) {
                 if (setrlimit(RLIMIT_FSIZE, &limit) != 0) childFailed("setrlimit failed");
             }
             std::signal(SIGPIPE, SIG_DFL);
-            std::vector<char*> argv{const_cast<char*>(path.c_str())};
-            for (const std::string& argument : options.arguments) argv.push_back(const_cast<char*>(argument.c_str()));
-            argv.push_back(nullptr);
             execv(path.c_str(), argv.data());
             childFailed("exec failed");
         },

@@ -26,12 +26,13 @@ struct RunOptions {
     long long fileSizeLimit = -1;              // RLIMIT_FSIZE in bytes; -1: none
     bool stdoutToDevFull = false;              // every write to stdout fails
     std::chrono::milliseconds timeout{60000};  // then the child is killed
-    std::vector<std::string> arguments{};      // for runProgram, after the program's name
+    std::vector<std::string> arguments{};      // after the program's name
+    int inputDescriptor = -1;                  // >= 0: standard input instead of the pipe
     int signal = 0;                            // sent once, signalAfter after the start; 0: none
     std::chrono::milliseconds signalAfter{0};
 };
 
-// Runs the program at path with options.arguments in a child process.
+// Runs the program at path with the given arguments in a child process.
 ProcessResult runProgram(const std::string& path, const RunOptions& options);
 
 // Runs body in a forked child of the test process. When body returns, the

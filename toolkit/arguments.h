@@ -1,0 +1,24 @@
+// Command-line arguments of the dialogue programs.
+//
+// The dialogue programs take their answers as typed lines. The command line
+// only asks a program what it is (--help) or which version it is (--version);
+// without arguments a program runs its dialogue.
+#pragma once
+
+// What a program says about itself on the command line.
+struct ProgramInfo {
+    const char* name;     // "quartex"
+    const char* version;  // the date of its banner, "August 20, 2024"
+    const char* help;     // whole lines, each ending in a line feed
+};
+
+// Exit status of a command line that the program does not take.
+inline constexpr int kUsageStatus = 2;
+
+// Handles the command line before the program reads or writes anything else,
+// and returns only when there is no argument. "--help" or "-h" writes the
+// help text, "--version" the line NAME + " version " + VERSION, both on
+// standard output, and the program ends with status 0. Any other argument,
+// or more than one, writes the usage lines on standard error and ends the
+// program with status 2. None of this reads standard input or touches a file.
+void handleProgramArguments(int argc, char** argv, const ProgramInfo& info);
