@@ -31,7 +31,7 @@ int main(int argc, char** argv) {
     // The loader prints an empty line; keep the figures on standard error.
     std::freopen("/dev/null", "w", stdout);
     loadPartitionList(file);
-    buildHeightLayers();
+    if (!buildHeightLayers()) return 2;
     prepareLayer(h);
     const std::int64_t total = candidateCount(h);
     if (mode == "table") fillOperationTable();
@@ -41,7 +41,7 @@ int main(int argc, char** argv) {
     std::int64_t closures = -1;
     std::int64_t decided = 0;
     if (mode == "fast") {
-        const SearchOutcome r = runSearchEngine(SearchRequest{h, threads, nullptr, nullptr, nullptr});
+        const SearchOutcome r = runSearchEngine(SearchRequest{h, threads, nullptr, nullptr, nullptr, SearchPoint{0, 0, 0}});
         found = r.verdict == SearchVerdict::found;
         trial = r.rejected + 1;
         closures = r.closures;
