@@ -128,11 +128,11 @@ TaskResult runTask(const SearchContext& context, const Task& task, Worker& w, st
             layerOrbits(w.gens, view.ranks.data(), L, view.rankPosition.data(), w.fourthOrbitMin.data(),
                         w.parent.data());
         }
-        ++w.stamp;
+        const std::uint32_t stamp = ++w.stamp;
 
         for (std::int32_t l = k + 1; l <= L; ++l) {
             const std::int32_t d = view.ranks[l];
-            if (repeatsEarlierType(view, l, i) || inClosureOfThree(c, d) || coveredByEarlierSublattice(w, l) ||
+            if (repeatsEarlierType(view, l, i) || inClosureOfThree(c, d) || coveredByEarlierSublattice(w, l, stamp) ||
                 sharesAnchoredPair(anchored3, view.anchored[l]) ||
                 (fourthSymmetric && mapsToEarlierPosition(w.fourthOrbitMin.data(), l)) ||
                 splitsIntoIdealAndFilter(bounds, d) || liesInRememberedSublattice(w, k, l)) {
@@ -155,7 +155,7 @@ TaskResult runTask(const SearchContext& context, const Task& task, Worker& w, st
             if (c.count >= Worker::kCachedMinimum) cacheSublattice(w, view, c);
             for (std::int32_t q = count3; q < c.count; ++q) {
                 const std::int32_t pos = view.rankPosition[c.member[q]];
-                if (pos > l) w.covered[pos] = w.stamp;
+                if (pos > l) w.covered[pos] = stamp;
             }
             truncateClosure(c, count3, atoms3);
             ++result.rejects;

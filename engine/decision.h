@@ -91,8 +91,11 @@ inline bool inClosureOfThree(const FastClosure& closureOfThree, std::int32_t d) 
 }
 
 // d in a proper sublattice [a, b, c, d'] found for an earlier d' of the same
-// a, b, c: then [a, b, c, d] lies inside it.
-inline bool coveredByEarlierSublattice(const Worker& w, std::int32_t l) { return w.covered[l] == w.stamp; }
+// a, b, c (the positions it covers carry the stamp of a, b, c): then
+// [a, b, c, d] lies inside it.
+inline bool coveredByEarlierSublattice(const Worker& w, std::int32_t l, std::uint32_t stamp) {
+    return w.covered[l] == stamp;
+}
 
 // c and d both in a proper sublattice [a, b, c', d'] found earlier for the
 // same a and b (the worker remembers the last few large ones): then
