@@ -60,7 +60,7 @@ void progressDot(char mark) {
 }
 
 void runHorizontalQuestion(TableOffer offer) {
-    buildHeightLayers();
+    if (!buildHeightLayers()) fatalError("Internal error 1");
     const std::int32_t n = partitionList.n;
     writeLine("The program is going to decide whether there is a horizontal");
     writeLine("generating set of a given height h, 1 <= h <= " + std::to_string(n - 2) + ".");
@@ -107,8 +107,9 @@ void searchHorizontalGeneratingSet(std::int32_t h, CloseProcedure close) {
 
     bool found = false;
     if (close == nullptr) {
-        const SearchRequest request{h, 0, nullptr, [](void*, std::int64_t rejects) { countRejects(rejects); },
-                                    nullptr};
+        const SearchRequest request{h, 0, nullptr,
+                                    [](void*, std::int64_t rejects, SearchPoint) { countRejects(rejects); }, nullptr,
+                                    SearchPoint{0, 0, 0}};
         const SearchOutcome result = runSearchEngine(request);
         found = result.verdict == SearchVerdict::found;
         if (found) {

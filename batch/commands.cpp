@@ -41,7 +41,9 @@ double secondsSince(std::chrono::steady_clock::time_point start) {
 
 // The engine's commit callback: candidates decided in order feed the
 // progress line.
-void onCommit(void* context, std::int64_t rejects) { advanceProgress(*static_cast<Progress*>(context), rejects); }
+void onCommit(void* context, std::int64_t rejects, SearchPoint) {
+    advanceProgress(*static_cast<Progress*>(context), rejects);
+}
 
 // One set of question (a): four partitions as words and ranks.
 struct ParsedSet {
@@ -147,7 +149,10 @@ bool parseHeights(const std::string& text, std::int32_t n, std::vector<std::int3
 
 int runSearchCommand(const SearchOptions& options) {
     if (!buildList(options.n)) return kInternalErrorStatus;
-    buildHeightLayers();
+    if (!buildHeightLayers()) {
+        std::fputs("quartex-batch: internal error: a height layer overflows\n", stderr);
+        return kInternalErrorStatus;
+    }
     if (options.format == RecordFormat::tsv) writeRecordLine(searchHeader());
     const ProgressStyle style = progressStyleFor(options.quiet);
     for (const std::int32_t h : options.heights) {
@@ -162,7 +167,7 @@ int runSearchCommand(const SearchOptions& options) {
         Progress progress{};
         startProgress(progress, style, options.n, h, record.candidates);
         const auto start = std::chrono::steady_clock::now();
-        const SearchRequest request{h, options.threads, &stopRequested, onCommit, &progress};
+        const SearchRequest request{h, options.threads, &stopRequested, onCommit, &progress, SearchPoint{1, 2, 3}};
         const SearchOutcome outcome = runSearchEngine(request);
         record.seconds = secondsSince(start);
         finishProgress(progress);
@@ -190,6 +195,9 @@ int runSearchCommand(const SearchOptions& options) {
             }
         } else if (outcome.verdict == SearchVerdict::none) {
             record.verdict = "NO";
+        } else if (outcome.verdict == SearchVerdict::badStart) {
+            std::fputs("quartex-batch: internal error: the search refused its start\n", stderr);
+            return kInternalErrorStatus;
         } else {
             record.verdict = "INTERRUPTED";
         }

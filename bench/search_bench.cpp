@@ -34,7 +34,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "search_bench: %s.txt is no partition list\n", argv[2]);
         return 2;
     }
-    buildHeightLayers();
+    if (!buildHeightLayers()) return 2;
     prepareLayer(h);
     const std::int64_t total = candidateCount(h);
     if (mode == "table") fillOperationTable();
@@ -44,7 +44,7 @@ int main(int argc, char** argv) {
     std::int64_t closures = -1;
     std::int64_t decided = 0;
     if (mode == "fast") {
-        const SearchOutcome r = runSearchEngine(SearchRequest{h, threads, nullptr, nullptr, nullptr});
+        const SearchOutcome r = runSearchEngine(SearchRequest{h, threads, nullptr, nullptr, nullptr, SearchPoint{0, 0, 0}});
         found = r.verdict == SearchVerdict::found;
         trial = r.rejected + 1;
         closures = r.closures;

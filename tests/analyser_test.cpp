@@ -373,7 +373,7 @@ int typeCount(int n, int k) {
 
 TEST(HeightLayers, NineElementLayerSizes) {
     loadList(9);
-    buildHeightLayers();
+    ASSERT_TRUE(buildHeightLayers());
     const int expected[] = {1, 36, 462, 2646, 6951, 7770, 3025, 255, 1};
     for (int h = 0; h <= 8; ++h) EXPECT_EQ(heightLayers[h].count, expected[h]) << "height " << h;
 }
@@ -382,7 +382,7 @@ TEST(HeightLayers, LayersHoldTheirHeightInRankOrder) {
     for (int n = 4; n <= 9; ++n) {
         SCOPED_TRACE("n = " + std::to_string(n));
         loadList(n);
-        buildHeightLayers();
+        ASSERT_TRUE(buildHeightLayers());
         std::vector<std::vector<int>> expected(static_cast<std::size_t>(n));
         for (int r = 1; r <= partitionList.listCount; ++r) {
             expected[static_cast<std::size_t>(model::height(model::decode(partitionList.word[r], n)))].push_back(r);
@@ -400,7 +400,7 @@ TEST(HeightLayers, LayersHoldTheirHeightInRankOrder) {
 TEST(HeightLayers, PreparationPutsOneOfEachTypeFirst) {
     for (int n = 4; n <= 9; ++n) {
         loadList(n);
-        buildHeightLayers();
+        ASSERT_TRUE(buildHeightLayers());
         for (int h = 0; h < n; ++h) {
             SCOPED_TRACE("n = " + std::to_string(n) + ", height " + std::to_string(h));
             const std::vector<int> before = layerRanks(h);
@@ -426,7 +426,7 @@ TEST(HeightLayers, PreparationPutsOneOfEachTypeFirst) {
 
 TEST(HeightLayers, SixElementsHeightThree) {
     loadList(6);
-    buildHeightLayers();
+    ASSERT_TRUE(buildHeightLayers());
     std::vector<int> expected = layerRanks(3);
     ASSERT_EQ(expected.size(), 90u);
     EXPECT_EQ(std::vector<int>(expected.begin(), expected.begin() + 4), (std::vector<int>{9, 19, 22, 23}));
@@ -443,7 +443,7 @@ TEST(HeightLayers, SixElementsHeightThree) {
 
 TEST(HeightLayers, FourElementsHeightTwoStaysInPlace) {
     loadList(4);
-    buildHeightLayers();
+    ASSERT_TRUE(buildHeightLayers());
     const std::vector<int> expected{4, 7, 8, 10, 12, 13, 15};
     EXPECT_EQ(layerRanks(2), expected);
     prepareLayer(2);
@@ -455,7 +455,7 @@ TEST(HeightLayers, BottomAndTopLayersHaveOneRepresentative) {
     for (int n = 4; n <= 9; ++n) {
         SCOPED_TRACE("n = " + std::to_string(n));
         loadList(n);
-        buildHeightLayers();
+        ASSERT_TRUE(buildHeightLayers());
         for (const int h : {0, n - 1}) {
             prepareLayer(h);
             EXPECT_EQ(heightLayers[h].count, 1);
@@ -469,10 +469,10 @@ TEST(HeightLayers, BottomAndTopLayersHaveOneRepresentative) {
 // A rebuilt layer is unprepared again and is prepared afresh.
 TEST(HeightLayers, RebuildingForgetsThePreparation) {
     loadList(6);
-    buildHeightLayers();
+    ASSERT_TRUE(buildHeightLayers());
     const std::vector<int> original = layerRanks(3);
     prepareLayer(3);
-    buildHeightLayers();
+    ASSERT_TRUE(buildHeightLayers());
     EXPECT_FALSE(heightLayers[3].prepared);
     EXPECT_EQ(layerRanks(3), original);
     prepareLayer(3);
@@ -493,7 +493,7 @@ TEST(HeightLayers, CandidateCount) {
     for (const auto& c : cases) {
         SCOPED_TRACE("n = " + std::to_string(c.n) + ", height " + std::to_string(c.h));
         loadList(c.n);
-        buildHeightLayers();
+        ASSERT_TRUE(buildHeightLayers());
         EXPECT_EQ(candidateCount(c.h), c.count);
         EXPECT_EQ(heightLayers[c.h].count, c.L);
         EXPECT_TRUE(heightLayers[c.h].prepared);
@@ -531,13 +531,25 @@ TEST(HeightLayers, BlockSizeVectors) {
     EXPECT_FALSE(sameBlockSizes(a, b));
 }
 
+// A list with more partitions of one height than a layer holds: the layers
+// report it, and question (b) ends with an internal error before it asks
+// anything.
+void fillOverfullList() {
+    partitionList.n = 9;
+    partitionList.listCount = kLayerCapacity + 1;
+    for (int r = 1; r <= kLayerCapacity + 1; ++r) partitionList.word[r] = wordOf("1 2 3 4 5 6 0 7 0 8 0 9 0");
+}
+
+TEST(HeightLayers, AnOverfullLayerIsReported) {
+    fillOverfullList();
+    EXPECT_FALSE(buildHeightLayers());
+}
+
 TEST(HeightLayersDeathTest, AnOverfullLayerIsAnInternalError) {
     EXPECT_FATAL(
         {
-            partitionList.n = 9;
-            partitionList.listCount = kLayerCapacity + 1;
-            for (int r = 1; r <= kLayerCapacity + 1; ++r) partitionList.word[r] = wordOf("1 2 3 4 5 6 0 7 0 8 0 9 0");
-            buildHeightLayers();
+            fillOverfullList();
+            runHorizontalQuestion(nullptr);
         },
         "Internal error 1");
 }

@@ -1,8 +1,11 @@
 // The fast engine against the plain closure by passes: the same sublattice
 // sizes, the same symmetry facts, and the same search transcript.
+#include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -10,10 +13,12 @@
 #include "blocks.h"
 #include "closure.h"
 #include "console.h"
+#include "decision.h"
 #include "engine.h"
 #include "fastclosure.h"
 #include "lattice.h"
 #include "layers.h"
+#include "layerview.h"
 #include "list.h"
 #include "search.h"
 #include "shortcuts.h"
@@ -89,7 +94,7 @@ TEST(FastClosure, AgreesWithThePlainClosure) {
     for (const Layer& c : layers) {
         loadList(c.n);
         prepareFastClosure();
-        buildHeightLayers();
+        ASSERT_TRUE(buildHeightLayers());
         std::vector<std::vector<std::int32_t>> sets;
         const HeightLayer& layer = heightLayers[c.h];
         for (std::int32_t l = 4; l <= layer.count && l <= 40; ++l) {
@@ -116,7 +121,7 @@ TEST(Symmetry, NontrivialStabilizersNeverGenerate) {
     for (int n = 5; n <= 7; ++n) {
         loadList(n);
         prepareFastClosure();
-        buildHeightLayers();
+        ASSERT_TRUE(buildHeightLayers());
         for (std::int32_t h = 1; h <= n - 2; ++h) {
             for (int q = 0; q < 150; ++q) {
                 const std::vector<std::int32_t> ranks = randomLayerSet(random, h);
@@ -141,7 +146,7 @@ TEST(Shortcuts, RejectOnlySetsThatDoNotGenerate) {
     for (int n = 5; n <= 7; ++n) {
         loadList(n);
         prepareFastClosure();
-        buildHeightLayers();
+        ASSERT_TRUE(buildHeightLayers());
         std::int32_t top = 0;
         for (std::int32_t r = 1; r <= partitionList.listCount; ++r) {
             if (heightOf(partitionList.word[r]) == n - 1) top = r;
@@ -215,7 +220,7 @@ TEST(Shortcuts, MixedSplitOfEightElements) {
 TEST(Symmetry, OrbitsStayInTheLayerAndKeepTheType) {
     loadList(7);
     prepareFastClosure();
-    buildHeightLayers();
+    ASSERT_TRUE(buildHeightLayers());
     const std::int32_t h = 3;
     prepareLayer(h);
     const HeightLayer& layer = heightLayers[h];
@@ -243,7 +248,7 @@ TEST(Symmetry, OrbitsStayInTheLayerAndKeepTheType) {
 class SearchTranscript : public testing::TestWithParam<std::pair<int, int>> {};
 
 std::string searchTranscript(int h, CloseProcedure close) {
-    buildHeightLayers();
+    EXPECT_TRUE(buildHeightLayers());
     testing::internal::CaptureStdout();
     runClock(true);
     searchHorizontalGeneratingSet(h, close);
@@ -278,24 +283,207 @@ INSTANTIATE_TEST_SUITE_P(Layers, SearchTranscript,
                              return "n" + std::to_string(info.param.first) + "h" + std::to_string(info.param.second);
                          });
 
+namespace {
+
+// What a search reports: the outcome and what onCommit saw.
+struct SearchRecord {
+    SearchOutcome outcome;
+    std::int64_t reportedRejects;           // the sum of the rejects passed to onCommit
+    std::vector<SearchPoint> points;        // the points passed with rejects, in order
+    std::vector<std::int64_t> rejectsUpTo;  // the sum of the rejects up to each of those points
+    bool pointsMatchRejects;                // candidatesBefore each point (before a set was found) was the sum
+};
+
+void recordCommit(void* context, std::int64_t rejects, SearchPoint next) {
+    SearchRecord& record = *static_cast<SearchRecord*>(context);
+    record.reportedRejects += rejects;
+    if (rejects == 0) return;  // a tick
+    record.points.push_back(next);
+    record.rejectsUpTo.push_back(record.reportedRejects);
+}
+
+// Searches the prepared layer h from start on the given threads.
+SearchRecord search(std::int32_t h, SearchPoint start, int threads = 2, const std::atomic<bool>* stop = nullptr) {
+    SearchRecord record{};
+    record.outcome = runSearchEngine(SearchRequest{h, threads, stop, recordCommit, &record, start});
+    record.pointsMatchRejects = true;
+    for (std::size_t q = 0; q < record.points.size(); ++q) {
+        const bool foundHere = record.outcome.verdict == SearchVerdict::found && q + 1 == record.points.size();
+        if (!foundHere && candidatesBefore(heightLayers[h], record.points[q]) != record.rejectsUpTo[q]) {
+            record.pointsMatchRejects = false;
+        }
+    }
+    return record;
+}
+
+std::string describe(const SearchOutcome& r) {
+    return std::to_string(static_cast<int>(r.verdict)) + " rejected " + std::to_string(r.rejected) + " at " +
+           std::to_string(r.position[0]) + " " + std::to_string(r.position[1]) + " " + std::to_string(r.position[2]) +
+           " " + std::to_string(r.position[3]);
+}
+
+std::string describe(SearchPoint p) {
+    return "(" + std::to_string(p.i) + ", " + std::to_string(p.j) + ", " + std::to_string(p.k) + ")";
+}
+
+}  // namespace
+
 // One worker thread and several give the same result and the same rejects.
 TEST(Engine, ThreadCountDoesNotChangeTheResult) {
-    std::int64_t rejected = 0;
-    const auto sink = [](void* context, std::int64_t rejects) { *static_cast<std::int64_t*>(context) += rejects; };
     for (const auto& [n, h] : {std::pair{6, 2}, std::pair{7, 3}, std::pair{7, 5}}) {
         loadList(n);
-        buildHeightLayers();
+        ASSERT_TRUE(buildHeightLayers());
         prepareLayer(h);
         std::vector<std::string> outcomes;
         for (const int threads : {1, 2, 3}) {
-            rejected = 0;
-            const SearchOutcome r = runSearchEngine(SearchRequest{h, threads, nullptr, sink, &rejected});
-            EXPECT_EQ(r.rejected, rejected);
-            outcomes.push_back(std::to_string(r.verdict == SearchVerdict::found) + " " + std::to_string(rejected) + " " +
-                               std::to_string(r.position[0]) + " " + std::to_string(r.position[1]) + " " +
-                               std::to_string(r.position[2]) + " " + std::to_string(r.position[3]));
+            const SearchRecord r = search(h, SearchPoint{0, 0, 0}, threads);
+            EXPECT_EQ(r.outcome.rejected, r.reportedRejects);
+            EXPECT_TRUE(r.pointsMatchRejects);
+            outcomes.push_back(describe(r.outcome));
         }
         EXPECT_EQ(outcomes[0], outcomes[1]) << "n=" << n << " h=" << h;
         EXPECT_EQ(outcomes[0], outcomes[2]) << "n=" << n << " h=" << h;
     }
+}
+
+// candidatesBefore against the candidates counted one by one in search
+// order, at every point of small layers; and the points it refuses.
+TEST(SearchPoints, CandidatesBeforeCountsTheCandidateOrder) {
+    for (const auto& [n, h] : {std::pair{4, 1}, std::pair{4, 2}, std::pair{5, 2}, std::pair{6, 1}, std::pair{6, 4}}) {
+        loadList(n);
+        ASSERT_TRUE(buildHeightLayers());
+        prepareLayer(h);
+        const HeightLayer& layer = heightLayers[h];
+        const std::int32_t L = layer.count;
+        const std::int32_t R = layer.representativeCount;
+        std::int64_t before = 0;
+        for (std::int32_t i = 1; i <= R; ++i) {
+            for (std::int32_t j = i + 1; j <= L - 2; ++j) {
+                for (std::int32_t k = j + 1; k <= L - 1; ++k) {
+                    ASSERT_TRUE(isSearchPoint(layer, SearchPoint{i, j, k}));
+                    ASSERT_EQ(candidatesBefore(layer, SearchPoint{i, j, k}), before)
+                        << "n=" << n << " h=" << h << " at " << describe(SearchPoint{i, j, k});
+                    before += L - k;  // the candidates (i, j, k, l), l = k + 1..L
+                }
+            }
+        }
+        EXPECT_EQ(before, candidateCount(h));
+        EXPECT_EQ(candidatesBefore(layer, searchEnd(layer)), before);
+        EXPECT_EQ(candidatesBefore(layer, SearchPoint{0, 0, 0}), 0);
+        const SearchPoint refused[] = {{0, 2, 3},         {1, 1, 2},         {1, 2, 2},         {R + 1, R + 2, R + 4},
+                                       {R + 1, R + 3, R + 4}, {1, L - 1, L}, {1, 2, L},         {-1, 2, 3},
+                                       {R + 2, R + 3, R + 4}};
+        for (const SearchPoint p : refused) {
+            EXPECT_FALSE(isSearchPoint(layer, p)) << describe(p);
+            EXPECT_EQ(candidatesBefore(layer, p), -1) << describe(p);
+        }
+    }
+}
+
+// A search started at a point later than the beginning ends with the record
+// of the whole search: the same verdict, the same set, the same rejected
+// count. The points: eight task boundaries that the whole search reported, random points up to the found set, the found set's own point and
+// that of its task, and a point inside a pair that is only counted.
+TEST(Engine, ResumedSearchMatchesTheWholeSearch) {
+    std::mt19937 random(3);
+    for (const auto& [n, h] : {std::pair{6, 2}, std::pair{6, 4}, std::pair{7, 3}, std::pair{7, 5}, std::pair{8, 2},
+                               std::pair{8, 4}, std::pair{8, 6}}) {
+        loadList(n);
+        ASSERT_TRUE(buildHeightLayers());
+        prepareLayer(h);
+        const HeightLayer& layer = heightLayers[h];
+        const std::int32_t L = layer.count;
+        const std::int32_t R = layer.representativeCount;
+        const SearchRecord whole = search(h, SearchPoint{0, 0, 0});
+        ASSERT_NE(whole.outcome.verdict, SearchVerdict::stopped);
+        const bool found = whole.outcome.verdict == SearchVerdict::found;
+        EXPECT_EQ(whole.reportedRejects, whole.outcome.rejected);
+        EXPECT_TRUE(whole.pointsMatchRejects);
+        if (!found) {
+            EXPECT_EQ(whole.outcome.rejected, candidateCount(h));
+        }
+
+        std::vector<SearchPoint> starts;
+        const std::size_t step = whole.points.size() / 8 + 1;
+        for (std::size_t q = 0; q < whole.points.size(); q += step) starts.push_back(whole.points[q]);
+        const SearchPoint last = found ? SearchPoint{whole.outcome.position[0], whole.outcome.position[1],
+                                                     whole.outcome.position[2]}
+                                       : searchEnd(layer);
+        const std::int64_t lastBefore = candidatesBefore(layer, last);
+        if (found) {
+            starts.push_back(last);
+            if (whole.points.size() >= 2) starts.push_back(whole.points[whole.points.size() - 2]);
+        }
+        for (int q = 0; q < 12;) {
+            const SearchPoint p{1 + static_cast<std::int32_t>(random() % static_cast<unsigned>(R)),
+                                2 + static_cast<std::int32_t>(random() % static_cast<unsigned>(L - 3)),
+                                3 + static_cast<std::int32_t>(random() % static_cast<unsigned>(L - 3))};
+            if (!isSearchPoint(layer, p) || candidatesBefore(layer, p) > lastBefore) continue;
+            starts.push_back(p);
+            ++q;
+        }
+        // A pair whose second member is a copy of an earlier one is only
+        // counted; start inside it.
+        LayerView view;
+        prepareView(view, h);
+        for (std::int32_t j = 2; j <= L - 3; ++j) {
+            const SearchPoint p{1, j, j + 2};
+            if (mapsToEarlierPosition(view.firstOrbitMin[1].data(), j) && candidatesBefore(layer, p) <= lastBefore) {
+                starts.push_back(p);
+                break;
+            }
+        }
+        for (const SearchPoint start : starts) {
+            const SearchRecord resumed = search(h, start);
+            EXPECT_EQ(describe(resumed.outcome), describe(whole.outcome))
+                << "n=" << n << " h=" << h << " from " << describe(start);
+            EXPECT_EQ(resumed.reportedRejects, resumed.outcome.rejected);
+            EXPECT_TRUE(resumed.pointsMatchRejects) << "n=" << n << " h=" << h << " from " << describe(start);
+        }
+    }
+}
+
+// A search from the end decides nothing and rejects every candidate; one
+// from a point outside the layer is refused.
+TEST(Engine, SearchFromTheEndOrOutsideTheLayer) {
+    loadList(7);
+    ASSERT_TRUE(buildHeightLayers());
+    prepareLayer(3);
+    const HeightLayer& layer = heightLayers[3];
+    const SearchRecord end = search(3, searchEnd(layer));
+    EXPECT_EQ(end.outcome.verdict, SearchVerdict::none);
+    EXPECT_EQ(end.outcome.rejected, candidateCount(3));
+    EXPECT_EQ(end.reportedRejects, candidateCount(3));
+    EXPECT_EQ(end.outcome.closures, 0);
+    const SearchRecord outside = search(3, SearchPoint{layer.representativeCount + 1, 2, 3});
+    EXPECT_EQ(outside.outcome.verdict, SearchVerdict::badStart);
+    EXPECT_EQ(outside.reportedRejects, 0);
+}
+
+// A stop from another thread ends a long search (n = 9, height 3, some
+// seconds on two threads) soon, with a record to resume from: the rejects
+// reported add up to rejected, which is the count of candidates before the
+// last point reported. The time bound only guards against a hang.
+TEST(Engine, StopEndsALongSearchWithAResumablePoint) {
+    loadList(9);
+    ASSERT_TRUE(buildHeightLayers());
+    prepareLayer(3);
+    std::atomic<bool> stop{false};
+    std::thread stopper([&stop] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        stop.store(true);
+    });
+    const auto start = std::chrono::steady_clock::now();
+    const SearchRecord r = search(3, SearchPoint{0, 0, 0}, 2, &stop);
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    stopper.join();
+    EXPECT_LT(seconds, 3.0);
+    ASSERT_EQ(r.outcome.verdict, SearchVerdict::stopped);
+    EXPECT_EQ(r.outcome.rejected, r.reportedRejects);
+    EXPECT_TRUE(r.pointsMatchRejects);
+    ASSERT_FALSE(r.points.empty());
+    const SearchPoint next = r.points.back();
+    EXPECT_EQ(describe(r.outcome.next), describe(next));
+    EXPECT_EQ(candidatesBefore(heightLayers[3], next), r.outcome.rejected);
+    EXPECT_LT(r.outcome.rejected, candidateCount(3));
 }

@@ -61,11 +61,18 @@ enum class ClosureOutcome {
 
 // A request to abandon a closure: honoured once *firstFound < task, that is
 // when an earlier task of the search has found a generating set and this
-// task's work can no longer matter.
+// task's work can no longer matter, or once the stop flag (when given) is set.
 struct AbandonRequest {
     const std::atomic<std::int64_t>* firstFound;
     std::int64_t task;
+    const std::atomic<bool>* stop;  // may be nullptr
 };
+
+// True when the request asks to abandon now.
+inline bool abandonAsked(const AbandonRequest& request) {
+    return request.firstFound->load(std::memory_order_relaxed) < request.task ||
+           (request.stop != nullptr && request.stop->load(std::memory_order_relaxed));
+}
 
 // Combines members until the set is closed or holds every atom, checking the
 // request (when given) before each new member.

@@ -33,9 +33,9 @@ struct BlockSizeVector {
 extern HeightLayer heightLayers[9];
 
 // Groups the loaded partitions by height, each layer in increasing rank
-// order, all unprepared. A 7771st partition of one height ends the program
-// with "Internal error 1".
-void buildHeightLayers();
+// order, all unprepared. False when one height has more partitions than a
+// layer holds (kLayerCapacity); the layers are then not usable.
+[[nodiscard]] bool buildHeightLayers();
 // vector := the block-size counts of word (entries 1..n).
 void blockSizeVector(const PartitionWord& word, BlockSizeVector& vector);
 // True when entries 1..n agree.

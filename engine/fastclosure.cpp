@@ -24,7 +24,7 @@ void resetClosure(FastClosure& c) {
 ClosureOutcome closeFast(FastClosure& c, const AbandonRequest* request) {
     const std::int32_t atomTotal = closureFacts.atomTotal;
     while (c.combined < c.count) {
-        if (request != nullptr && request->firstFound->load(std::memory_order_relaxed) < request->task) {
+        if (request != nullptr && abandonAsked(*request)) {
             return ClosureOutcome::abandoned;
         }
         const std::int32_t y = c.member[c.combined];

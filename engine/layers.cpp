@@ -1,11 +1,10 @@
 #include "layers.h"
 
-#include "console.h"
 #include "list.h"
 
 HeightLayer heightLayers[9];
 
-void buildHeightLayers() {
+bool buildHeightLayers() {
     const PartitionList& list = partitionList;
     for (std::int32_t h = 0; h < list.n; ++h) {
         heightLayers[h].count = 0;
@@ -13,9 +12,10 @@ void buildHeightLayers() {
     }
     for (std::int32_t r = 1; r <= list.listCount; ++r) {
         HeightLayer& layer = heightLayers[heightOf(list.word[r])];
-        if (layer.count == kLayerCapacity) fatalError("Internal error 1");
+        if (layer.count == kLayerCapacity) return false;
         layer.ranks[++layer.count] = r;
     }
+    return true;
 }
 
 void blockSizeVector(const PartitionWord& word, BlockSizeVector& vector) {

@@ -1,0 +1,166 @@
+#include "decision.h"
+
+#include <algorithm>
+
+namespace {
+
+// Remembers the layer positions of the members of the closure as one proper
+// sublattice of the current (a, b).
+void cacheSublattice(Worker& w, const LayerView& view, const FastClosure& c) {
+    std::vector<std::uint64_t>& bits = w.cached[w.cachedNext];
+    std::fill(bits.begin(), bits.end(), 0);
+    for (std::int32_t q = 0; q < c.count; ++q) {
+        const std::int32_t pos = view.rankPosition[c.member[q]];
+        if (pos != 0) bits[static_cast<std::size_t>(pos >> 6)] |= std::uint64_t{1} << (pos & 63);
+    }
+    w.cachedNext = (w.cachedNext + 1) % Worker::kCached;
+    if (w.cachedCount < Worker::kCached) ++w.cachedCount;
+}
+
+// The result of a task that found the generating set (i, j, k, l).
+TaskResult foundAt(TaskResult result, std::int32_t i, std::int32_t j, std::int32_t k, std::int32_t l) {
+    result.found = true;
+    result.position[0] = i;
+    result.position[1] = j;
+    result.position[2] = k;
+    result.position[3] = l;
+    return result;
+}
+
+// The result of a task given up part way.
+TaskResult abandonedAt(TaskResult result) {
+    result.abandoned = true;
+    return result;
+}
+
+}  // namespace
+
+void prepareWorker(Worker& w, const LayerView& view) {
+    const std::size_t positions = static_cast<std::size_t>(view.L) + 1;
+    w.closure = FastClosure{};
+    w.covered.assign(positions, 0);
+    w.stamp = 0;
+    w.thirdOrbitMin.assign(positions, 0);
+    w.fourthOrbitMin.assign(positions, 0);
+    w.parent.assign(positions, 0);
+    w.gens = Generators{};
+    for (auto& bits : w.cached) bits.assign(static_cast<std::size_t>(view.L / 64 + 1), 0);
+    w.cachedCount = 0;
+    w.cachedNext = 0;
+    w.cachedFor[0] = w.cachedFor[1] = 0;
+    w.orbitsFor[0] = w.orbitsFor[1] = 0;
+    w.thirdSymmetric = false;
+}
+
+// The shortcuts are tried cheapest first; the candidates that pass them all
+// are closed, on top of the closure of a, b and c.
+TaskResult runTask(const SearchContext& context, const Task& task, Worker& w, std::int64_t taskIndex) {
+    TaskResult result{false, false, 0, {0, 0, 0, 0}, 0};
+    // Once an earlier task has found a generating set, this one's result is
+    // never committed, and after a stop no result is; a long closure then
+    // ends early.
+    const AbandonRequest abandon{&context.firstFound, taskIndex, context.stop};
+    if (task.countOnly) {
+        result.rejects = task.candidates;
+        return result;
+    }
+    const LayerView& view = context.view;
+    const std::int32_t L = view.L;
+    const std::int32_t i = task.from.i;
+    const std::int32_t j = task.from.j;
+    const std::int32_t a = view.ranks[i];
+    const std::int32_t b = view.ranks[j];
+    FastClosure& c = w.closure;
+
+    std::int32_t pair[3] = {a, b, 0};
+    if (w.orbitsFor[0] != i || w.orbitsFor[1] != j) {
+        // The orbits under the permutations fixing a and b serve every task
+        // of this (i, j) that the worker takes.
+        stabilizerGenerators(pair, 2, w.gens);
+        w.thirdSymmetric = w.gens.count > 0;
+        if (w.thirdSymmetric) {
+            layerOrbits(w.gens, view.ranks.data(), L, view.rankPosition.data(), w.thirdOrbitMin.data(),
+                        w.parent.data());
+        }
+        w.orbitsFor[0] = i;
+        w.orbitsFor[1] = j;
+    }
+    const bool thirdSymmetric = w.thirdSymmetric;
+
+    if (w.cachedFor[0] != i || w.cachedFor[1] != j) {
+        w.cachedCount = 0;
+        w.cachedNext = 0;
+        w.cachedFor[0] = i;
+        w.cachedFor[1] = j;
+    }
+    resetClosure(c);
+    addMember(c, a);
+    addMember(c, b);
+    closeFast(c);  // [a, b] has at most four members
+    const std::int32_t count2 = c.count;
+    const std::int32_t atoms2 = c.atoms;
+
+    for (std::int32_t k = task.from.k; k <= task.kTo; ++k) {
+        if (abandonAsked(abandon)) return abandonedAt(result);
+        if (repeatsEarlierType(view, k, i) || (thirdSymmetric && mapsToEarlierPosition(w.thirdOrbitMin.data(), k))) {
+            result.rejects += L - k;
+            continue;
+        }
+        const std::int32_t cr = view.ranks[k];
+        addMember(c, cr);
+        ++result.closures;
+        const ClosureOutcome third = closeFast(c, &abandon);
+        if (third == ClosureOutcome::abandoned) return abandonedAt(result);
+        if (third == ClosureOutcome::everything) {
+            // [a, b, c] is everything, so the first fourth member completes a
+            // generating set.
+            return foundAt(result, i, j, k, k + 1);
+        }
+        const std::int32_t count3 = c.count;
+        const std::int32_t atoms3 = c.atoms;
+        const SplitBounds bounds = splitBounds(a, b, cr, view.bottomRank, view.topRank);
+        const PairMask anchored3 = view.anchored[i] & view.anchored[j] & view.anchored[k];
+
+        pair[2] = cr;
+        stabilizerGenerators(pair, 3, w.gens);
+        const bool fourthSymmetric = w.gens.count > 0;
+        if (fourthSymmetric) {
+            layerOrbits(w.gens, view.ranks.data(), L, view.rankPosition.data(), w.fourthOrbitMin.data(),
+                        w.parent.data());
+        }
+        const std::uint32_t stamp = ++w.stamp;
+
+        for (std::int32_t l = k + 1; l <= L; ++l) {
+            const std::int32_t d = view.ranks[l];
+            if (repeatsEarlierType(view, l, i) || inClosureOfThree(c, d) || coveredByEarlierSublattice(w, l, stamp) ||
+                sharesAnchoredPair(anchored3, view.anchored[l]) ||
+                (fourthSymmetric && mapsToEarlierPosition(w.fourthOrbitMin.data(), l)) ||
+                splitsIntoIdealAndFilter(bounds, d) || liesInRememberedSublattice(w, k, l)) {
+                ++result.rejects;
+                continue;
+            }
+            const std::int32_t four[4] = {a, b, cr, d};
+            // Without a permutation fixing a, b and c none fixes all four.
+            if ((fourthSymmetric && fixedByPermutation(four, w.gens)) || sharesAnchoredSet(four)) {
+                ++result.rejects;
+                continue;
+            }
+            addMember(c, d);
+            ++result.closures;
+            const ClosureOutcome fourth = closeFast(c, &abandon);
+            if (fourth == ClosureOutcome::abandoned) return abandonedAt(result);
+            if (fourth == ClosureOutcome::everything) return foundAt(result, i, j, k, l);
+            // [a, b, c, d] is a proper sublattice: later fourth members inside
+            // it give subsets of it.
+            if (c.count >= Worker::kCachedMinimum) cacheSublattice(w, view, c);
+            for (std::int32_t q = count3; q < c.count; ++q) {
+                const std::int32_t pos = view.rankPosition[c.member[q]];
+                if (pos > l) w.covered[pos] = stamp;
+            }
+            truncateClosure(c, count3, atoms3);
+            ++result.rejects;
+        }
+        truncateClosure(c, count2, atoms2);
+    }
+    return result;
+}

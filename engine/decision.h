@@ -1,0 +1,136 @@
+// The decision of one task: its candidates in order, up to the first
+// generating one, most of them rejected by a shortcut without a closure of
+// their own. Each shortcut is a named predicate below, with the reason it
+// only rejects candidates that do not generate, or that are copies of
+// candidates tried before (the search reaches a candidate only when every
+// earlier one failed, so a copy of an earlier one fails too).
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <vector>
+
+#include "engine.h"
+#include "fastclosure.h"
+#include "layerview.h"
+#include "shortcuts.h"
+#include "symmetry.h"
+#include "tasks.h"
+
+// The state of one search that its workers share: created by runSearchEngine
+// for each run and passed to the procedures that read it.
+struct SearchContext {
+    LayerView view;
+    std::atomic<std::int64_t> firstFound;  // the earliest task that found a generating set; -1 ends every task
+    const std::atomic<bool>* stop;         // the request's stop flag; may be nullptr
+};
+
+struct TaskResult {
+    bool found;
+    bool abandoned;             // stopped part way; the counts are not the task's
+    std::int64_t rejects;       // rejected before the generating candidate, or all
+    std::int32_t position[4];
+    std::int64_t closures;
+};
+
+// Scratch of one worker, kept from task to task.
+struct Worker {
+    FastClosure closure;
+    std::vector<std::uint32_t> covered;      // position -> stamp of the sublattice that covers it
+    std::uint32_t stamp;
+    std::vector<std::uint16_t> thirdOrbitMin;
+    std::vector<std::uint16_t> fourthOrbitMin;
+    std::vector<std::uint16_t> parent;
+    Generators gens;
+    // Recent proper sublattices [a, b, c, d] of the current (a, b), as
+    // bitmaps of layer positions (see liesInRememberedSublattice).
+    static constexpr int kCached = 64;
+    static constexpr std::int32_t kCachedMinimum = 32;  // smaller ones are cheap to recompute
+    std::vector<std::uint64_t> cached[kCached];
+    int cachedCount;
+    int cachedNext;
+    std::int32_t cachedFor[2];  // the (i, j) the cached sublattices contain
+    std::int32_t orbitsFor[2];  // the (i, j) of thirdOrbitMin
+    bool thirdSymmetric;
+};
+
+// Sizes the scratch of w for the layer of view and empties it.
+void prepareWorker(Worker& w, const LayerView& view);
+
+// Decides the candidates of task in order, up to the first generating one.
+// Reads the context; writes only w. Gives up part way (abandoned) once an
+// earlier task has found a generating set or the stop flag is set.
+TaskResult runTask(const SearchContext& context, const Task& task, Worker& w, std::int64_t taskIndex);
+
+// ---- The shortcuts ------------------------------------------------------------
+//
+// In each, i < j < k < l are the positions of the candidate's members
+// a, b, c, d in the layer.
+
+// A member at position q (in place of j, k or l) whose type has its
+// representative before p(i). Mapping that member onto its representative
+// gives a 4-set with the same verdict that is tried in the form whose first
+// member is the earliest representative of its members' types (layers.h),
+// a candidate with a first member before p(i), tried before.
+inline bool repeatsEarlierType(const LayerView& view, std::int32_t q, std::int32_t i) {
+    return view.typeRep[q] < i;
+}
+
+// A member at position q that a permutation fixing the earlier members maps
+// to an earlier position (orbitMin: the least position of each orbit of the
+// layer under the permutations fixing them). The image of the candidate
+// keeps the earlier members, puts a smaller position in q's place and has
+// the same verdict, so a lexicographically smaller candidate with that
+// verdict was tried before.
+inline bool mapsToEarlierPosition(const std::uint16_t* orbitMin, std::int32_t q) { return orbitMin[q] != q; }
+
+// d in [a, b, c]: then [a, b, c, d] = [a, b, c], which is not everything (or
+// the first fourth member would have been reported with it).
+inline bool inClosureOfThree(const FastClosure& closureOfThree, std::int32_t d) {
+    return hasRank(closureOfThree, d);
+}
+
+// d in a proper sublattice [a, b, c, d'] found for an earlier d' of the same
+// a, b, c (the positions it covers carry the stamp of a, b, c): then
+// [a, b, c, d] lies inside it.
+inline bool coveredByEarlierSublattice(const Worker& w, std::int32_t l, std::uint32_t stamp) {
+    return w.covered[l] == stamp;
+}
+
+// c and d both in a proper sublattice [a, b, c', d'] found earlier for the
+// same a and b (the worker remembers the last few large ones): then
+// [a, b, c, d] lies inside it.
+inline bool liesInRememberedSublattice(const Worker& w, std::int32_t k, std::int32_t l) {
+    for (int q = 0; q < w.cachedCount; ++q) {
+        const std::uint64_t* bits = w.cached[q].data();
+        if (((bits[k >> 6] >> (k & 63)) & (bits[l >> 6] >> (l & 63)) & 1U) != 0) return true;
+    }
+    return false;
+}
+
+// The four share an anchored pair (anchoredOfThree: the pairs a, b and c
+// share): [a, b, c, d] stays in that pair's proper sublattice (shortcuts.h).
+inline bool sharesAnchoredPair(PairMask anchoredOfThree, PairMask anchoredOfD) {
+    return !isEmpty(anchoredOfThree & anchoredOfD);
+}
+
+// The four split into S below a partition P other than the top and T above
+// a partition Q other than the bottom: they lie in the proper sublattice of
+// the ideal below P and the filter above Q (shortcuts.h). With S or T empty
+// this is a ^ b ^ c ^ d above the bottom, or a v b v c v d below the top.
+inline bool splitsIntoIdealAndFilter(const SplitBounds& boundsOfThree, std::int32_t d) {
+    return splitsBelowAndAbove(boundsOfThree, d);
+}
+
+// A permutation other than the identity fixes all four members: it fixes
+// every partition of [a, b, c, d], but not every partition of Eq(n): when it
+// maps x to y != x, the atom joining x to a third element w != y goes to an
+// atom holding y, another one. So they do not generate. Writes gens.
+inline bool fixedByPermutation(const std::int32_t* four, Generators& gens) {
+    stabilizerGenerators(four, 4, gens);
+    return gens.count > 0;
+}
+
+// The four share an anchored set: [a, b, c, d] stays in that set's proper
+// sublattice (shortcuts.h).
+inline bool sharesAnchoredSet(const std::int32_t* four) { return shareAnchoredSet(four); }

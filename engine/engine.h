@@ -1,0 +1,89 @@
+// The fast search engine of question (b): decides the candidates of a layer
+// in the order of the plain search and reports exactly what the plain search
+// would: how many candidates were rejected before the first generating one,
+// and which one that is.
+//
+// The work is cut into tasks: runs of candidates (i, j, k, *) for a range of
+// k. Worker threads take tasks in order; the calling thread commits their
+// results in task order, so rejects are counted (and progress shown) in the
+// candidate order and the first generating candidate in that order is the one
+// reported, whatever the number of threads.
+//
+// A search can start at any point of the candidate order (see SearchPoint):
+// the candidates before it count as rejected, so a search resumed at the last
+// point a stopped one committed ends with the same record as one run whole.
+//
+// Layout of the engine: layerview.h (the layer as the workers read it),
+// decision.h (the decision of one task, with its shortcuts), tasks.h (the
+// cutting of the candidates into tasks) and engine.cpp (the scheduler).
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+
+struct HeightLayer;
+
+// A place in the candidate order: the candidates (i, j, k, l) before (i, j, k, k + 1) in
+// lexicographic order of layer positions.
+//
+// In a layer of L partitions with R representatives the points a search can
+// start from are {1, 2, 3} (the beginning; {0, 0, 0} says the same), every
+// (i, j, k) with 1 <= i <= R, i < j <= L - 2, j < k <= L - 1, and the end
+// {R + 1, R + 2, R + 3}, after the last candidate. The engine reports only
+// points of this form.
+struct SearchPoint { std::int32_t i, j, k; };
+
+// Receives, on the thread that called runSearchEngine, each committed run of
+// rejected candidates, in candidate order, with the point up to which every
+// candidate is now decided (the start of the next uncommitted task). Between
+// commits it is called with 0 rejects and the same point about every tenth of
+// a second, so that a caller can show progress and a clock while one long
+// task runs. A search that starts after the beginning first reports the
+// candidates before its start, with the start as the point. When the task that
+// found the generating set (i, j, k, l) is committed, its rejects come with
+// the point (i, j, k), at which a resumed search finds the same set. So the
+// rejects reported add up to the outcome's rejected, and until a set is found
+// they are candidatesBefore the point. context is the request's.
+using CommitCallback = void (*)(void* context, std::int64_t rejects, SearchPoint next);
+
+struct SearchRequest {
+    std::int32_t h;                  // the layer of heightLayers to search; prepared by the caller
+    int threads;                     // worker threads; 0: one per hardware thread
+    const std::atomic<bool>* stop;   // when set, the search ends early; may be nullptr
+    CommitCallback onCommit;         // may be nullptr
+    void* context;                   // handed to onCommit
+    SearchPoint start;               // where the search begins; candidates before it count as rejected
+};
+
+enum class SearchVerdict {
+    found,     // a generating set: the first in candidate order from the start
+    none,      // every candidate rejected
+    stopped,   // the stop flag ended the search; rejected counts the candidates decided in order
+    badStart,  // the start is not a point of the layer; nothing was searched
+};
+
+struct SearchOutcome {
+    SearchVerdict verdict;
+    std::int32_t position[4];  // layer positions i < j < k < l of the generating set, when found
+    std::int64_t rejected;     // candidates rejected in order before the verdict (or the stop)
+    std::int64_t closures;     // of those and the found one: candidates that needed a closure of their own
+    SearchPoint next;          // the last point reported to onCommit: where a stopped search resumes
+};
+
+// Searches the prepared layer request.h from request.start. Returns after
+// the verdict or the stop, with every worker thread joined. Fills the block
+// index and closureFacts for the loaded list.
+SearchOutcome runSearchEngine(const SearchRequest& request);
+
+// The end point {R + 1, R + 2, R + 3} of the prepared layer.
+SearchPoint searchEnd(const HeightLayer& layer);
+
+// True when p is a point a search of the prepared layer can start from
+// (see SearchPoint).
+bool isSearchPoint(const HeightLayer& layer, SearchPoint p);
+
+// The number of candidates of the prepared layer before the point p; -1 when
+// p is not a search point. With the candidates counted by their first three
+// positions: the sum of C(L - i', 3) for i' < i, of C(L - j', 2) for
+// i < j' < j and of L - k' for j < k' < k, each sum in closed form.
+std::int64_t candidatesBefore(const HeightLayer& layer, SearchPoint p);

@@ -1,0 +1,99 @@
+#include "tasks.h"
+
+#include "decision.h"
+#include "layers.h"
+
+namespace {
+
+// C(m, 2), C(m, 3) and C(m, 4); 0 when m is below the lower index.
+std::int64_t choose2(std::int64_t m) { return m >= 2 ? m * (m - 1) / 2 : 0; }
+std::int64_t choose3(std::int64_t m) { return m >= 3 ? m * (m - 1) * (m - 2) / 6 : 0; }
+std::int64_t choose4(std::int64_t m) { return m >= 4 ? m * (m - 1) * (m - 2) * (m - 3) / 24 : 0; }
+
+// The first point at or after p in candidate order, in a layer of L
+// partitions with R representatives: p itself when it is a point of the
+// layer, else the start of the next pair (i, j) or of the next i, else the
+// end. p has i >= 1, j > i and k > j.
+SearchPoint firstPointFrom(std::int32_t L, std::int32_t R, SearchPoint p) {
+    if (p.k > L - 1) {
+        ++p.j;
+        p.k = p.j + 1;
+    }
+    while (p.i <= R && p.j > L - 2) {
+        ++p.i;
+        p.j = p.i + 1;
+        p.k = p.j + 1;
+    }
+    if (p.i > R) return SearchPoint{R + 1, R + 2, R + 3};
+    return p;
+}
+
+// The candidates (i, j, k', l) for k' >= k of one pair: sum of L - k' over
+// k' = k..L - 1.
+std::int64_t candidatesFrom(std::int32_t L, std::int32_t k) { return choose2(L - k + 1); }
+
+// True when symmetry or type rules out every candidate of the pair (i, j):
+// its second member is a copy of an earlier one.
+bool pairRuledOut(const LayerView& view, std::int32_t i, std::int32_t j) {
+    return repeatsEarlierType(view, j, i) || mapsToEarlierPosition(view.firstOrbitMin[i].data(), j);
+}
+
+}  // namespace
+
+SearchPoint searchEnd(const HeightLayer& layer) {
+    const std::int32_t R = layer.representativeCount;
+    return SearchPoint{R + 1, R + 2, R + 3};
+}
+
+bool isSearchPoint(const HeightLayer& layer, SearchPoint p) {
+    const std::int32_t L = layer.count;
+    const std::int32_t R = layer.representativeCount;
+    if (p.i == 0 && p.j == 0 && p.k == 0) return L >= 4;
+    if (p.i == R + 1 && p.j == R + 2 && p.k == R + 3) return true;
+    return 1 <= p.i && p.i <= R && p.i < p.j && p.j <= L - 2 && p.j < p.k && p.k <= L - 1;
+}
+
+std::int64_t candidatesBefore(const HeightLayer& layer, SearchPoint p) {
+    if (!isSearchPoint(layer, p)) return -1;
+    if (p.i == 0) return 0;
+    const std::int64_t L = layer.count;
+    // Sums of binomial coefficients over a range of their upper index,
+    // telescoped: the sum of C(m, r) for m = a..b is C(b + 1, r + 1) - C(a, r + 1).
+    const std::int64_t firsts = choose4(L) - choose4(L - p.i + 1);         // C(L - i', 3), i' < i
+    const std::int64_t seconds = choose3(L - p.i) - choose3(L - p.j + 1);  // C(L - j', 2), i < j' < j
+    const std::int64_t thirds = choose2(L - p.j) - choose2(L - p.k + 1);   // L - k', j < k' < k
+    return firsts + seconds + thirds;
+}
+
+TaskSource startTasks(const LayerView& view, SearchPoint start, std::int64_t chunk) {
+    if (start.i == 0) start = SearchPoint{1, 2, 3};
+    return TaskSource{firstPointFrom(view.L, view.R, start), chunk};
+}
+
+bool nextTask(TaskSource& source, const LayerView& view, Task& task) {
+    const std::int32_t L = view.L;
+    const std::int32_t R = view.R;
+    SearchPoint& p = source.at;
+    bool counting = false;
+    while (p.i <= R) {
+        if (pairRuledOut(view, p.i, p.j)) {
+            if (!counting) task = Task{p, 0, true, 0, p};
+            counting = true;
+            task.candidates += candidatesFrom(L, p.k);
+            p = firstPointFrom(L, R, SearchPoint{p.i, p.j + 1, p.j + 2});
+            continue;
+        }
+        if (counting) break;  // the run of count-only pairs ends here
+        task = Task{p, p.k, false, 0, p};
+        while (task.kTo <= L - 1 && task.candidates < source.chunk) {
+            task.candidates += L - task.kTo;
+            ++task.kTo;
+        }
+        --task.kTo;
+        p = firstPointFrom(L, R, SearchPoint{p.i, p.j, task.kTo + 1});
+        task.end = p;
+        return true;
+    }
+    if (counting) task.end = p;
+    return counting;
+}
