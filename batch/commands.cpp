@@ -1,5 +1,7 @@
 #include "commands.h"
 
+#include "checkpoint.h"
+
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -37,12 +39,6 @@ bool buildList(std::int32_t n) {
 
 double secondsSince(std::chrono::steady_clock::time_point start) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
-// The engine's commit callback: candidates decided in order feed the
-// progress line.
-void onCommit(void* context, std::int64_t rejects, SearchPoint) {
-    advanceProgress(*static_cast<Progress*>(context), rejects);
 }
 
 // One set of question (a): four partitions as words and ranks.
@@ -147,67 +143,164 @@ bool parseHeights(const std::string& text, std::int32_t n, std::vector<std::int3
     }
 }
 
+namespace {
+
+// What the commit callback of one search looks after: the progress line and,
+// with --checkpoint, the checkpoint written at its interval.
+struct SearchRun {
+    Progress progress;
+    const SearchOptions* options;
+    Checkpoint checkpoint;     // the state as far as committed
+    std::chrono::steady_clock::time_point start;
+    std::chrono::steady_clock::time_point lastWritten;
+    double earlierSeconds;     // search time of the runs before this one
+};
+
+// Writes the checkpoint of the run; a failure is reported and the search
+// goes on (the previous checkpoint stays whole).
+void saveCheckpoint(SearchRun& run) {
+    run.checkpoint.seconds = run.earlierSeconds + secondsSince(run.start);
+    std::string error;
+    if (!writeCheckpointFile(run.options->checkpoint, run.checkpoint, error)) {
+        std::fprintf(stderr, "quartex-batch: warning: the checkpoint was not written: %s\n", error.c_str());
+    }
+    run.lastWritten = std::chrono::steady_clock::now();
+}
+
+// The engine's commit callback: candidates decided in order feed the
+// progress line and the checkpoint.
+void onSearchCommit(void* context, std::int64_t rejects, SearchPoint next) {
+    SearchRun& run = *static_cast<SearchRun*>(context);
+    advanceProgress(run.progress, rejects);
+    run.checkpoint.rejected += rejects;
+    run.checkpoint.point = next;
+    if (!run.options->checkpoint.empty() && secondsSince(run.lastWritten) >= run.options->checkpointEvery) {
+        saveCheckpoint(run);
+    }
+}
+
+// The record of a generating set at the given layer positions, after the
+// independent check; false when the check fails (an internal error).
+bool recordFoundSet(SearchRecord& record, const HeightLayer& layer, const std::int32_t* position) {
+    record.verdict = "YES";
+    record.trial = record.rejected + 1;
+    record.members = 4;
+    PartitionWord found[4];
+    for (int q = 0; q < 4; ++q) {
+        record.ranks[q] = layer.ranks[position[q]];
+        found[q] = partitionList.word[record.ranks[q]];
+        record.set[q] = formatPartition(found[q]);
+    }
+    // A YES goes into papers: the set is closed again, independently of the
+    // engine, before it is reported.
+    if (generatesByWords(found, 4, record.n)) return true;
+    std::fprintf(stderr,
+                 "quartex-batch: internal error: the set found for n = %d h = %d (ranks %d,%d,%d,%d) does not "
+                 "generate Eq(%d) when closed independently; no answer is given\n",
+                 record.n, record.h, record.ranks[0], record.ranks[1], record.ranks[2], record.ranks[3], record.n);
+    return false;
+}
+
+// Question (b) for one height: the search (resumed from the checkpoint when
+// one is given and present), the record, and the checkpoint of the end.
+// The TSV header is written before the first record (headerWritten), so that
+// a refused checkpoint leaves standard output empty.
+int searchOneHeight(const SearchOptions& options, std::int32_t h, ProgressStyle style, bool& headerWritten) {
+    prepareLayer(h);
+    const HeightLayer& layer = heightLayers[h];
+    SearchRecord record{};
+    record.n = options.n;
+    record.h = h;
+    record.candidates = candidateCount(h);
+    record.threads = options.threads;
+
+    SearchRun run{};
+    run.options = &options;
+    run.checkpoint = Checkpoint{options.n, h, layerChecksum(options.n, h, layer), SearchPoint{1, 2, 3}, 0, false,
+                                {0, 0, 0, 0}, 0.0};
+    Checkpoint saved{};
+    if (!options.checkpoint.empty()) {
+        std::string reason;
+        const CheckpointFile file = readCheckpointFile(options.checkpoint, saved, reason);
+        if (file == CheckpointFile::read && !checkpointFitsSearch(saved, options.n, h, layer, reason)) {
+            return refuse("checkpoint " + options.checkpoint + " " + reason + "; it is left as it is");
+        }
+        if (file == CheckpointFile::refused) {
+            return refuse("checkpoint " + options.checkpoint + " " + reason + "; it is left as it is");
+        }
+        if (file == CheckpointFile::read) {
+            run.earlierSeconds = saved.seconds;
+            if (!options.quiet) {
+                std::fprintf(stderr, "quartex-batch: resuming n = %d h = %d from %s: %lld of %lld candidates decided\n",
+                             options.n, h, options.checkpoint.c_str(), static_cast<long long>(saved.rejected),
+                             static_cast<long long>(record.candidates));
+            }
+        }
+    }
+
+    startProgress(run.progress, style, options.n, h, record.candidates, saved.rejected);
+    run.start = std::chrono::steady_clock::now();
+    run.lastWritten = run.start;
+    SearchOutcome outcome{};
+    if (saved.found) {
+        // The earlier run found the set; only its record remains to be given.
+        outcome = SearchOutcome{SearchVerdict::found, {0, 0, 0, 0}, saved.rejected, 0, saved.point};
+        for (int q = 0; q < 4; ++q) outcome.position[q] = saved.position[q];
+    } else {
+        const SearchPoint start = saved.rejected > 0 || saved.point.i > 0 ? saved.point : SearchPoint{1, 2, 3};
+        const SearchRequest request{h, options.threads, &stopRequested, onSearchCommit, &run, start};
+        outcome = runSearchEngine(request);
+    }
+    record.seconds = run.earlierSeconds + secondsSince(run.start);
+    finishProgress(run.progress);
+
+    record.rejected = outcome.rejected;
+    switch (outcome.verdict) {
+        case SearchVerdict::found:
+            if (!recordFoundSet(record, layer, outcome.position)) return kInternalErrorStatus;
+            run.checkpoint.found = true;
+            for (int q = 0; q < 4; ++q) run.checkpoint.position[q] = outcome.position[q];
+            run.checkpoint.point = SearchPoint{outcome.position[0], outcome.position[1], outcome.position[2]};
+            break;
+        case SearchVerdict::none:
+            record.verdict = "NO";
+            run.checkpoint.point = searchEnd(layer);
+            break;
+        case SearchVerdict::stopped:
+            record.verdict = "INTERRUPTED";
+            run.checkpoint.point = outcome.next;
+            break;
+        case SearchVerdict::badStart:
+            std::fputs("quartex-batch: internal error: the search refused its start\n", stderr);
+            return kInternalErrorStatus;
+    }
+    run.checkpoint.rejected = outcome.rejected;
+    if (!options.checkpoint.empty()) saveCheckpoint(run);
+    if (options.format == RecordFormat::tsv && !headerWritten) writeRecordLine(searchHeader());
+    headerWritten = true;
+    writeRecordLine(formatRecord(record, options.format));
+    if (outcome.verdict == SearchVerdict::stopped) {
+        std::fprintf(stderr, "quartex-batch: interrupted at n = %d h = %d after %lld of %lld candidates%s\n", options.n,
+                     h, static_cast<long long>(outcome.rejected), static_cast<long long>(record.candidates),
+                     options.checkpoint.empty() ? "" : "; the checkpoint holds the place to resume from");
+        return interruptedStatus();
+    }
+    return kAnsweredStatus;
+}
+
+}  // namespace
+
 int runSearchCommand(const SearchOptions& options) {
     if (!buildList(options.n)) return kInternalErrorStatus;
     if (!buildHeightLayers()) {
         std::fputs("quartex-batch: internal error: a height layer overflows\n", stderr);
         return kInternalErrorStatus;
     }
-    if (options.format == RecordFormat::tsv) writeRecordLine(searchHeader());
     const ProgressStyle style = progressStyleFor(options.quiet);
+    bool headerWritten = false;
     for (const std::int32_t h : options.heights) {
-        prepareLayer(h);
-        const HeightLayer& layer = heightLayers[h];
-        SearchRecord record{};
-        record.n = options.n;
-        record.h = h;
-        record.candidates = candidateCount(h);
-        record.threads = options.threads;
-
-        Progress progress{};
-        startProgress(progress, style, options.n, h, record.candidates);
-        const auto start = std::chrono::steady_clock::now();
-        const SearchRequest request{h, options.threads, &stopRequested, onCommit, &progress, SearchPoint{1, 2, 3}};
-        const SearchOutcome outcome = runSearchEngine(request);
-        record.seconds = secondsSince(start);
-        finishProgress(progress);
-
-        record.rejected = outcome.rejected;
-        if (outcome.verdict == SearchVerdict::found) {
-            record.verdict = "YES";
-            record.trial = outcome.rejected + 1;
-            record.members = 4;
-            for (int q = 0; q < 4; ++q) {
-                record.ranks[q] = layer.ranks[outcome.position[q]];
-                record.set[q] = formatPartition(partitionList.word[record.ranks[q]]);
-            }
-            // A YES goes into papers: the set is closed again, independently
-            // of the engine, before it is reported.
-            const PartitionWord found[4] = {partitionList.word[record.ranks[0]], partitionList.word[record.ranks[1]],
-                                            partitionList.word[record.ranks[2]], partitionList.word[record.ranks[3]]};
-            if (!generatesByWords(found, 4, options.n)) {
-                std::fprintf(stderr,
-                             "quartex-batch: internal error: the set found for n = %d h = %d (ranks %d,%d,%d,%d) "
-                             "does not generate Eq(%d) when closed independently; no answer is given\n",
-                             options.n, h, record.ranks[0], record.ranks[1], record.ranks[2], record.ranks[3],
-                             options.n);
-                return kInternalErrorStatus;
-            }
-        } else if (outcome.verdict == SearchVerdict::none) {
-            record.verdict = "NO";
-        } else if (outcome.verdict == SearchVerdict::badStart) {
-            std::fputs("quartex-batch: internal error: the search refused its start\n", stderr);
-            return kInternalErrorStatus;
-        } else {
-            record.verdict = "INTERRUPTED";
-        }
-        writeRecordLine(formatRecord(record, options.format));
-        if (outcome.verdict == SearchVerdict::stopped) {
-            std::fprintf(stderr, "quartex-batch: interrupted at n = %d h = %d after %lld of %lld candidates\n",
-                         options.n, h, static_cast<long long>(outcome.rejected),
-                         static_cast<long long>(record.candidates));
-            return interruptedStatus();
-        }
+        const int status = searchOneHeight(options, h, style, headerWritten);
+        if (status != kAnsweredStatus) return status;
     }
     return kAnsweredStatus;
 }

@@ -15,6 +15,8 @@ struct SearchOptions {
     int threads;                        // at least 1
     RecordFormat format;
     bool quiet;                         // no progress on standard error
+    std::string checkpoint;             // "" for none; else the file to resume from and keep up to date
+    double checkpointEvery;             // seconds between checkpoints
 };
 
 struct GenerationOptions {

@@ -57,6 +57,9 @@ int main(int argc, char** argv) {
     // A reader that has gone away shows as a failed write (status 4), not
     // as a silent death by signal.
     std::signal(SIGPIPE, SIG_IGN);
+    // From the start, so that a signal that comes early still ends the run
+    // in order.
+    installInterruptHandlers();
 
     CLI::App app{"quartex-batch: generating sets of the partition lattice Eq(N), from the command line.\n"
                  "Records go to standard output, progress and messages to standard error.",
@@ -70,7 +73,7 @@ int main(int argc, char** argv) {
                            "  quartex-batch list 5 --format json\n\n") +
                kSyntax + "\n" + kStatuses);
 
-    SearchOptions search{0, {}, 0, RecordFormat::tsv, false};
+    SearchOptions search{0, {}, 0, RecordFormat::tsv, false, "", 60.0};
     std::string heights = "all";
     search.threads = static_cast<int>(std::max(1U, std::thread::hardware_concurrency()));
     CLI::App* searchCommand = app.add_subcommand(
@@ -84,13 +87,26 @@ int main(int argc, char** argv) {
     std::string searchFormat = "tsv";
     addFormatOption(searchCommand, searchFormat);
     searchCommand->add_flag("--quiet", search.quiet, "No progress on standard error");
+    searchCommand->add_option("--checkpoint", search.checkpoint,
+                              "Keep FILE up to date with the state of the search (one height), and resume from it "
+                              "when it exists")
+        ->type_name("FILE");
+    searchCommand->add_option("--checkpoint-every", search.checkpointEvery,
+                              "Seconds between checkpoints (default 60); one is also written at the end, at SIGINT "
+                              "and at SIGTERM")
+        ->type_name("SECONDS")
+        ->check(CLI::Range(0.01, 1e9).description(""));
     searchCommand->footer(std::string(
         "Fields: n h verdict trial candidates rejected set ranks seconds threads\n"
         "verdict is YES, NO or INTERRUPTED; trial is the trial number of the set found (empty or\n"
         "null without one); candidates is the number of candidate sets up to automorphism;\n"
         "rejected the candidates rejected, in order, before the verdict.\n\n"
-        "Example:\n"
-        "  quartex-batch search 9 --height 3,5 --threads 2 --format json\n\n") + kStatuses);
+        "Checkpoints: with --checkpoint FILE the search of one height can be killed at any moment and\n"
+        "started again with the same command; it resumes from FILE and gives the record of an\n"
+        "uninterrupted run (seconds: the search time of all runs). FILE is replaced atomically.\n\n"
+        "Examples:\n"
+        "  quartex-batch search 9 --height 3,5 --threads 2 --format json\n"
+        "  quartex-batch search 9 --height 3 --checkpoint h3.checkpoint\n\n") + kStatuses);
 
     GenerationOptions generation{0, {}, "", RecordFormat::tsv};
     CLI::App* generationCommand =
@@ -143,7 +159,6 @@ int main(int argc, char** argv) {
         return kUsageStatus;
     }
 
-    installInterruptHandlers();
     if (searchCommand->parsed()) {
         std::string reason;
         if (!parseHeights(heights, search.n, search.heights, reason)) {
@@ -151,6 +166,10 @@ int main(int argc, char** argv) {
             return kUsageStatus;
         }
         search.format = formatOf(searchFormat);
+        if (!search.checkpoint.empty() && search.heights.size() != 1) {
+            std::fputs("quartex-batch: --checkpoint keeps the state of one search: give one height\n", stderr);
+            return kUsageStatus;
+        }
         return runSearchCommand(search);
     }
     if (generationCommand->parsed()) {

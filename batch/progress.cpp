@@ -24,12 +24,14 @@ ProgressStyle progressStyleFor(bool quiet) {
     return isatty(STDERR_FILENO) ? ProgressStyle::redrawn : ProgressStyle::periodic;
 }
 
-void startProgress(Progress& p, ProgressStyle style, std::int32_t n, std::int32_t h, std::int64_t candidates) {
+void startProgress(Progress& p, ProgressStyle style, std::int32_t n, std::int32_t h, std::int64_t candidates,
+                   std::int64_t resumedAt) {
     p.style = style;
     p.n = n;
     p.h = h;
     p.candidates = candidates;
     p.decided = 0;
+    p.resumedAt = resumedAt;
     p.start = std::chrono::steady_clock::now();
     p.lastShown = p.start;
     p.lineOpen = false;
@@ -37,7 +39,8 @@ void startProgress(Progress& p, ProgressStyle style, std::int32_t n, std::int32_
 
 std::string progressLine(const Progress& p, double elapsed) {
     const double share = p.candidates > 0 ? 100.0 * static_cast<double>(p.decided) / static_cast<double>(p.candidates) : 100.0;
-    const double rate = elapsed > 0 ? static_cast<double>(p.decided) / elapsed : 0.0;
+    const std::int64_t thisRun = p.decided > p.resumedAt ? p.decided - p.resumedAt : 0;
+    const double rate = elapsed > 0 ? static_cast<double>(thisRun) / elapsed : 0.0;
     char text[256];
     std::snprintf(text, sizeof text, "n=%d h=%d: %lld of %lld candidates decided (%.3f%%), %.3g/s, elapsed %s, ",
                   p.n, p.h, static_cast<long long>(p.decided), static_cast<long long>(p.candidates), share, rate,

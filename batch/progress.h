@@ -15,6 +15,7 @@ struct Progress {
     std::int32_t h;
     std::int64_t candidates;   // of the layer
     std::int64_t decided;      // decided in candidate order so far
+    std::int64_t resumedAt;    // of those, decided by earlier runs (a resumed search)
     std::chrono::steady_clock::time_point start;
     std::chrono::steady_clock::time_point lastShown;
     bool lineOpen;             // a redrawn line is on the terminal
@@ -24,8 +25,10 @@ struct Progress {
 // periodic otherwise.
 ProgressStyle progressStyleFor(bool quiet);
 
-// Starts the progress of one search.
-void startProgress(Progress& p, ProgressStyle style, std::int32_t n, std::int32_t h, std::int64_t candidates);
+// Starts the progress of one search; resumedAt candidates were decided by
+// earlier runs and count towards the share but not towards the rate.
+void startProgress(Progress& p, ProgressStyle style, std::int32_t n, std::int32_t h, std::int64_t candidates,
+                   std::int64_t resumedAt);
 
 // Counts decided candidates and shows the line when it is due.
 void advanceProgress(Progress& p, std::int64_t decided);

@@ -3,7 +3,9 @@
 // the sets file, the list, the exit statuses and the orderly stop.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
+#include <cstdlib>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -326,6 +328,123 @@ TEST(BatchProgram, AnOutputThatCannotBeWrittenGivesStatusFour) {
     const ProcessResult run = runProgram(builtProgram("quartex-batch"), options);
     EXPECT_EQ(run.status, 4) << run.describe();
     EXPECT_NE(run.err.find("standard output cannot be written"), std::string::npos);
+}
+
+}  // namespace
+
+namespace {
+
+// The record of n = 9 h = 3 without seconds and threads, from the stored
+// answers.
+std::string storedRecordOf9Height3() {
+    for (const std::string& line : splitLines(readFileBytes(BATCH_DIR "/search_records_8_9.tsv"))) {
+        if (line.rfind("9\t3\t", 0) == 0) return line;
+    }
+    return "";
+}
+
+ProcessResult runInFolder(const TempFolder& folder, const std::vector<std::string>& arguments, int signal = 0,
+                          std::chrono::milliseconds after = std::chrono::milliseconds(0)) {
+    RunOptions options;
+    options.arguments = arguments;
+    options.folder = folder.path().string();
+    options.signal = signal;
+    options.signalAfter = after;
+    options.timeout = std::chrono::milliseconds(300000);
+    return runProgram(builtProgram("quartex-batch"), options);
+}
+
+// A search killed by SIGKILL at random moments, each time resumed from its
+// checkpoint with one or two threads, ends with the record of an
+// uninterrupted run.
+TEST(BatchCheckpoint, ASearchKilledAtRandomMomentsResumesToTheSameRecord) {
+    TempFolder folder;
+    const std::vector<std::string> base = {"search", "9", "--height", "3", "--quiet", "--checkpoint", "h3.checkpoint",
+                                           "--checkpoint-every", "0.05"};
+    std::srand(20261213);
+    int kills = 0;
+    ProcessResult run;
+    for (int attempt = 0; attempt < 12; ++attempt) {
+        std::vector<std::string> arguments = base;
+        arguments.push_back("--threads");
+        arguments.push_back(attempt % 2 == 0 ? "2" : "1");
+        const bool kill = attempt < 5;
+        run = runInFolder(folder, arguments, kill ? SIGKILL : 0, std::chrono::milliseconds(150 + std::rand() % 600));
+        if (run.exited) break;
+        ASSERT_EQ(run.signal, SIGKILL) << run.describe();
+        ++kills;
+    }
+    ASSERT_TRUE(run.exited) << run.describe();
+    EXPECT_GE(kills, 1);
+    EXPECT_EQ(run.status, 0) << run.err;
+    const std::vector<std::string> lines = splitLines(run.out);
+    ASSERT_EQ(lines.size(), 2U) << run.out;
+    EXPECT_EQ(withoutTimes(lines[1]), storedRecordOf9Height3());
+    // Only the checkpoint is left: no half-written file beside it.
+    EXPECT_EQ(folderEntries(folder.path()), std::vector<std::string>{"h3.checkpoint"});
+
+    // Started again, the finished checkpoint gives the same record at once.
+    const ProcessResult again = runInFolder(folder, base);
+    EXPECT_EQ(again.status, 0);
+    EXPECT_EQ(withoutTimes(splitLines(again.out).at(1)), storedRecordOf9Height3());
+}
+
+// SIGTERM writes the checkpoint before the INTERRUPTED record; the next run
+// resumes from it.
+TEST(BatchCheckpoint, SigtermLeavesACheckpointToResumeFrom) {
+    TempFolder folder;
+    const std::vector<std::string> arguments = {"search", "9", "--height", "3", "--quiet", "--checkpoint", "cp"};
+    const ProcessResult stopped = runInFolder(folder, arguments, SIGTERM, std::chrono::milliseconds(1500));
+    ASSERT_EQ(stopped.status, 143) << stopped.describe() << stopped.err;
+    const std::vector<std::string> f = splitTabs(splitLines(stopped.out).at(1));
+    EXPECT_EQ(f[2], "INTERRUPTED");
+    const std::string saved = readFileBytes(folder / "cp");
+    EXPECT_NE(saved.find("\nrejected " + f[5] + "\n"), std::string::npos) << saved;
+
+    const ProcessResult resumed = runInFolder(folder, arguments);
+    EXPECT_EQ(resumed.status, 0) << resumed.err;
+    EXPECT_EQ(withoutTimes(splitLines(resumed.out).at(1)), storedRecordOf9Height3());
+}
+
+// A checkpoint that is damaged, truncated or written for another search is
+// refused with one line, status 2 and nothing on standard output, and the
+// file is left as it is.
+TEST(BatchCheckpoint, ABadCheckpointIsRefusedAndLeftAsItIs) {
+    TempFolder folder;
+    const ProcessResult first = runInFolder(folder, {"search", "7", "--height", "4", "--quiet", "--checkpoint", "cp"});
+    ASSERT_EQ(first.status, 0) << first.err;
+    const std::string good = readFileBytes(folder / "cp");
+    std::string altered = good;
+    altered[altered.find("rejected ") + 9] = altered[altered.find("rejected ") + 9] == '1' ? '2' : '1';
+    struct Case {
+        const char* name;
+        std::string contents;
+        std::vector<std::string> arguments;
+        std::string reason;
+    };
+    const std::vector<std::string> same = {"search", "7", "--height", "4", "--checkpoint", "cp"};
+    const Case cases[] = {
+        {"truncated", good.substr(0, good.size() / 2), same, "is truncated (its checksum line is missing)"},
+        {"cut before its last line end", good.substr(0, good.size() - 1), same, "is truncated (its checksum line is missing)"},
+        {"empty", "", same, "is not a quartex-batch checkpoint"},
+        {"altered", altered, same, "is damaged (its checksum does not match its contents)"},
+        {"another height", good, {"search", "7", "--height", "3", "--checkpoint", "cp"}, "is a checkpoint of n = 7 h = 4, not of n = 7 h = 3"},
+        {"another n", good, {"search", "8", "--height", "4", "--checkpoint", "cp"}, "is a checkpoint of n = 7 h = 4, not of n = 8 h = 4"},
+        {"not a checkpoint", "n\th\tverdict\n", same, "is not a quartex-batch checkpoint"},
+    };
+    for (const Case& c : cases) {
+        writeFileBytes(folder / "cp", c.contents);
+        const ProcessResult run = runInFolder(folder, c.arguments);
+        EXPECT_EQ(run.status, 2) << c.name << ": " << run.describe();
+        EXPECT_EQ(run.out, "") << c.name;
+        EXPECT_NE(run.err.find("checkpoint cp " + c.reason + "; it is left as it is"), std::string::npos)
+            << c.name << ": " << run.err;
+        EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << c.name;
+        EXPECT_EQ(readFileBytes(folder / "cp"), c.contents) << c.name;
+    }
+    const ProcessResult two = runInFolder(folder, {"search", "7", "--height", "3,4", "--checkpoint", "cp"});
+    EXPECT_EQ(two.status, 2);
+    EXPECT_NE(two.err.find("give one height"), std::string::npos);
 }
 
 }  // namespace

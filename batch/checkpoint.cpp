@@ -1,0 +1,230 @@
+#include "checkpoint.h"
+
+#include <cerrno>
+#include <cinttypes>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <sstream>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "list.h"
+
+namespace {
+
+constexpr const char* kMagic = "quartex-batch checkpoint";
+
+// FNV-1a, 64 bits: enough to catch a damaged or altered file; a checkpoint
+// is no defence against a forger, and the found set is verified anyway.
+std::uint64_t fnv1a(const void* data, std::size_t size, std::uint64_t hash = 0xcbf29ce484222325ULL) {
+    const auto* bytes = static_cast<const unsigned char*>(data);
+    for (std::size_t q = 0; q < size; ++q) {
+        hash ^= bytes[q];
+        hash *= 0x100000001b3ULL;
+    }
+    return hash;
+}
+
+std::string hex(std::uint64_t value) {
+    char text[24];
+    std::snprintf(text, sizeof text, "%016" PRIx64, value);
+    return text;
+}
+
+// C(m, 2) and the number of candidates (i, j, k, l) before (i, j, k, l0)
+// inside one row of k: the fourth members k + 1 .. l0 - 1.
+std::int64_t rowBefore(std::int32_t k, std::int32_t l) { return static_cast<std::int64_t>(l) - k - 1; }
+
+}  // namespace
+
+std::uint64_t layerChecksum(std::int32_t n, std::int32_t h, const HeightLayer& layer) {
+    std::uint64_t sum = fnv1a(&n, sizeof n);
+    sum = fnv1a(&h, sizeof h, sum);
+    sum = fnv1a(&layer.count, sizeof layer.count, sum);
+    sum = fnv1a(&layer.representativeCount, sizeof layer.representativeCount, sum);
+    for (std::int32_t q = 1; q <= layer.count; ++q) {
+        sum = fnv1a(partitionList.word[layer.ranks[q]].at, static_cast<std::size_t>(partitionList.wordLength), sum);
+    }
+    return sum;
+}
+
+std::string checkpointText(const Checkpoint& c) {
+    std::ostringstream body;
+    body << kMagic << "\n";
+    body << "format " << kCheckpointFormat << "\n";
+    body << "n " << c.n << "\n";
+    body << "h " << c.h << "\n";
+    body << "layer " << hex(c.layerChecksum) << "\n";
+    body << "point " << c.point.i << " " << c.point.j << " " << c.point.k << "\n";
+    body << "rejected " << c.rejected << "\n";
+    if (c.found) {
+        body << "found " << c.position[0] << " " << c.position[1] << " " << c.position[2] << " " << c.position[3]
+             << "\n";
+    } else {
+        body << "found none\n";
+    }
+    char seconds[32];
+    std::snprintf(seconds, sizeof seconds, "%.3f", c.seconds);
+    body << "seconds " << seconds << "\n";
+    const std::string text = body.str();
+    return text + "checksum " + hex(fnv1a(text.data(), text.size())) + "\n";
+}
+
+bool parseCheckpoint(const std::string& text, Checkpoint& c, std::string& reason) {
+    if (text.rfind(std::string(kMagic) + "\n", 0) != 0) {
+        reason = "is not a quartex-batch checkpoint";
+        return false;
+    }
+    const std::size_t last = text.rfind("checksum ");
+    if (last == std::string::npos || text.back() != '\n') {
+        reason = "is truncated (its checksum line is missing)";
+        return false;
+    }
+    const std::string sum = text.substr(last + 9, text.size() - last - 10);
+    if (sum != hex(fnv1a(text.data(), last))) {
+        reason = "is damaged (its checksum does not match its contents)";
+        return false;
+    }
+    std::istringstream in(text.substr(0, last));
+    std::string line;
+    std::getline(in, line);  // the magic line
+    int format = 0;
+    std::string layer;
+    std::string found;
+    std::string word;
+    bool ok = static_cast<bool>(in >> word >> format) && word == "format";
+    if (ok && format != kCheckpointFormat) {
+        reason = "has checkpoint format " + std::to_string(format) + "; this program reads format " +
+                 std::to_string(kCheckpointFormat);
+        return false;
+    }
+    ok = ok && (in >> word >> c.n) && word == "n";
+    ok = ok && (in >> word >> c.h) && word == "h";
+    ok = ok && (in >> word >> layer) && word == "layer" && layer.size() == 16;
+    ok = ok && (in >> word >> c.point.i >> c.point.j >> c.point.k) && word == "point";
+    ok = ok && (in >> word >> c.rejected) && word == "rejected";
+    ok = ok && (in >> word >> found) && word == "found";
+    if (ok && found == "none") {
+        c.found = false;
+    } else if (ok) {
+        c.found = true;
+        std::istringstream first(found);
+        ok = static_cast<bool>(first >> c.position[0]) && (in >> c.position[1] >> c.position[2] >> c.position[3]);
+    }
+    ok = ok && (in >> word >> c.seconds) && word == "seconds" && c.seconds >= 0;
+    if (ok) {
+        char* end = nullptr;
+        errno = 0;
+        c.layerChecksum = std::strtoull(layer.c_str(), &end, 16);
+        ok = errno == 0 && end != nullptr && *end == '\0';
+    }
+    if (!ok || (in >> word)) {
+        reason = "is damaged (its lines are not those of a checkpoint)";
+        return false;
+    }
+    return true;
+}
+
+bool checkpointFitsSearch(const Checkpoint& c, std::int32_t n, std::int32_t h, const HeightLayer& layer,
+                          std::string& reason) {
+    if (c.n != n || c.h != h) {
+        reason = "is a checkpoint of n = " + std::to_string(c.n) + " h = " + std::to_string(c.h) + ", not of n = " +
+                 std::to_string(n) + " h = " + std::to_string(h);
+        return false;
+    }
+    if (c.layerChecksum != layerChecksum(n, h, layer)) {
+        reason = "was written for another layer of n = " + std::to_string(n) + " h = " + std::to_string(h) +
+                 " (the layer's checksum differs)";
+        return false;
+    }
+    const std::int64_t before = candidatesBefore(layer, c.point);
+    if (before < 0) {
+        reason = "is damaged (its point is not a point of the layer)";
+        return false;
+    }
+    if (!c.found) {
+        if (c.rejected != before) {
+            reason = "is damaged (its rejected count does not match its point)";
+            return false;
+        }
+        return true;
+    }
+    // A found set (i, j, k, l) is committed with the point (i, j, k): the
+    // candidates before it are those before the point and the fourth members
+    // k + 1 .. l - 1 of its row.
+    const std::int32_t* p = c.position;
+    const bool candidate = p[0] >= 1 && p[0] <= layer.representativeCount && p[0] < p[1] && p[1] < p[2] &&
+                           p[2] < p[3] && p[3] <= layer.count;
+    if (!candidate || c.point.i != p[0] || c.point.j != p[1] || c.point.k != p[2] ||
+        c.rejected != before + rowBefore(p[2], p[3])) {
+        reason = "is damaged (its generating set does not match its point)";
+        return false;
+    }
+    return true;
+}
+
+CheckpointFile readCheckpointFile(const std::string& path, Checkpoint& c, std::string& reason) {
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (file == nullptr) {
+        if (errno == ENOENT) return CheckpointFile::missing;
+        reason = std::string("cannot be read: ") + std::strerror(errno);
+        return CheckpointFile::refused;
+    }
+    std::string text;
+    char buffer[4096];
+    // A checkpoint is a few hundred bytes; anything far larger is not one.
+    std::size_t got = 0;
+    while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0 && text.size() < 65536) text.append(buffer, got);
+    const bool failed = std::ferror(file) != 0;
+    std::fclose(file);
+    if (failed) {
+        reason = "cannot be read";
+        return CheckpointFile::refused;
+    }
+    return parseCheckpoint(text, c, reason) ? CheckpointFile::read : CheckpointFile::refused;
+}
+
+bool writeCheckpointFile(const std::string& path, const Checkpoint& c, std::string& error) {
+    const std::string text = checkpointText(c);
+    const std::string fresh = path + ".new";
+    const int fd = open(fresh.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0) {
+        error = "cannot create " + fresh + ": " + std::strerror(errno);
+        return false;
+    }
+    std::size_t done = 0;
+    bool ok = true;
+    while (ok && done < text.size()) {
+        const ssize_t wrote = write(fd, text.data() + done, text.size() - done);
+        if (wrote < 0 && errno == EINTR) continue;
+        ok = wrote > 0;
+        if (ok) done += static_cast<std::size_t>(wrote);
+    }
+    if (!ok) error = "cannot write " + fresh + ": " + std::strerror(errno);
+    if (ok && fsync(fd) != 0) {
+        ok = false;
+        error = "cannot flush " + fresh + " to disk: " + std::strerror(errno);
+    }
+    if (close(fd) != 0 && ok) {
+        ok = false;
+        error = "cannot close " + fresh + ": " + std::strerror(errno);
+    }
+    if (ok && std::rename(fresh.c_str(), path.c_str()) != 0) {
+        ok = false;
+        error = "cannot rename " + fresh + " to " + path + ": " + std::strerror(errno);
+    }
+    if (!ok) {
+        unlink(fresh.c_str());
+        return false;
+    }
+    // The rename is durable once the folder is on disk too.
+    const std::size_t slash = path.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
+    const int dir = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir >= 0) {
+        fsync(dir);
+        close(dir);
+    }
+    return true;
+}

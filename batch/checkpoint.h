@@ -1,0 +1,60 @@
+// Checkpoints of a long search: a small text file that says how far the
+// search of one height has come, so that a run killed at any moment resumes
+// where the file says and ends with the record of an uninterrupted run.
+//
+// The file is replaced atomically (a new file beside it, flushed to disk,
+// renamed over the old one), so a kill or a power loss leaves the previous
+// checkpoint whole. Its last line is a checksum of all lines before it; a
+// file that is truncated, altered, of another format, or written for another
+// n, height or layer is refused, never trusted.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "engine.h"
+#include "layers.h"
+
+inline constexpr int kCheckpointFormat = 1;
+
+struct Checkpoint {
+    std::int32_t n;
+    std::int32_t h;
+    std::uint64_t layerChecksum;  // of the prepared layer (layerChecksum below)
+    SearchPoint point;            // every candidate before it is decided
+    std::int64_t rejected;        // candidates rejected in order so far
+    bool found;                   // a generating set was found: position holds it
+    std::int32_t position[4];
+    double seconds;               // search time spent by all runs so far
+};
+
+// A checksum of the prepared layer as the search walks it: n, h and the
+// words of its partitions in layer order, with the number of
+// representatives. Independent of ranks, threads and processes.
+std::uint64_t layerChecksum(std::int32_t n, std::int32_t h, const HeightLayer& layer);
+
+// The text of the file, checksum line included.
+std::string checkpointText(const Checkpoint& c);
+
+// Reads the text of a file. False with reason set when it is not a whole,
+// unaltered checkpoint of this format.
+bool parseCheckpoint(const std::string& text, Checkpoint& c, std::string& reason);
+
+// False with reason set when the checkpoint does not belong to the search of
+// height h of n with the given prepared layer, or does not describe a state
+// that search can reach (a point outside the layer, a rejected count that
+// does not match the point, a found set that is not a candidate).
+bool checkpointFitsSearch(const Checkpoint& c, std::int32_t n, std::int32_t h, const HeightLayer& layer,
+                          std::string& reason);
+
+enum class CheckpointFile { missing, read, refused };
+
+// Reads and parses the file at path: missing when there is no such file,
+// refused (reason set) when it cannot be read or parsed.
+CheckpointFile readCheckpointFile(const std::string& path, Checkpoint& c, std::string& reason);
+
+// Replaces the file at path by the checkpoint, atomically: writes
+// path + ".new", flushes it to disk, renames it over path and flushes the
+// folder. False with error set when any step fails; path is then untouched
+// and the new file removed.
+bool writeCheckpointFile(const std::string& path, const Checkpoint& c, std::string& error);

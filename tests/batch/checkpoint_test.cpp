@@ -1,0 +1,121 @@
+// Checkpoint files: the text round trip, and every way a file can fail to
+// describe a state of the search it is offered to.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "checkpoint.h"
+#include "layers.h"
+#include "unit_support.h"
+
+namespace {
+
+// n = 7 h = 4 prepared, and a checkpoint of it at a point part way.
+class CheckpointOfLayer : public ::testing::Test {
+protected:
+    void SetUp() override {
+        loadList(7);
+        ASSERT_TRUE(buildHeightLayers());
+        prepareLayer(4);
+        layer = &heightLayers[4];
+        const SearchPoint point{2, 40, 100};
+        state = Checkpoint{7, 4, layerChecksum(7, 4, *layer), point, candidatesBefore(*layer, point), false,
+                           {0, 0, 0, 0}, 12.5};
+    }
+    const HeightLayer* layer = nullptr;
+    Checkpoint state{};
+};
+
+TEST_F(CheckpointOfLayer, ReadsBackWhatItWrites) {
+    Checkpoint back{};
+    std::string reason;
+    ASSERT_TRUE(parseCheckpoint(checkpointText(state), back, reason)) << reason;
+    EXPECT_EQ(checkpointText(back), checkpointText(state));
+    EXPECT_TRUE(checkpointFitsSearch(back, 7, 4, *layer, reason)) << reason;
+}
+
+// Texts with a valid checksum that still describe no reachable state.
+TEST_F(CheckpointOfLayer, RefusesAStateTheSearchCannotReach) {
+    struct Case {
+        const char* name;
+        void (*change)(Checkpoint&);
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"point outside the layer", [](Checkpoint& c) { c.point = SearchPoint{2, 40, 900}; }, "its point is not a point"},
+        {"point with k not after j", [](Checkpoint& c) { c.point = SearchPoint{2, 40, 40}; }, "its point is not a point"},
+        {"rejected off by one", [](Checkpoint& c) { ++c.rejected; }, "its rejected count does not match its point"},
+        {"found set not at its point",
+         [](Checkpoint& c) {
+             c.found = true;
+             c.position[0] = 2;
+             c.position[1] = 40;
+             c.position[2] = 101;
+             c.position[3] = 150;
+         },
+         "its generating set does not match its point"},
+        {"found set with l not after k",
+         [](Checkpoint& c) {
+             c.found = true;
+             c.position[0] = 2;
+             c.position[1] = 40;
+             c.position[2] = 100;
+             c.position[3] = 100;
+         },
+         "its generating set does not match its point"},
+        {"another layer", [](Checkpoint& c) { c.layerChecksum ^= 1; }, "was written for another layer"},
+    };
+    for (const Case& c : cases) {
+        Checkpoint changed = state;
+        c.change(changed);
+        Checkpoint back{};
+        std::string reason;
+        ASSERT_TRUE(parseCheckpoint(checkpointText(changed), back, reason)) << c.name;
+        EXPECT_FALSE(checkpointFitsSearch(back, 7, 4, *layer, reason)) << c.name;
+        EXPECT_NE(reason.find(c.reason), std::string::npos) << c.name << ": " << reason;
+    }
+}
+
+// A found set (i, j, k, l) is committed at the point (i, j, k) with the
+// fourth members k + 1 .. l - 1 of its row rejected.
+TEST_F(CheckpointOfLayer, AcceptsAFoundSetAtItsPoint) {
+    Checkpoint found = state;
+    found.found = true;
+    found.position[0] = 2;
+    found.position[1] = 40;
+    found.position[2] = 100;
+    found.position[3] = 130;
+    found.rejected = candidatesBefore(*layer, state.point) + 29;
+    std::string reason;
+    EXPECT_TRUE(checkpointFitsSearch(found, 7, 4, *layer, reason)) << reason;
+}
+
+// The checksum line covers every byte before it; another format is named.
+TEST(CheckpointText, RefusesAlteredTextsAndOtherFormats) {
+    const Checkpoint c{9, 3, 0x0123456789abcdefULL, SearchPoint{1, 2, 3}, 0, false, {0, 0, 0, 0}, 0.0};
+    const std::string text = checkpointText(c);
+    Checkpoint back{};
+    std::string reason;
+    for (std::size_t at = 0; at + 1 < text.rfind("checksum "); at += 7) {
+        std::string altered = text;
+        altered[at] = altered[at] == 'x' ? 'y' : 'x';
+        EXPECT_FALSE(parseCheckpoint(altered, back, reason)) << "byte " << at;
+    }
+    // A well-formed file of another format: its checksum made to match.
+    std::string other = text.substr(0, text.rfind("checksum "));
+    other.replace(other.find("format 1"), 8, "format 2");
+    Checkpoint probe{};
+    const std::string withSum = checkpointText(probe);  // only for the shape of the checksum line
+    (void)withSum;
+    std::uint64_t hash = 0xcbf29ce484222325ULL;
+    for (const unsigned char ch : other) {
+        hash ^= ch;
+        hash *= 0x100000001b3ULL;
+    }
+    char sum[24];
+    std::snprintf(sum, sizeof sum, "%016llx", static_cast<unsigned long long>(hash));
+    EXPECT_FALSE(parseCheckpoint(other + "checksum " + sum + "\n", back, reason));
+    EXPECT_EQ(reason, "has checkpoint format 2; this program reads format 1");
+}
+
+}  // namespace
