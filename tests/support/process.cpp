@@ -107,6 +107,8 @@ ProcessResult collect(pid_t pid, Pipe& in, Pipe& out, Pipe& err, const RunOption
             signalPending = false;
             if (ready == 0) continue;
         }
+        // poll may wake a little before the signal is due.
+        if (ready == 0 && signalPending && signalAt < deadline) continue;
         if (ready == 0) {
             result.timedOut = true;
             break;
