@@ -7,6 +7,18 @@
 
 #include "search.h"
 
+// The part of --help that quartex and quartex-slim share.
+inline constexpr const char* kAnalyserHelp =
+    "It asks its questions on the console and takes the answers as typed lines:\n"
+    "n, then (a) whether four typed partitions generate Eq(n), or (b) whether\n"
+    "Eq(n) has a 4-element generating set of partitions of one given height\n"
+    "(quartex offers an operation table of all joins and meets for n up to 8).\n"
+    "It reads the list file n.txt from the current folder (written by partitions)\n"
+    "and writes no file. It takes no other command-line arguments.\n"
+    "Exit status 0: the dialogue ended, also on an error it reports itself.\n"
+    "Exit status 217: a console or file operation failed, the input ended at a\n"
+    "  question or an answer was not a number; the report is on standard error.\n";
+
 struct AnalyserVariant {
     const char* banner;    // the second line of the dialogue
     TableOffer tableOffer; // nullptr: no operation table

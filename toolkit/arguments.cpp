@@ -10,7 +10,10 @@ void handleProgramArguments(int argc, char** argv, const ProgramInfo& info) {
     if (argc <= 1) return;
     const std::string_view argument = argv[1];
     if (argc == 2 && (argument == "--help" || argument == "-h")) {
-        writeText(info.help);
+        writeText(info.about);
+        writeText(info.details);
+        writeText("Exit status 2: a wrong command-line argument.\n"
+                  "For scripted use of the analysers, see quartex-batch.\n");
         endProgram(0);
     }
     if (argc == 2 && argument == "--version") {

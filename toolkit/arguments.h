@@ -9,7 +9,8 @@
 struct ProgramInfo {
     const char* name;     // "quartex"
     const char* version;  // the date of its banner, "August 20, 2024"
-    const char* help;     // whole lines, each ending in a line feed
+    const char* about;    // what it does: whole lines, each ending in a line feed
+    const char* details;  // what it reads and writes, its exit statuses: whole lines
 };
 
 // Exit status of a command line that the program does not take.
@@ -17,7 +18,8 @@ inline constexpr int kUsageStatus = 2;
 
 // Handles the command line before the program reads or writes anything else,
 // and returns only when there is no argument. "--help" or "-h" writes the
-// help text, "--version" the line NAME + " version " + VERSION, both on
+// help text (about, details, then the lines every program shares: status 2
+// and the pointer to quartex-batch), "--version" the line NAME + " version " + VERSION, both on
 // standard output, and the program ends with status 0. Any other argument,
 // or more than one, writes the usage lines on standard error and ends the
 // program with status 2. None of this reads standard input or touches a file.
