@@ -1,5 +1,6 @@
 #include "records.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 
@@ -96,7 +97,9 @@ std::string formatRecord(const ListRecord& r, RecordFormat format) {
 
 void writeRecordLine(const std::string& line) {
     if (std::fputs(line.c_str(), stdout) == EOF || std::fputc('\n', stdout) == EOF || std::fflush(stdout) == EOF) {
-        std::fputs("quartex-batch: standard output cannot be written\n", stderr);
+        // A reader that has gone on purpose (quartex-batch list 9 | head)
+        // needs no message; a full disk does.
+        if (errno != EPIPE) std::fputs("quartex-batch: standard output cannot be written\n", stderr);
         std::_Exit(kOutputFailureStatus);
     }
 }

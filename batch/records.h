@@ -50,7 +50,7 @@ std::string formatRecord(const SearchRecord& r, RecordFormat format);
 std::string formatRecord(const GenerationRecord& r, RecordFormat format);
 std::string formatRecord(const ListRecord& r, RecordFormat format);
 
-// Writes line and a line end on standard output. A failed write (a closed
-// pipe, a full disk) is reported on standard error and ends the program
-// with kOutputFailureStatus.
+// Writes line and a line end on standard output. A failed write ends the
+// program with kOutputFailureStatus: a full disk with a report on standard
+// error, a pipe whose reader has gone quietly.
 void writeRecordLine(const std::string& line);
