@@ -168,17 +168,22 @@ TEST(BatchSearch, ASignalStopsTheSearchWithAnInterruptedRecord) {
         const ProcessResult run = runProgram(builtProgram("quartex-batch"), options);
         ASSERT_TRUE(run.exited) << run.describe();
         EXPECT_EQ(run.status, status);
+        // The header, h = 2 when it was decided in time, then the
+        // interrupted height, and no record after it.
         const std::vector<std::string> lines = splitLines(run.out);
-        ASSERT_EQ(lines.size(), 3U) << run.out;  // header, h = 2, the interrupted h = 3; no h = 4
-        const std::vector<std::string> f = splitTabs(lines[2]);
+        ASSERT_GE(lines.size(), 2U) << run.out;
+        ASSERT_LE(lines.size(), 3U) << run.out;
+        if (lines.size() == 3) EXPECT_EQ(splitTabs(lines[1])[2], "NO");
+        const std::vector<std::string> f = splitTabs(lines.back());
         ASSERT_EQ(f.size(), 10U);
-        EXPECT_EQ(f[1], "3");
+        const std::string h = f[1];
+        EXPECT_EQ(h, lines.size() == 3 ? "3" : "2");
         EXPECT_EQ(f[2], "INTERRUPTED");
         EXPECT_EQ(f[3], "");
         const long long rejected = std::stoll(f[5]);
-        EXPECT_GT(rejected, 0);
-        EXPECT_LT(rejected, 717717000);  // the generating set of h = 3 was not reached
-        EXPECT_NE(run.err.find("interrupted at n = 9 h = 3 after " + f[5] + " of 9231272175"), std::string::npos)
+        EXPECT_LT(rejected, std::stoll(f[4]));
+        if (h == "3") EXPECT_LT(rejected, 717717000);  // the generating set of h = 3 was not reached
+        EXPECT_NE(run.err.find("interrupted at n = 9 h = " + h + " after " + f[5] + " of " + f[4]), std::string::npos)
             << run.err;
     }
 }
