@@ -173,7 +173,9 @@ TEST(BatchSearch, ASignalStopsTheSearchWithAnInterruptedRecord) {
         const std::vector<std::string> lines = splitLines(run.out);
         ASSERT_GE(lines.size(), 2U) << run.out;
         ASSERT_LE(lines.size(), 3U) << run.out;
-        if (lines.size() == 3) EXPECT_EQ(splitTabs(lines[1])[2], "NO");
+        if (lines.size() == 3) {
+            EXPECT_EQ(splitTabs(lines[1])[2], "NO");
+        }
         const std::vector<std::string> f = splitTabs(lines.back());
         ASSERT_EQ(f.size(), 10U);
         const std::string h = f[1];
@@ -182,7 +184,9 @@ TEST(BatchSearch, ASignalStopsTheSearchWithAnInterruptedRecord) {
         EXPECT_EQ(f[3], "");
         const long long rejected = std::stoll(f[5]);
         EXPECT_LT(rejected, std::stoll(f[4]));
-        if (h == "3") EXPECT_LT(rejected, 717717000);  // the generating set of h = 3 was not reached
+        if (h == "3") {
+            EXPECT_LT(rejected, 717717000);  // the generating set of h = 3 was not reached
+        }
         EXPECT_NE(run.err.find("interrupted at n = 9 h = " + h + " after " + f[5] + " of " + f[4]), std::string::npos)
             << run.err;
     }
