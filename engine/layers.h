@@ -12,10 +12,11 @@
 
 #include <cstdint>
 
+#include "capacity.h"
 #include "word.h"
 
 // The most partitions of one height for n <= 9 (n = 9, height 5).
-inline constexpr std::int32_t kLayerCapacity = 7770;
+inline constexpr std::int32_t kLayerCapacity = kDialogueLayerCapacity;
 
 struct HeightLayer {
     std::int32_t ranks[kLayerCapacity + 1];  // ranks[1..count]
