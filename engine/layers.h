@@ -31,7 +31,7 @@ struct BlockSizeVector {
 };
 
 // Layers of heights 0 to 8; only 0 to n - 1 are built.
-extern HeightLayer heightLayers[9];
+extern HeightLayer heightLayers[kDialogueMaxN];
 
 // Groups the loaded partitions by height, each layer in increasing rank
 // order, all unprepared. False when one height has more partitions than a

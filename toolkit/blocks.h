@@ -8,13 +8,15 @@
 // The key of a partition with least(x) the 0-based least element of x's
 // block is a mixed-radix number in two parts (least(x) <= x, so digit x has
 // radix x + 1):
-//   low  = sum over x < s of least(x) * x!          (below s!, s = min(n, 8))
+//   low  = sum over x < s of least(x) * x!          (below s!, s = min(n, 7))
 //   high = sum over x >= s of least(x) * H(x)       (below n! / s!)
 // with H the place values of the digits s..n-1. The low part names the
 // partition of the first s elements; the table lowBase turns it into an
 // index below B(s), times n! / s!, to which the high part is added: an index
-// below B(s) * n! / s! (4.1 million at n = 11, against 11! = 39.9 million
-// for the plain key), and rankOfIndex turns that into the rank.
+// below B(s) * n! / s! (877 * 7920 = 6.9 million at n = 11, against 11! =
+// 39.9 million for the plain key; 63144 at n = 9), and rankOfIndex turns
+// that into the rank. The low table has 7! entries and stays in the first
+// level cache.
 //
 // The key of a block with least element e is e * weight(block), where
 // weight sums the place values of the block's elements (the low ones shifted
