@@ -41,9 +41,12 @@ void prepareWorker(Worker& w, const LayerView& view) {
     w.covered.assign(positions, 0);
     w.stamp = 0;
     w.thirdOrbitMin.assign(positions, 0);
-    w.fourthOrbitMin.assign(positions, 0);
     w.parent.assign(positions, 0);
     w.gens = Generators{};
+    w.fourthGens = Generators{};
+    w.orbitSeen.assign(positions, 0);
+    w.orbitQueue.assign(positions, 0);
+    w.orbitStamp = 0;
     for (auto& bits : w.cached) bits.assign(static_cast<std::size_t>(view.L / 64 + 1), 0);
     w.cachedCount = 0;
     w.cachedNext = 0;
@@ -124,20 +127,15 @@ TaskResult runTask(const SearchContext& context, const Task& task, Worker& w, st
         const PairMask anchored3 = view.anchored[i] & view.anchored[j] & view.anchored[k];
 
         pair[2] = cr;
-        stabilizerGenerators(index, pair, 3, w.gens);
-        const bool fourthSymmetric = w.gens.count > 0;
-        if (fourthSymmetric) {
-            layerOrbits(index, w.gens, view.ranks.data(), L, view.rankPosition.data(), w.fourthOrbitMin.data(),
-                        w.parent.data());
-        }
+        stabilizerGenerators(index, pair, 3, w.fourthGens);
+        const bool fourthSymmetric = w.fourthGens.count > 0;
         const std::uint32_t stamp = ++w.stamp;
 
         for (std::int32_t l = k + 1; l <= L; ++l) {
             const std::int32_t d = view.ranks[l];
             if (repeatsEarlierType(view, l, i) || inClosureOfThree(c, d) || coveredByEarlierSublattice(w, l, stamp) ||
-                sharesAnchoredPair(anchored3, view.anchored[l]) ||
-                (fourthSymmetric && mapsToEarlierPosition(w.fourthOrbitMin.data(), l)) ||
-                splitsIntoIdealAndFilter(index, bounds, d) || liesInRememberedSublattice(w, k, l)) {
+                sharesAnchoredPair(anchored3, view.anchored[l]) || splitsIntoIdealAndFilter(index, bounds, d) ||
+                liesInRememberedSublattice(w, k, l) || (fourthSymmetric && fourthMapsToEarlierPosition(view, w, l))) {
                 ++result.rejects;
                 continue;
             }

@@ -6,6 +6,7 @@
 // earlier one failed, so a copy of an earlier one fails too).
 #pragma once
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <vector>
@@ -39,9 +40,12 @@ struct Worker {
     std::vector<std::uint32_t> covered;      // position -> stamp of the sublattice that covers it
     std::uint32_t stamp;
     std::vector<LayerPosition> thirdOrbitMin;
-    std::vector<LayerPosition> fourthOrbitMin;
     std::vector<LayerPosition> parent;
     Generators gens;
+    Generators fourthGens;                   // the permutations fixing a, b and c
+    std::vector<std::uint32_t> orbitSeen;    // position -> stamp of the last orbit walk that reached it
+    std::vector<LayerPosition> orbitQueue;
+    std::uint32_t orbitStamp;
     // Recent proper sublattices [a, b, c, d] of the current (a, b), as
     // bitmaps of layer positions (see liesInRememberedSublattice).
     static constexpr int kCached = 64;
@@ -83,6 +87,20 @@ inline bool repeatsEarlierType(const LayerView& view, std::int32_t q, std::int32
 // the same verdict, so a lexicographically smaller candidate with that
 // verdict was tried before.
 inline bool mapsToEarlierPosition(const LayerPosition* orbitMin, LayerPosition q) { return orbitMin[q] != q; }
+
+// The same for the fourth member d at position l, under the permutations
+// fixing a, b and c (w.fourthGens, not the identity alone): a walk along
+// l's orbit that stops at the first earlier position. Only the fourth
+// members that no cheaper shortcut rejects ask, so the orbits of the rest of
+// the layer are never formed. Writes the walk's scratch in w.
+inline bool fourthMapsToEarlierPosition(const LayerView& view, Worker& w, LayerPosition l) {
+    if (++w.orbitStamp == 0) {  // the stamps wrapped around: forget every walk
+        std::fill(w.orbitSeen.begin(), w.orbitSeen.end(), 0);
+        w.orbitStamp = 1;
+    }
+    return orbitHasEarlierPosition(view.lattice->blocks, w.fourthGens, view.ranks.data(), view.rankPosition.data(), l,
+                                   w.orbitSeen.data(), w.orbitStamp, w.orbitQueue.data());
+}
 
 // d in [a, b, c]: then [a, b, c, d] = [a, b, c], which is not everything (or
 // the first fourth member would have been reported with it).

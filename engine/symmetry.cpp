@@ -174,3 +174,24 @@ void layerOrbits(const BlockIndex& bi, const Generators& gens, const Rank* ranks
     }
     for (LayerPosition q = 1; q <= L; ++q) orbitMin[q] = findRoot(parent, q);
 }
+
+bool orbitHasEarlierPosition(const BlockIndex& bi, const Generators& gens, const Rank* ranks,
+                             const LayerPosition* rankPosition, LayerPosition q, std::uint32_t* seen, std::uint32_t stamp,
+                             LayerPosition* queue) {
+    std::int32_t head = 0;
+    std::int32_t tail = 0;
+    queue[tail++] = q;
+    seen[q] = stamp;
+    while (head < tail) {
+        const LayerPosition p = queue[head++];
+        for (int g = 0; g < gens.count; ++g) {
+            const LayerPosition image = rankPosition[permutedRank(bi, ranks[p], gens.image[g])];
+            if (image < q) return true;
+            if (seen[image] != stamp) {
+                seen[image] = stamp;
+                queue[tail++] = image;
+            }
+        }
+    }
+    return false;
+}

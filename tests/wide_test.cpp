@@ -6,6 +6,7 @@
 #include <cstring>
 #include <memory>
 #include <random>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -270,6 +271,44 @@ TEST(WideShortcuts, RejectOnlySetsThatDoNotGenerate) {
         EXPECT_GT(closed, 100) << n;
         RecordProperty("anchored_sets_beyond_pairs_n" + std::to_string(n), anchoredSetRejects);
         RecordProperty("in_closure_of_three_n" + std::to_string(n), inClosureRejects);
+    }
+}
+
+// The walk along one orbit answers as the orbits of the whole layer do, for
+// the stabilizers of random triples of partitions of one height.
+TEST(WideSymmetry, OrbitWalkAgreesWithTheLayerOrbits) {
+    std::mt19937 random(12);
+    for (const auto& [n, h] : {std::pair{8, 3}, std::pair{8, 5}, std::pair{10, 4}, std::pair{10, 7}}) {
+        const BatchList& list = wideList(n);
+        const BlockIndex& index = list.lattice.blocks;
+        EngineLayer layer;
+        orderLayer(list.lattice, h, layer);
+        const std::size_t positions = static_cast<std::size_t>(layer.L) + 1;
+        std::vector<LayerPosition> rankPosition(static_cast<std::size_t>(list.count) + 1, 0);
+        for (LayerPosition q = 1; q <= layer.L; ++q) rankPosition[static_cast<std::size_t>(layer.ranks[static_cast<std::size_t>(q)])] = q;
+        std::vector<LayerPosition> orbitMin(positions);
+        std::vector<LayerPosition> parent(positions);
+        std::vector<std::uint32_t> seen(positions, 0);
+        std::vector<LayerPosition> queue(positions);
+        std::uint32_t stamp = 0;
+        int symmetric = 0;
+        for (int t = 0; t < 40; ++t) {
+            // Triples from the front of the layer have the most symmetry.
+            std::vector<Rank> three = randomSet(random, layer);
+            three[0] = layer.ranks[1 + random() % static_cast<unsigned>(layer.R)];
+            Generators gens{};
+            stabilizerGenerators(index, three.data(), 3, gens);
+            if (gens.count == 0) continue;
+            ++symmetric;
+            layerOrbits(index, gens, layer.ranks.data(), layer.L, rankPosition.data(), orbitMin.data(), parent.data());
+            for (LayerPosition q = 1; q <= layer.L; ++q) {
+                ASSERT_EQ(orbitHasEarlierPosition(index, gens, layer.ranks.data(), rankPosition.data(), q, seen.data(),
+                                                  ++stamp, queue.data()),
+                          orbitMin[static_cast<std::size_t>(q)] != q)
+                    << "n=" << n << " h=" << h << " position " << q;
+            }
+        }
+        EXPECT_GT(symmetric, 0) << "n=" << n << " h=" << h;
     }
 }
 
