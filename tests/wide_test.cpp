@@ -19,6 +19,7 @@
 #include "list.h"
 #include "memory_list.h"
 #include "partition_model.h"
+#include "partition_text.h"
 #include "shortcuts.h"
 #include "symmetry.h"
 #include "unit_support.h"
@@ -309,6 +310,35 @@ TEST(WideSymmetry, OrbitWalkAgreesWithTheLayerOrbits) {
             }
         }
         EXPECT_GT(symmetric, 0) << "n=" << n << " h=" << h;
+    }
+}
+
+// The partition syntax with elements above 9: block notation with commas and
+// the list syntax, each giving the canonical word and its rank; elements
+// beyond n refused.
+TEST(WideText, ElementsAboveNineInBothSyntaxes) {
+    struct Case {
+        int n;
+        const char* text;
+        const char* canonical;  // "" when refused
+    };
+    const Case cases[] = {
+        {10, "1,10|2", "1 10 0 2 0 3 0 4 0 5 0 6 0 7 0 8 0 9 0"},
+        {10, "1 10 0 2 0 3 0 4 0 5 0 6 0 7 0 8 0 9 0 -1", "1 10 0 2 0 3 0 4 0 5 0 6 0 7 0 8 0 9 0"},
+        {11, "11,2|10,1,3", "1 3 10 0 2 11 0 4 0 5 0 6 0 7 0 8 0 9 0"},
+        {11, "1 2 3 4 5 6 7 8 9 10 11 0", "1 2 3 4 5 6 7 8 9 10 11 0"},
+        {11, "1,12", ""},
+        {10, "1 11 0", ""},
+    };
+    for (const Case& c : cases) {
+        WideWord word{};
+        std::string reason;
+        const bool read = parseBatchPartition(c.text, c.n, word, reason);
+        EXPECT_EQ(read, c.canonical[0] != '\0') << c.text << ": " << reason;
+        if (!read) continue;
+        EXPECT_EQ(formatPartition(word), c.canonical) << c.text;
+        const Rank r = rankOfWord(wideList(c.n), word);
+        EXPECT_NE(r, 0) << c.text;
     }
 }
 
