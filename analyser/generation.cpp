@@ -9,7 +9,6 @@ namespace {
 
 // The set X of question (a), for the whole run.
 PartitionSet setX;
-FastClosure generationClosure;
 
 }  // namespace
 
@@ -35,8 +34,13 @@ void readSetX(PartitionSet& x) {
 
 void runGenerationTest() {
     readSetX(setX);
-    prepareFastClosure();
-    const std::int32_t size = sublatticeSize(generationClosure, setX.ranks + 1, setX.count);
+    // The lattice and the closure are sized for the loaded list, once for
+    // the one question of the run.
+    EngineLattice lattice;
+    prepareLatticeOfList(lattice);
+    FastClosure closure;
+    prepareClosure(closure, lattice);
+    const std::int32_t size = sublatticeSize(closure, lattice, setX.ranks + 1, setX.count);
     const std::string count = std::to_string(size);
     const std::string n = std::to_string(partitionList.n);
     if (size < partitionList.listCount) {

@@ -56,11 +56,12 @@ void fillOperationTable() {
     for (std::int32_t r = 1; r <= N; ++r) cell(r, r) = static_cast<std::uint16_t>(r);
     std::int64_t pairs = 0;
     std::int64_t stars = 0;
-    buildBlockIndex();
+    BlockIndex index;
+    buildBlockIndexOfList(index);
     for (std::int32_t i = 1; i < N; ++i) {
         for (std::int32_t j = i + 1; j <= N; ++j) {
-            cell(j, i) = static_cast<std::uint16_t>(joinRank(i, j));
-            cell(i, j) = static_cast<std::uint16_t>(meetRank(i, j));
+            cell(j, i) = static_cast<std::uint16_t>(joinRank(index, i, j));
+            cell(i, j) = static_cast<std::uint16_t>(meetRank(index, i, j));
             if (++pairs % 1000000 == 0) {
                 writeText("*");
                 flushConsole();

@@ -9,7 +9,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "list.h"
 
 namespace {
 
@@ -38,13 +37,18 @@ std::int64_t rowBefore(std::int32_t k, std::int32_t l) { return static_cast<std:
 
 }  // namespace
 
-std::uint64_t layerChecksum(std::int32_t n, std::int32_t h, const HeightLayer& layer) {
+std::uint64_t layerChecksum(const BatchList& list, std::int32_t h, const EngineLayer& layer) {
+    const std::int32_t n = list.n;
+    const std::int32_t count = layer.L;
+    const std::int32_t representatives = layer.R;
     std::uint64_t sum = fnv1a(&n, sizeof n);
     sum = fnv1a(&h, sizeof h, sum);
-    sum = fnv1a(&layer.count, sizeof layer.count, sum);
-    sum = fnv1a(&layer.representativeCount, sizeof layer.representativeCount, sum);
-    for (std::int32_t q = 1; q <= layer.count; ++q) {
-        sum = fnv1a(partitionList.word[layer.ranks[q]].at, static_cast<std::size_t>(partitionList.wordLength), sum);
+    sum = fnv1a(&count, sizeof count, sum);
+    sum = fnv1a(&representatives, sizeof representatives, sum);
+    // The first 2n + 1 bytes of a word hold the whole partition.
+    for (std::int32_t q = 1; q <= count; ++q) {
+        const WideWord& word = list.words[static_cast<std::size_t>(layer.ranks[static_cast<std::size_t>(q)])];
+        sum = fnv1a(word.at, static_cast<std::size_t>(2 * n + 1), sum);
     }
     return sum;
 }
@@ -126,14 +130,15 @@ bool parseCheckpoint(const std::string& text, Checkpoint& c, std::string& reason
     return true;
 }
 
-bool checkpointFitsSearch(const Checkpoint& c, std::int32_t n, std::int32_t h, const HeightLayer& layer,
+bool checkpointFitsSearch(const Checkpoint& c, const BatchList& list, std::int32_t h, const EngineLayer& layer,
                           std::string& reason) {
+    const std::int32_t n = list.n;
     if (c.n != n || c.h != h) {
         reason = "is a checkpoint of n = " + std::to_string(c.n) + " h = " + std::to_string(c.h) + ", not of n = " +
                  std::to_string(n) + " h = " + std::to_string(h);
         return false;
     }
-    if (c.layerChecksum != layerChecksum(n, h, layer)) {
+    if (c.layerChecksum != layerChecksum(list, h, layer)) {
         reason = "was written for another layer of n = " + std::to_string(n) + " h = " + std::to_string(h) +
                  " (the layer's checksum differs)";
         return false;
@@ -154,8 +159,8 @@ bool checkpointFitsSearch(const Checkpoint& c, std::int32_t n, std::int32_t h, c
     // candidates before it are those before the point and the fourth members
     // k + 1 .. l - 1 of its row.
     const std::int32_t* p = c.position;
-    const bool candidate = p[0] >= 1 && p[0] <= layer.representativeCount && p[0] < p[1] && p[1] < p[2] &&
-                           p[2] < p[3] && p[3] <= layer.count;
+    const bool candidate =
+        p[0] >= 1 && p[0] <= layer.R && p[0] < p[1] && p[1] < p[2] && p[2] < p[3] && p[3] <= layer.L;
     if (!candidate || c.point.i != p[0] || c.point.j != p[1] || c.point.k != p[2] ||
         c.rejected != before + rowBefore(p[2], p[3])) {
         reason = "is damaged (its generating set does not match its point)";

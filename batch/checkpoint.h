@@ -13,7 +13,8 @@
 #include <string>
 
 #include "engine.h"
-#include "layers.h"
+#include "enginelattice.h"
+#include "memory_list.h"
 
 inline constexpr int kCheckpointFormat = 1;
 
@@ -28,10 +29,10 @@ struct Checkpoint {
     double seconds;               // search time spent by all runs so far
 };
 
-// A checksum of the prepared layer as the search walks it: n, h and the
-// words of its partitions in layer order, with the number of
-// representatives. Independent of ranks, threads and processes.
-std::uint64_t layerChecksum(std::int32_t n, std::int32_t h, const HeightLayer& layer);
+// A checksum of the layer as the search walks it: n, h, the numbers of
+// partitions and of representatives, and the words of its partitions in
+// layer order. Independent of ranks, threads and processes.
+std::uint64_t layerChecksum(const BatchList& list, std::int32_t h, const EngineLayer& layer);
 
 // The text of the file, checksum line included.
 std::string checkpointText(const Checkpoint& c);
@@ -41,10 +42,10 @@ std::string checkpointText(const Checkpoint& c);
 bool parseCheckpoint(const std::string& text, Checkpoint& c, std::string& reason);
 
 // False with reason set when the checkpoint does not belong to the search of
-// height h of n with the given prepared layer, or does not describe a state
-// that search can reach (a point outside the layer, a rejected count that
-// does not match the point, a found set that is not a candidate).
-bool checkpointFitsSearch(const Checkpoint& c, std::int32_t n, std::int32_t h, const HeightLayer& layer,
+// height h of the list's n with the given layer, or does not describe a
+// state that search can reach (a point outside the layer, a rejected count
+// that does not match the point, a found set that is not a candidate).
+bool checkpointFitsSearch(const Checkpoint& c, const BatchList& list, std::int32_t h, const EngineLayer& layer,
                           std::string& reason);
 
 enum class CheckpointFile { missing, read, refused };

@@ -11,9 +11,9 @@
 #include <memory>
 
 #include "engine.h"
+#include "enginelattice.h"
 #include "fastclosure.h"
 #include "interrupt.h"
-#include "layers.h"
 #include "memory_list.h"
 #include "partition_text.h"
 #include "progress.h"
@@ -27,13 +27,13 @@ int refuse(const std::string& message) {
     return kUsageStatus;
 }
 
-// Builds the list of {1,...,n}; a list that fails the loader's checks is a
-// fault of this program, not of the user.
-bool buildList(std::int32_t n) {
-    const ListLoadOutcome outcome = buildPartitionListInMemory(n);
-    if (outcome == ListLoadOutcome::ok) return true;
+// Builds the list of {1,...,n}; a list that fails its check is a fault of
+// this program, not of the user.
+bool buildList(std::int32_t n, BatchList& list) {
+    std::string fault;
+    if (buildBatchList(n, list, fault)) return true;
     std::fprintf(stderr, "quartex-batch: internal error: the list of {1,...,%d} built in memory fails its check: %s\n",
-                 n, std::string(listLoadMessage(outcome)).c_str());
+                 n, fault.c_str());
     return false;
 }
 
@@ -50,16 +50,17 @@ struct ParsedSet {
 // Parses the four texts of one set. Refuses a partition that is not one of
 // {1,...,n} and a set whose four partitions are not all different; where
 // names the place for the message ("" for the command line).
-bool parseSet(const std::string* texts, std::int32_t n, const std::string& where, ParsedSet& parsed,
+bool parseSet(const BatchList& list, const std::string* texts, const std::string& where, ParsedSet& parsed,
               std::string& message) {
+    const std::int32_t n = list.n;
     for (int q = 0; q < 4; ++q) {
-        PartitionWord word;
+        WideWord word;
         std::string reason;
         if (!parseBatchPartition(texts[q], n, word, reason)) {
             message = where + "\"" + texts[q] + "\" is not a partition of {1,...," + std::to_string(n) + "}: " + reason;
             return false;
         }
-        parsed.ranks[q] = rankOf(word);
+        parsed.ranks[q] = rankOfWord(list, word);
         parsed.set[q] = formatPartition(word);
         for (int p = 0; p < q; ++p) {
             if (parsed.ranks[p] == parsed.ranks[q]) {
@@ -89,7 +90,7 @@ std::vector<std::string> splitAtSemicolons(const std::string& line) {
 
 // Reads every set of the stream; blank lines and lines starting with "#"
 // are skipped. False with message set at the first bad line.
-bool readSets(std::istream& in, const std::string& name, std::int32_t n, std::vector<ParsedSet>& sets,
+bool readSets(std::istream& in, const std::string& name, const BatchList& list, std::vector<ParsedSet>& sets,
               std::string& message) {
     std::string line;
     long long number = 0;
@@ -106,7 +107,7 @@ bool readSets(std::istream& in, const std::string& name, std::int32_t n, std::ve
             return false;
         }
         ParsedSet parsed;
-        if (!parseSet(pieces.data(), n, where, parsed, message)) return false;
+        if (!parseSet(list, pieces.data(), where, parsed, message)) return false;
         sets.push_back(parsed);
     }
     if (in.bad()) {
@@ -181,14 +182,15 @@ void onSearchCommit(void* context, std::int64_t rejects, SearchPoint next) {
 
 // The record of a generating set at the given layer positions, after the
 // independent check; false when the check fails (an internal error).
-bool recordFoundSet(SearchRecord& record, const HeightLayer& layer, const std::int32_t* position) {
+bool recordFoundSet(SearchRecord& record, const BatchList& list, const EngineLayer& layer,
+                    const std::int32_t* position) {
     record.verdict = "YES";
     record.trial = record.rejected + 1;
     record.members = 4;
-    PartitionWord found[4];
+    WideWord found[4];
     for (int q = 0; q < 4; ++q) {
-        record.ranks[q] = layer.ranks[position[q]];
-        found[q] = partitionList.word[record.ranks[q]];
+        record.ranks[q] = layer.ranks[static_cast<std::size_t>(position[q])];
+        found[q] = list.words[static_cast<std::size_t>(record.ranks[q])];
         record.set[q] = formatPartition(found[q]);
     }
     // A YES goes into papers: the set is closed again, independently of the
@@ -205,24 +207,25 @@ bool recordFoundSet(SearchRecord& record, const HeightLayer& layer, const std::i
 // one is given and present), the record, and the checkpoint of the end.
 // The TSV header is written before the first record (headerWritten), so that
 // a refused checkpoint leaves standard output empty.
-int searchOneHeight(const SearchOptions& options, std::int32_t h, ProgressStyle style, bool& headerWritten) {
-    prepareLayer(h);
-    const HeightLayer& layer = heightLayers[h];
+int searchOneHeight(const SearchOptions& options, const BatchList& list, std::int32_t h, ProgressStyle style,
+                    bool& headerWritten) {
+    EngineLayer layer;
+    orderLayer(list.lattice, h, layer);
     SearchRecord record{};
     record.n = options.n;
     record.h = h;
-    record.candidates = candidateCount(h);
+    record.candidates = layerCandidates(layer.L, layer.R);
     record.threads = options.threads;
 
     SearchRun run{};
     run.options = &options;
-    run.checkpoint = Checkpoint{options.n, h, layerChecksum(options.n, h, layer), SearchPoint{1, 2, 3}, 0, false,
+    run.checkpoint = Checkpoint{options.n, h, layerChecksum(list, h, layer), SearchPoint{1, 2, 3}, 0, false,
                                 {0, 0, 0, 0}, 0.0};
     Checkpoint saved{};
     if (!options.checkpoint.empty()) {
         std::string reason;
         const CheckpointFile file = readCheckpointFile(options.checkpoint, saved, reason);
-        if (file == CheckpointFile::read && !checkpointFitsSearch(saved, options.n, h, layer, reason)) {
+        if (file == CheckpointFile::read && !checkpointFitsSearch(saved, list, h, layer, reason)) {
             return refuse("checkpoint " + options.checkpoint + " " + reason + "; it is left as it is");
         }
         if (file == CheckpointFile::refused) {
@@ -248,7 +251,8 @@ int searchOneHeight(const SearchOptions& options, std::int32_t h, ProgressStyle 
         for (int q = 0; q < 4; ++q) outcome.position[q] = saved.position[q];
     } else {
         const SearchPoint start = saved.rejected > 0 || saved.point.i > 0 ? saved.point : SearchPoint{1, 2, 3};
-        const SearchRequest request{h, options.threads, &stopRequested, onSearchCommit, &run, start};
+        const SearchRequest request{h,     options.threads, &stopRequested, onSearchCommit, &run, start,
+                                    &list.lattice, &layer};
         outcome = runSearchEngine(request);
     }
     record.seconds = run.earlierSeconds + secondsSince(run.start);
@@ -257,7 +261,7 @@ int searchOneHeight(const SearchOptions& options, std::int32_t h, ProgressStyle 
     record.rejected = outcome.rejected;
     switch (outcome.verdict) {
         case SearchVerdict::found:
-            if (!recordFoundSet(record, layer, outcome.position)) return kInternalErrorStatus;
+            if (!recordFoundSet(record, list, layer, outcome.position)) return kInternalErrorStatus;
             run.checkpoint.found = true;
             for (int q = 0; q < 4; ++q) run.checkpoint.position[q] = outcome.position[q];
             run.checkpoint.point = SearchPoint{outcome.position[0], outcome.position[1], outcome.position[2]};
@@ -291,33 +295,31 @@ int searchOneHeight(const SearchOptions& options, std::int32_t h, ProgressStyle 
 }  // namespace
 
 int runSearchCommand(const SearchOptions& options) {
-    if (!buildList(options.n)) return kInternalErrorStatus;
-    if (!buildHeightLayers()) {
-        std::fputs("quartex-batch: internal error: a height layer overflows\n", stderr);
-        return kInternalErrorStatus;
-    }
+    const auto list = std::make_unique<BatchList>();
+    if (!buildList(options.n, *list)) return kInternalErrorStatus;
     const ProgressStyle style = progressStyleFor(options.quiet);
     bool headerWritten = false;
     for (const std::int32_t h : options.heights) {
-        const int status = searchOneHeight(options, h, style, headerWritten);
+        const int status = searchOneHeight(options, *list, h, style, headerWritten);
         if (status != kAnsweredStatus) return status;
     }
     return kAnsweredStatus;
 }
 
 int runGenerationCommand(const GenerationOptions& options) {
-    if (!buildList(options.n)) return kInternalErrorStatus;
+    const auto list = std::make_unique<BatchList>();
+    if (!buildList(options.n, *list)) return kInternalErrorStatus;
     std::vector<ParsedSet> sets;
     std::string message;
     if (!options.setsFile.empty()) {
         if (!options.partitions.empty()) return refuse("give the four partitions or --sets, not both");
         bool read = false;
         if (options.setsFile == "-") {
-            read = readSets(std::cin, "standard input", options.n, sets, message);
+            read = readSets(std::cin, "standard input", *list, sets, message);
         } else {
             std::ifstream file(options.setsFile);
             if (!file) return refuse("cannot read " + options.setsFile + ": " + std::strerror(errno));
-            read = readSets(file, options.setsFile, options.n, sets, message);
+            read = readSets(file, options.setsFile, *list, sets, message);
         }
         if (!read) return refuse(message);
     } else {
@@ -326,12 +328,12 @@ int runGenerationCommand(const GenerationOptions& options) {
                           std::to_string(options.partitions.size()));
         }
         ParsedSet parsed;
-        if (!parseSet(options.partitions.data(), options.n, "", parsed, message)) return refuse(message);
+        if (!parseSet(*list, options.partitions.data(), "", parsed, message)) return refuse(message);
         sets.push_back(parsed);
     }
 
-    prepareFastClosure();
     const auto closure = std::make_unique<FastClosure>();
+    prepareClosure(*closure, list->lattice);
     if (options.format == RecordFormat::tsv) writeRecordLine(generationHeader());
     for (const ParsedSet& parsed : sets) {
         if (stopRequested.load()) {
@@ -345,19 +347,21 @@ int runGenerationCommand(const GenerationOptions& options) {
             record.ranks[q] = parsed.ranks[q];
         }
         const auto start = std::chrono::steady_clock::now();
-        record.size = sublatticeSize(*closure, parsed.ranks, 4);
+        record.size = sublatticeSize(*closure, list->lattice, parsed.ranks, 4);
         record.seconds = secondsSince(start);
-        record.generates = record.size == partitionList.listCount;
+        record.generates = record.size == list->count;
         writeRecordLine(formatRecord(record, options.format));
     }
     return kAnsweredStatus;
 }
 
 int runListCommand(const ListOptions& options) {
-    if (!buildList(options.n)) return kInternalErrorStatus;
+    const auto list = std::make_unique<BatchList>();
+    if (!buildList(options.n, *list)) return kInternalErrorStatus;
     if (options.format == RecordFormat::tsv) writeRecordLine(listHeader());
-    for (std::int32_t r = 1; r <= partitionList.listCount; ++r) {
-        const ListRecord record{r, heightOf(partitionList.word[r]), formatPartition(partitionList.word[r])};
+    for (Rank r = 1; r <= list->count; ++r) {
+        const ListRecord record{r, list->lattice.height[static_cast<std::size_t>(r)],
+                                formatPartition(list->words[static_cast<std::size_t>(r)])};
         writeRecordLine(formatRecord(record, options.format));
     }
     return kAnsweredStatus;

@@ -36,10 +36,10 @@ constexpr const char* kSyntax =
 // The size of the base set, with the message every command gives.
 CLI::Option* addSizeArgument(CLI::App* command, std::int32_t& n) {
     return command->add_option("N", n, "Size of the base set {1,...,N}, " + std::to_string(kMinN) + " to " +
-                                           std::to_string(kMaxN))
+                                           std::to_string(kEngineMaxN))
         ->required()
         ->type_name("")
-        ->check(CLI::Range(kMinN, kMaxN).description(""));
+        ->check(CLI::Range(kMinN, kEngineMaxN).description(""));
 }
 
 // The format option as text; formatOf turns it into the record format.

@@ -1,13 +1,12 @@
 #include "memory_list.h"
 
 #include <algorithm>
-#include <vector>
 
 namespace {
 
 // Writes the canonical word of the restricted growth string g[0..n) (element
 // e + 1 in block g[e], blocks numbered by their least elements) into word.
-void wordOfGrowthString(const std::int32_t* g, std::int32_t n, std::int32_t blocks, PartitionWord& word) {
+void wordOfGrowthString(const std::int32_t* g, std::int32_t n, std::int32_t blocks, WideWord& word) {
     for (auto& byte : word.at) byte = 0;
     int p = 0;
     for (std::int32_t b = 0; b < blocks; ++b) {
@@ -20,16 +19,21 @@ void wordOfGrowthString(const std::int32_t* g, std::int32_t n, std::int32_t bloc
 
 }  // namespace
 
-ListLoadOutcome buildPartitionListInMemory(std::int32_t n) {
-    std::vector<PartitionWord> words(static_cast<std::size_t>(kBell[n]));
+bool buildBatchList(std::int32_t n, BatchList& list, std::string& fault) {
+    list.n = n;
+    list.count = static_cast<Rank>(bellNumber(n));
+    list.words.assign(static_cast<std::size_t>(list.count) + 1, WideWord{});
     // Every partition once: the restricted growth strings g with g[0] = 0 and
     // g[e] <= 1 + max(g[0..e)), enumerated like an odometer.
-    std::int32_t g[kMaxN] = {};
-    std::int32_t prefixMax[kMaxN] = {};  // max of g[0..e]
-    std::int32_t count = 0;
+    std::int32_t g[kEngineMaxN] = {};
+    std::int32_t prefixMax[kEngineMaxN] = {};  // max of g[0..e]
+    Rank count = 0;
     for (;;) {
-        wordOfGrowthString(g, n, prefixMax[n - 1] + 1, words[static_cast<std::size_t>(count)]);
-        ++count;
+        if (count == list.count) {
+            fault = "more growth strings than B(n)";
+            return false;
+        }
+        wordOfGrowthString(g, n, prefixMax[n - 1] + 1, list.words[static_cast<std::size_t>(++count)]);
         std::int32_t e = n - 1;
         while (e > 0 && g[e] == prefixMax[e - 1] + 1) --e;
         if (e == 0) break;
@@ -40,9 +44,29 @@ ListLoadOutcome buildPartitionListInMemory(std::int32_t n) {
             prefixMax[f] = prefixMax[e];
         }
     }
-    const int wordLength = 2 * n + 1;
-    std::sort(words.begin(), words.end(), [wordLength](const PartitionWord& a, const PartitionWord& b) {
-        return compareWords(a, b, wordLength) == 1;
-    });
-    return loadPartitionWords(words.data(), count);
+    if (count != list.count) {
+        fault = "fewer growth strings than B(n)";
+        return false;
+    }
+    std::sort(list.words.begin() + 1, list.words.end(), comesBefore);
+    for (Rank r = 2; r <= count; ++r) {
+        if (!comesBefore(list.words[static_cast<std::size_t>(r - 1)], list.words[static_cast<std::size_t>(r)])) {
+            fault = "two words are not in strictly ascending order";
+            return false;
+        }
+    }
+    startLattice(list.lattice, n, count);
+    for (Rank r = 1; r <= count; ++r) setLatticeWord(list.lattice, r, list.words[static_cast<std::size_t>(r)].at, kEngineWordLength);
+    if (!finishLattice(list.lattice)) {
+        fault = "two words have one key";
+        return false;
+    }
+    return true;
+}
+
+Rank rankOfWord(const BatchList& list, const WideWord& word) {
+    const auto first = list.words.begin() + 1;
+    const auto at = std::lower_bound(first, list.words.end(), word, comesBefore);
+    if (at == list.words.end() || std::memcmp(at->at, word.at, sizeof word.at) != 0) return 0;
+    return static_cast<Rank>(at - list.words.begin());
 }

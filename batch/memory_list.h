@@ -1,15 +1,28 @@
 // The partition list built in memory, in the order of the list files, so
-// that quartex-batch needs no list file and works in any folder.
+// that quartex-batch needs no list file and works in any folder; for
+// n = 10 and 11 in the natural extension of that order.
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
-#include "list.h"
+#include "enginelattice.h"
+#include "wide_word.h"
 
-// Fills partitionList with every partition of {1,...,n} (kMinN <= n <= kMaxN)
-// as canonical words in ascending compareWords order, the order of n.txt,
-// so that ranks equal the positions of the partitions in that file; the
-// words pass the loader's checks (loadPartitionWords), which set listCount,
-// n, maxCode, wordLength and dotPeriod as loading n.txt would. Returns the
-// loader's outcome, ok unless the generation is at fault.
-ListLoadOutcome buildPartitionListInMemory(std::int32_t n);
+struct BatchList {
+    std::int32_t n;
+    Rank count;                   // B(n)
+    std::vector<WideWord> words;  // words[r]: the partition of rank r; words[0] is all zero
+    EngineLattice lattice;        // the engine's form of the same ranks
+};
+
+// Fills list with every partition of {1,...,n} (kMinN <= n <= kEngineMaxN)
+// as canonical words in ascending list order (comesBefore), so that for
+// n <= 9 ranks equal the positions of the partitions in n.txt, and builds
+// its lattice. False with fault set when the words fail their check
+// (strictly ascending, B(n) of them, one key each): a fault of the program.
+bool buildBatchList(std::int32_t n, BatchList& list, std::string& fault);
+
+// The rank of word in the list, 0 when the list does not hold it.
+Rank rankOfWord(const BatchList& list, const WideWord& word);

@@ -9,7 +9,7 @@ constexpr int kNoBlock = -1;
 // The partition being read: the block label of each element 1..n, or
 // kNoBlock while the element has not been written.
 struct Labels {
-    int label[kWordLength + 1];
+    int label[kEngineMaxN + 1];
     int blocks;  // labels handed out so far
 };
 
@@ -146,9 +146,9 @@ bool readBlockNotation(std::string_view text, int n, Labels& labels, std::string
 
 }  // namespace
 
-bool parseBatchPartition(std::string_view text, int n, PartitionWord& word, std::string& reason) {
+bool parseBatchPartition(std::string_view text, int n, WideWord& word, std::string& reason) {
     Labels labels{};
-    for (int e = 0; e <= kWordLength; ++e) labels.label[e] = kNoBlock;
+    for (int e = 0; e <= kEngineMaxN; ++e) labels.label[e] = kNoBlock;
     labels.blocks = 0;
     text = trimmed(text);
     if (text.empty()) {
@@ -170,7 +170,7 @@ bool parseBatchPartition(std::string_view text, int n, PartitionWord& word, std:
         if (labels.label[e] == kNoBlock) labels.label[e] = labels.blocks++;
     }
     for (auto& byte : word.at) byte = 0;
-    bool written[kWordLength + 1] = {};
+    bool written[kEngineMaxN + 1] = {};
     int p = 0;
     for (int least = 1; least <= n; ++least) {
         if (written[least]) continue;
@@ -185,9 +185,9 @@ bool parseBatchPartition(std::string_view text, int n, PartitionWord& word, std:
     return true;
 }
 
-std::string formatPartition(const PartitionWord& word) {
+std::string formatPartition(const WideWord& word) {
     std::string text;
-    for (int p = 0; p < kWordLength && word.at[p] != 0; ++p) {
+    for (int p = 0; p < kEngineWordLength && word.at[p] != 0; ++p) {
         if (!text.empty()) text += ' ';
         text += std::to_string(static_cast<int>(word.at[p]) - 1);
     }

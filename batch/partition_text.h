@@ -19,14 +19,14 @@
 #include <string>
 #include <string_view>
 
-#include "word.h"
+#include "wide_word.h"
 
-// Reads text as a partition of {1,...,n} (1 <= n <= 9) into its canonical
+// Reads text as a partition of {1,...,n} (1 <= n <= 11) into its canonical
 // word. Returns true on success; otherwise false with reason set to a short
 // explanation ("element 4 is repeated", ...), word unspecified.
-bool parseBatchPartition(std::string_view text, int n, PartitionWord& word, std::string& reason);
+bool parseBatchPartition(std::string_view text, int n, WideWord& word, std::string& reason);
 
 // The canonical word in the list files' syntax without the end marker:
 // every element followed by a blank, each block closed by "0"; no trailing
 // blank ("1 2 0 3 0").
-std::string formatPartition(const PartitionWord& word);
+std::string formatPartition(const WideWord& word);

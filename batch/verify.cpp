@@ -4,8 +4,10 @@
 
 namespace {
 
-// Room for the elements of every base set the check is asked about.
+// Room for the elements of every base set the check is asked about (keys
+// take 4 bits per element below the top bit, so up to 15).
 constexpr int kMaxElements = 16;
+static_assert(kEngineMaxN < kMaxElements);
 
 // A partition as per-element block masks: bit y of of[x] is set when
 // elements x and y (0-based) share a block.
@@ -13,11 +15,11 @@ struct Blocks {
     std::uint16_t of[kMaxElements];
 };
 
-Blocks blocksOfWord(const PartitionWord& word) {
+Blocks blocksOfWord(const WideWord& word) {
     Blocks b{};
     std::uint16_t block = 0;
     int first = 0;  // position of the block's first element
-    for (int p = 0; p < kWordLength && word.at[p] != 0; ++p) {
+    for (int p = 0; p < kEngineWordLength && word.at[p] != 0; ++p) {
         if (word.at[p] != 1) {
             block = static_cast<std::uint16_t>(block | (1U << (word.at[p] - 2)));
             continue;
@@ -88,7 +90,7 @@ bool insert(KeySet& set, std::uint64_t key) {
 }
 
 // B(n), the number of partitions of {1,...,n}, by the Bell triangle.
-std::uint64_t bellNumber(int n) {
+std::uint64_t partitionCount(int n) {
     std::vector<std::uint64_t> row{1};
     for (int k = 1; k <= n; ++k) {
         std::vector<std::uint64_t> next{row.back()};
@@ -106,12 +108,14 @@ bool isAtom(const Blocks& b, int n) {
 
 }  // namespace
 
-bool generatesByWords(const PartitionWord* words, int count, int n) {
-    if (n < 2 || n > kMaxElements) return false;
+bool generatesByWords(const WideWord* words, int count, int n) {
+    // A word holds at most kEngineMaxN elements; the table below is sized for
+    // every partition of them, at most 2 * B(11) keys (16 MB).
+    if (n < 2 || n > kEngineMaxN) return false;
     const std::int32_t atomTotal = n * (n - 1) / 2;
     // Every partition fits at under half load.
     std::uint64_t capacity = 64;
-    while (capacity < 2 * bellNumber(n)) capacity *= 2;
+    while (capacity < 2 * partitionCount(n)) capacity *= 2;
     KeySet set{std::vector<std::uint64_t>(capacity, 0), capacity - 1};
     std::vector<Blocks> members;
     std::int32_t atoms = 0;

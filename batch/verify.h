@@ -5,10 +5,10 @@
 
 #include <cstdint>
 
-#include "word.h"
+#include "wide_word.h"
 
 // True when the given partitions of {1,...,n} generate Eq(n). Closes the set
 // by join and meet and stops as soon as it holds every atom (a partition
 // with one block of two elements and singletons): every partition is the
 // join of the atoms below it, so a sublattice with all atoms is Eq(n).
-bool generatesByWords(const PartitionWord* words, int count, int n);
+bool generatesByWords(const WideWord* words, int count, int n);

@@ -37,13 +37,16 @@ TaskResult abandonedAt(TaskResult result) {
 
 void prepareWorker(Worker& w, const LayerView& view) {
     const std::size_t positions = static_cast<std::size_t>(view.L) + 1;
-    w.closure = FastClosure{};
+    prepareClosure(w.closure, *view.lattice);
     w.covered.assign(positions, 0);
     w.stamp = 0;
     w.thirdOrbitMin.assign(positions, 0);
-    w.fourthOrbitMin.assign(positions, 0);
     w.parent.assign(positions, 0);
     w.gens = Generators{};
+    w.fourthGens = Generators{};
+    w.orbitSeen.assign(positions, 0);
+    w.orbitQueue.assign(positions, 0);
+    w.orbitStamp = 0;
     for (auto& bits : w.cached) bits.assign(static_cast<std::size_t>(view.L / 64 + 1), 0);
     w.cachedCount = 0;
     w.cachedNext = 0;
@@ -65,6 +68,8 @@ TaskResult runTask(const SearchContext& context, const Task& task, Worker& w, st
         return result;
     }
     const LayerView& view = context.view;
+    const EngineLattice& lattice = *view.lattice;
+    const BlockIndex& index = lattice.blocks;
     const std::int32_t L = view.L;
     const std::int32_t i = task.from.i;
     const std::int32_t j = task.from.j;
@@ -76,10 +81,10 @@ TaskResult runTask(const SearchContext& context, const Task& task, Worker& w, st
     if (w.orbitsFor[0] != i || w.orbitsFor[1] != j) {
         // The orbits under the permutations fixing a and b serve every task
         // of this (i, j) that the worker takes.
-        stabilizerGenerators(pair, 2, w.gens);
+        stabilizerGenerators(index, pair, 2, w.gens);
         w.thirdSymmetric = w.gens.count > 0;
         if (w.thirdSymmetric) {
-            layerOrbits(w.gens, view.ranks.data(), L, view.rankPosition.data(), w.thirdOrbitMin.data(),
+            layerOrbits(index, w.gens, view.ranks.data(), L, view.rankPosition.data(), w.thirdOrbitMin.data(),
                         w.parent.data());
         }
         w.orbitsFor[0] = i;
@@ -94,9 +99,9 @@ TaskResult runTask(const SearchContext& context, const Task& task, Worker& w, st
         w.cachedFor[1] = j;
     }
     resetClosure(c);
-    addMember(c, a);
-    addMember(c, b);
-    closeFast(c);  // [a, b] has at most four members
+    addMember(c, lattice, a);
+    addMember(c, lattice, b);
+    closeFast(c, lattice);  // [a, b] has at most four members
     const std::int32_t count2 = c.count;
     const std::int32_t atoms2 = c.atoms;
 
@@ -107,9 +112,9 @@ TaskResult runTask(const SearchContext& context, const Task& task, Worker& w, st
             continue;
         }
         const std::int32_t cr = view.ranks[k];
-        addMember(c, cr);
+        addMember(c, lattice, cr);
         ++result.closures;
-        const ClosureOutcome third = closeFast(c, &abandon);
+        const ClosureOutcome third = closeFast(c, lattice, &abandon);
         if (third == ClosureOutcome::abandoned) return abandonedAt(result);
         if (third == ClosureOutcome::everything) {
             // [a, b, c] is everything, so the first fourth member completes a
@@ -118,36 +123,31 @@ TaskResult runTask(const SearchContext& context, const Task& task, Worker& w, st
         }
         const std::int32_t count3 = c.count;
         const std::int32_t atoms3 = c.atoms;
-        const SplitBounds bounds = splitBounds(a, b, cr, view.bottomRank, view.topRank);
+        const SplitBounds bounds = splitBounds(index, a, b, cr, view.bottomRank, view.topRank);
         const PairMask anchored3 = view.anchored[i] & view.anchored[j] & view.anchored[k];
 
         pair[2] = cr;
-        stabilizerGenerators(pair, 3, w.gens);
-        const bool fourthSymmetric = w.gens.count > 0;
-        if (fourthSymmetric) {
-            layerOrbits(w.gens, view.ranks.data(), L, view.rankPosition.data(), w.fourthOrbitMin.data(),
-                        w.parent.data());
-        }
+        stabilizerGenerators(index, pair, 3, w.fourthGens);
+        const bool fourthSymmetric = w.fourthGens.count > 0;
         const std::uint32_t stamp = ++w.stamp;
 
         for (std::int32_t l = k + 1; l <= L; ++l) {
             const std::int32_t d = view.ranks[l];
             if (repeatsEarlierType(view, l, i) || inClosureOfThree(c, d) || coveredByEarlierSublattice(w, l, stamp) ||
-                sharesAnchoredPair(anchored3, view.anchored[l]) ||
-                (fourthSymmetric && mapsToEarlierPosition(w.fourthOrbitMin.data(), l)) ||
-                splitsIntoIdealAndFilter(bounds, d) || liesInRememberedSublattice(w, k, l)) {
+                sharesAnchoredPair(anchored3, view.anchored[l]) || splitsIntoIdealAndFilter(index, bounds, d) ||
+                liesInRememberedSublattice(w, k, l) || (fourthSymmetric && fourthMapsToEarlierPosition(view, w, l))) {
                 ++result.rejects;
                 continue;
             }
             const std::int32_t four[4] = {a, b, cr, d};
             // Without a permutation fixing a, b and c none fixes all four.
-            if ((fourthSymmetric && fixedByPermutation(four, w.gens)) || sharesAnchoredSet(four)) {
+            if ((fourthSymmetric && fixedByPermutation(index, four, w.gens)) || sharesAnchoredSet(index, four)) {
                 ++result.rejects;
                 continue;
             }
-            addMember(c, d);
+            addMember(c, lattice, d);
             ++result.closures;
-            const ClosureOutcome fourth = closeFast(c, &abandon);
+            const ClosureOutcome fourth = closeFast(c, lattice, &abandon);
             if (fourth == ClosureOutcome::abandoned) return abandonedAt(result);
             if (fourth == ClosureOutcome::everything) return foundAt(result, i, j, k, l);
             // [a, b, c, d] is a proper sublattice: later fourth members inside

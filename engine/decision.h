@@ -6,6 +6,7 @@
 // earlier one failed, so a copy of an earlier one fails too).
 #pragma once
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <vector>
@@ -38,10 +39,13 @@ struct Worker {
     FastClosure closure;
     std::vector<std::uint32_t> covered;      // position -> stamp of the sublattice that covers it
     std::uint32_t stamp;
-    std::vector<std::uint16_t> thirdOrbitMin;
-    std::vector<std::uint16_t> fourthOrbitMin;
-    std::vector<std::uint16_t> parent;
+    std::vector<LayerPosition> thirdOrbitMin;
+    std::vector<LayerPosition> parent;
     Generators gens;
+    Generators fourthGens;                   // the permutations fixing a, b and c
+    std::vector<std::uint32_t> orbitSeen;    // position -> stamp of the last orbit walk that reached it
+    std::vector<LayerPosition> orbitQueue;
+    std::uint32_t orbitStamp;
     // Recent proper sublattices [a, b, c, d] of the current (a, b), as
     // bitmaps of layer positions (see liesInRememberedSublattice).
     static constexpr int kCached = 64;
@@ -54,7 +58,7 @@ struct Worker {
     bool thirdSymmetric;
 };
 
-// Sizes the scratch of w for the layer of view and empties it.
+// Sizes the scratch of w for the layer and the lattice of view and empties it.
 void prepareWorker(Worker& w, const LayerView& view);
 
 // Decides the candidates of task in order, up to the first generating one.
@@ -82,7 +86,21 @@ inline bool repeatsEarlierType(const LayerView& view, std::int32_t q, std::int32
 // keeps the earlier members, puts a smaller position in q's place and has
 // the same verdict, so a lexicographically smaller candidate with that
 // verdict was tried before.
-inline bool mapsToEarlierPosition(const std::uint16_t* orbitMin, std::int32_t q) { return orbitMin[q] != q; }
+inline bool mapsToEarlierPosition(const LayerPosition* orbitMin, LayerPosition q) { return orbitMin[q] != q; }
+
+// The same for the fourth member d at position l, under the permutations
+// fixing a, b and c (w.fourthGens, not the identity alone): a walk along
+// l's orbit that stops at the first earlier position. Only the fourth
+// members that no cheaper shortcut rejects ask, so the orbits of the rest of
+// the layer are never formed. Writes the walk's scratch in w.
+inline bool fourthMapsToEarlierPosition(const LayerView& view, Worker& w, LayerPosition l) {
+    if (++w.orbitStamp == 0) {  // the stamps wrapped around: forget every walk
+        std::fill(w.orbitSeen.begin(), w.orbitSeen.end(), 0);
+        w.orbitStamp = 1;
+    }
+    return orbitHasEarlierPosition(view.lattice->blocks, w.fourthGens, view.ranks.data(), view.rankPosition.data(), l,
+                                   w.orbitSeen.data(), w.orbitStamp, w.orbitQueue.data());
+}
 
 // d in [a, b, c]: then [a, b, c, d] = [a, b, c], which is not everything (or
 // the first fourth member would have been reported with it).
@@ -118,19 +136,19 @@ inline bool sharesAnchoredPair(PairMask anchoredOfThree, PairMask anchoredOfD) {
 // a partition Q other than the bottom: they lie in the proper sublattice of
 // the ideal below P and the filter above Q (shortcuts.h). With S or T empty
 // this is a ^ b ^ c ^ d above the bottom, or a v b v c v d below the top.
-inline bool splitsIntoIdealAndFilter(const SplitBounds& boundsOfThree, std::int32_t d) {
-    return splitsBelowAndAbove(boundsOfThree, d);
+inline bool splitsIntoIdealAndFilter(const BlockIndex& index, const SplitBounds& boundsOfThree, Rank d) {
+    return splitsBelowAndAbove(index, boundsOfThree, d);
 }
 
 // A permutation other than the identity fixes all four members: it fixes
 // every partition of [a, b, c, d], but not every partition of Eq(n): when it
 // maps x to y != x, the atom joining x to a third element w != y goes to an
 // atom holding y, another one. So they do not generate. Writes gens.
-inline bool fixedByPermutation(const std::int32_t* four, Generators& gens) {
-    stabilizerGenerators(four, 4, gens);
+inline bool fixedByPermutation(const BlockIndex& index, const Rank* four, Generators& gens) {
+    stabilizerGenerators(index, four, 4, gens);
     return gens.count > 0;
 }
 
 // The four share an anchored set: [a, b, c, d] stays in that set's proper
 // sublattice (shortcuts.h).
-inline bool sharesAnchoredSet(const std::int32_t* four) { return shareAnchoredSet(four); }
+inline bool sharesAnchoredSet(const BlockIndex& index, const Rank* four) { return shareAnchoredSet(index, four); }

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "decision.h"
+#include "enginelattice.h"
 #include "fastclosure.h"
 #include "layers.h"
 #include "layerview.h"
@@ -20,7 +21,13 @@
 // leave their results in a window of slots; this thread commits the results
 // in task order, calls onCommit and watches the stop flag.
 SearchOutcome runSearchEngine(const SearchRequest& request) {
-    const HeightLayer& layer = heightLayers[request.h];
+    // Without a lattice and a layer from the caller, the run builds them from
+    // the loaded list and its prepared height layer.
+    const bool fromList = request.lattice == nullptr || request.layer == nullptr;
+    EngineLattice ownLattice;
+    EngineLayer ownLayer;
+    if (fromList) layerOfHeightLayer(heightLayers[request.h], ownLayer);
+    const EngineLayer& layer = fromList ? ownLayer : *request.layer;
     SearchOutcome outcome{SearchVerdict::none, {0, 0, 0, 0}, 0, 0, request.start};
     if (!isSearchPoint(layer, request.start)) {
         outcome.verdict = SearchVerdict::badStart;
@@ -33,9 +40,9 @@ SearchOutcome runSearchEngine(const SearchRequest& request) {
         request.onCommit(request.context, outcome.rejected, outcome.next);
     }
 
-    prepareFastClosure();
+    if (fromList) prepareLatticeOfList(ownLattice);
     SearchContext context;
-    prepareView(context.view, request.h);
+    prepareView(context.view, fromList ? ownLattice : *request.lattice, layer);
     context.firstFound.store(std::numeric_limits<std::int64_t>::max());
     context.stop = request.stop;
     const LayerView& view = context.view;

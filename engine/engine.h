@@ -22,6 +22,8 @@
 #include <cstdint>
 
 struct HeightLayer;
+struct EngineLattice;
+struct EngineLayer;
 
 // A place in the candidate order: the candidates (i, j, k, l) before (i, j, k, k + 1) in
 // lexicographic order of layer positions.
@@ -53,6 +55,11 @@ struct SearchRequest {
     CommitCallback onCommit;         // may be nullptr
     void* context;                   // handed to onCommit
     SearchPoint start;               // where the search begins; candidates before it count as rejected
+    // The lattice and the layer to search, built by the caller for any n up
+    // to 11 (enginelattice.h); both nullptr: the run builds them from the
+    // loaded partitionList and the prepared heightLayers[h].
+    const EngineLattice* lattice = nullptr;
+    const EngineLayer* layer = nullptr;
 };
 
 enum class SearchVerdict {
@@ -70,20 +77,23 @@ struct SearchOutcome {
     SearchPoint next;          // the last point reported to onCommit: where a stopped search resumes
 };
 
-// Searches the prepared layer request.h from request.start. Returns after
-// the verdict or the stop, with every worker thread joined. Fills the block
-// index and closureFacts for the loaded list.
+// Searches the layer (request.layer, or the prepared heightLayers[request.h])
+// from request.start. Returns after the verdict or the stop, with every
+// worker thread joined. Allocates its storage once per run, sized for n.
 SearchOutcome runSearchEngine(const SearchRequest& request);
 
 // The end point {R + 1, R + 2, R + 3} of the prepared layer.
 SearchPoint searchEnd(const HeightLayer& layer);
+SearchPoint searchEnd(const EngineLayer& layer);
 
 // True when p is a point a search of the prepared layer can start from
 // (see SearchPoint).
 bool isSearchPoint(const HeightLayer& layer, SearchPoint p);
+bool isSearchPoint(const EngineLayer& layer, SearchPoint p);
 
 // The number of candidates of the prepared layer before the point p; -1 when
 // p is not a search point. With the candidates counted by their first three
 // positions: the sum of C(L - i', 3) for i' < i, of C(L - j', 2) for
 // i < j' < j and of L - k' for j < k' < k, each sum in closed form.
 std::int64_t candidatesBefore(const HeightLayer& layer, SearchPoint p);
+std::int64_t candidatesBefore(const EngineLayer& layer, SearchPoint p);

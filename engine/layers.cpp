@@ -2,7 +2,7 @@
 
 #include "list.h"
 
-HeightLayer heightLayers[9];
+HeightLayer heightLayers[kDialogueMaxN];
 
 bool buildHeightLayers() {
     const PartitionList& list = partitionList;

@@ -12,10 +12,11 @@
 
 #include <cstdint>
 
+#include "capacity.h"
 #include "word.h"
 
 // The most partitions of one height for n <= 9 (n = 9, height 5).
-inline constexpr std::int32_t kLayerCapacity = 7770;
+inline constexpr std::int32_t kLayerCapacity = kDialogueLayerCapacity;
 
 struct HeightLayer {
     std::int32_t ranks[kLayerCapacity + 1];  // ranks[1..count]
@@ -30,7 +31,7 @@ struct BlockSizeVector {
 };
 
 // Layers of heights 0 to 8; only 0 to n - 1 are built.
-extern HeightLayer heightLayers[9];
+extern HeightLayer heightLayers[kDialogueMaxN];
 
 // Groups the loaded partitions by height, each layer in increasing rank
 // order, all unprepared. False when one height has more partitions than a

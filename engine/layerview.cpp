@@ -1,53 +1,52 @@
 #include "layerview.h"
 
-#include "layers.h"
-#include "list.h"
 #include "symmetry.h"
 
-void prepareView(LayerView& view, std::int32_t h) {
-    const HeightLayer& layer = heightLayers[h];
-    const std::int32_t L = layer.count;
+void prepareView(LayerView& view, const EngineLattice& lattice, const EngineLayer& layer) {
+    const LayerPosition L = layer.L;
+    const BlockIndex& index = lattice.blocks;
+    view.lattice = &lattice;
     view.L = L;
-    view.R = layer.representativeCount;
-    view.ranks.assign(layer.ranks, layer.ranks + L + 1);
-    view.rankPosition.assign(static_cast<std::size_t>(partitionList.listCount) + 1, 0);
-    for (std::int32_t q = 1; q <= L; ++q) view.rankPosition[layer.ranks[q]] = static_cast<std::uint16_t>(q);
+    view.R = layer.R;
+    view.ranks = layer.ranks;
+    view.rankPosition.assign(static_cast<std::size_t>(lattice.listCount) + 1, 0);
+    for (LayerPosition q = 1; q <= L; ++q) view.rankPosition[static_cast<std::size_t>(layer.ranks[static_cast<std::size_t>(q)])] = q;
 
     // Type of each position: the representative among positions 1..R with
     // the same block sizes.
+    const std::size_t stride = static_cast<std::size_t>(lattice.n) + 1;
     view.typeRep.assign(static_cast<std::size_t>(L) + 1, 0);
-    std::vector<BlockSizeVector> repVector(static_cast<std::size_t>(view.R) + 1);
-    for (std::int32_t t = 1; t <= view.R; ++t) blockSizeVector(partitionList.word[layer.ranks[t]], repVector[t]);
-    for (std::int32_t q = 1; q <= L; ++q) {
-        BlockSizeVector v;
-        blockSizeVector(partitionList.word[layer.ranks[q]], v);
-        for (std::int32_t t = 1; t <= view.R; ++t) {
-            if (sameBlockSizes(v, repVector[t])) {
-                view.typeRep[q] = t;
+    std::vector<std::int32_t> repSizes((static_cast<std::size_t>(view.R) + 1) * stride);
+    for (LayerPosition t = 1; t <= view.R; ++t) {
+        blockSizesOf(lattice, layer.ranks[static_cast<std::size_t>(t)], repSizes.data() + static_cast<std::size_t>(t) * stride);
+    }
+    std::vector<std::int32_t> sizes(stride);
+    for (LayerPosition q = 1; q <= L; ++q) {
+        blockSizesOf(lattice, layer.ranks[static_cast<std::size_t>(q)], sizes.data());
+        for (LayerPosition t = 1; t <= view.R; ++t) {
+            bool same = true;
+            for (std::size_t s = 1; s < stride; ++s) same = same && sizes[s] == repSizes[static_cast<std::size_t>(t) * stride + s];
+            if (same) {
+                view.typeRep[static_cast<std::size_t>(q)] = t;
                 break;
             }
         }
     }
 
     view.firstOrbitMin.assign(static_cast<std::size_t>(view.R) + 1, {});
-    std::vector<std::uint16_t> parent(static_cast<std::size_t>(L) + 1);
+    std::vector<LayerPosition> parent(static_cast<std::size_t>(L) + 1);
     Generators gens{};
-    for (std::int32_t i = 1; i <= view.R; ++i) {
-        std::vector<std::uint16_t>& orbitMin = view.firstOrbitMin[i];
+    for (LayerPosition i = 1; i <= view.R; ++i) {
+        std::vector<LayerPosition>& orbitMin = view.firstOrbitMin[static_cast<std::size_t>(i)];
         orbitMin.resize(static_cast<std::size_t>(L) + 1);
-        const std::int32_t single[1] = {layer.ranks[i]};
-        stabilizerGenerators(single, 1, gens);
-        layerOrbits(gens, view.ranks.data(), L, view.rankPosition.data(), orbitMin.data(), parent.data());
+        const Rank single[1] = {layer.ranks[static_cast<std::size_t>(i)]};
+        stabilizerGenerators(index, single, 1, gens);
+        layerOrbits(index, gens, view.ranks.data(), L, view.rankPosition.data(), orbitMin.data(), parent.data());
     }
 
     view.anchored.assign(static_cast<std::size_t>(L) + 1, PairMask{0, 0});
-    for (std::int32_t q = 1; q <= L; ++q) view.anchored[q] = anchoredPairs(layer.ranks[q]);
+    for (LayerPosition q = 1; q <= L; ++q) view.anchored[static_cast<std::size_t>(q)] = anchoredPairs(index, layer.ranks[static_cast<std::size_t>(q)]);
 
-    // The bottom (all singletons) has rank 1; the top is the one-block word.
-    view.bottomRank = 1;
-    view.topRank = 1;
-    for (std::int32_t r = 1; r <= partitionList.listCount; ++r) {
-        if (heightOf(partitionList.word[r]) == partitionList.n - 1) view.topRank = r;
-        if (heightOf(partitionList.word[r]) == 0) view.bottomRank = r;
-    }
+    view.bottomRank = lattice.bottom;
+    view.topRank = lattice.top;
 }

@@ -6,20 +6,22 @@
 #include <cstdint>
 #include <vector>
 
+#include "enginelattice.h"
 #include "shortcuts.h"
 
 struct LayerView {
-    std::int32_t L;                            // partitions in the layer
-    std::int32_t R;                            // type representatives, at positions 1..R
-    std::vector<std::int32_t> ranks;           // ranks[1..L]
-    std::vector<std::uint16_t> rankPosition;   // rank -> position, 0 when not in the layer
-    std::vector<std::int32_t> typeRep;         // position -> position of its type's representative
-    std::vector<std::vector<std::uint16_t>> firstOrbitMin;  // [i][q]: orbits under Stab(p(i))
-    std::int32_t bottomRank;
-    std::int32_t topRank;
+    const EngineLattice* lattice;              // the run's lattice
+    LayerPosition L;                           // partitions in the layer
+    LayerPosition R;                           // type representatives, at positions 1..R
+    std::vector<Rank> ranks;                   // ranks[1..L]
+    std::vector<LayerPosition> rankPosition;   // rank -> position, 0 when not in the layer
+    std::vector<LayerPosition> typeRep;        // position -> position of its type's representative
+    std::vector<std::vector<LayerPosition>> firstOrbitMin;  // [i][q]: orbits under Stab(p(i))
+    Rank bottomRank;
+    Rank topRank;
     std::vector<PairMask> anchored;            // position -> its anchored pairs (shortcuts.h)
 };
 
-// Fills view from the prepared layer h of heightLayers and the loaded list.
-// Reads blockIndex, which must be built (prepareFastClosure).
-void prepareView(LayerView& view, std::int32_t h);
+// Fills view from the layer (in search order) of the lattice, which view
+// keeps a pointer to.
+void prepareView(LayerView& view, const EngineLattice& lattice, const EngineLayer& layer);

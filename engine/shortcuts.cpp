@@ -2,14 +2,14 @@
 
 #include "blocks.h"
 
-PairMask anchoredPairs(std::int32_t rank) {
-    const std::uint16_t* blocks = blockIndex.blockOf[rank];
+PairMask anchoredPairs(const BlockIndex& index, Rank rank) {
+    const ElementMask* blocks = blocksOf(index, rank);
     PairMask m{0, 0};
-    for (int x = 0; x < blockIndex.n; ++x) {
+    for (int x = 0; x < index.n; ++x) {
         const bool singleton = blocks[x] == (1U << x);
-        for (int y = 0; y < blockIndex.n; ++y) {
+        for (int y = 0; y < index.n; ++y) {
             if (x == y || !(singleton || ((blocks[x] >> y) & 1U))) continue;
-            const int bit = 9 * x + y;
+            const int bit = kPairStride * x + y;
             if (bit < 64) {
                 m.low |= std::uint64_t{1} << bit;
             } else {
@@ -20,9 +20,9 @@ PairMask anchoredPairs(std::int32_t rank) {
     return m;
 }
 
-bool shareAnchoredSet(const std::int32_t* ranks) {
-    const int n = blockIndex.n;
-    const std::uint32_t full = blockIndex.fullMask;
+bool shareAnchoredSet(const BlockIndex& index, const Rank* ranks) {
+    const int n = index.n;
+    const std::uint32_t full = index.fullMask;
     for (int y = 0; y < n; ++y) {
         for (int x = 0; x < n; ++x) {
             if (x == y) continue;
@@ -33,7 +33,7 @@ bool shareAnchoredSet(const std::int32_t* ranks) {
             while (grown != set) {
                 grown = set;
                 for (int g = 0; g < 4; ++g) {
-                    const std::uint16_t* blocks = blockIndex.blockOf[ranks[g]];
+                    const ElementMask* blocks = blocksOf(index, ranks[g]);
                     for (std::uint32_t rest = grown; rest != 0; rest &= rest - 1) {
                         const std::uint32_t block = blocks[__builtin_ctz(rest)];
                         if (((block >> y) & 1U) == 0) set |= block;
@@ -46,8 +46,8 @@ bool shareAnchoredSet(const std::int32_t* ranks) {
     return false;
 }
 
-SplitBounds splitBounds(std::int32_t a, std::int32_t b, std::int32_t c, std::int32_t bottom, std::int32_t top) {
-    const std::int32_t member[3] = {a, b, c};
+SplitBounds splitBounds(const BlockIndex& index, Rank a, Rank b, Rank c, Rank bottom, Rank top) {
+    const Rank member[3] = {a, b, c};
     SplitBounds s{};
     s.bottom = bottom;
     s.top = top;
@@ -56,19 +56,19 @@ SplitBounds splitBounds(std::int32_t a, std::int32_t b, std::int32_t c, std::int
     for (int set = 1; set < 8; ++set) {
         const int low = __builtin_ctz(static_cast<unsigned>(set));
         const int rest = set & (set - 1);
-        s.join[set] = rest == 0 ? member[low] : joinRank(s.join[rest], member[low]);
-        s.meet[set] = rest == 0 ? member[low] : meetRank(s.meet[rest], member[low]);
+        s.join[set] = rest == 0 ? member[low] : joinRank(index, s.join[rest], member[low]);
+        s.meet[set] = rest == 0 ? member[low] : meetRank(index, s.meet[rest], member[low]);
     }
     return s;
 }
 
-bool splitsBelowAndAbove(const SplitBounds& s, std::int32_t d) {
+bool splitsBelowAndAbove(const BlockIndex& index, const SplitBounds& s, Rank d) {
     for (int set = 0; set < 8; ++set) {
         const int other = 7 ^ set;
         // S = set and d, T = the others.
-        if (s.meet[other] != s.bottom && joinRank(s.join[set], d) != s.top) return true;
+        if (s.meet[other] != s.bottom && joinRank(index, s.join[set], d) != s.top) return true;
         // S = set, T = the others and d.
-        if (s.join[set] != s.top && meetRank(s.meet[other], d) != s.bottom) return true;
+        if (s.join[set] != s.top && meetRank(index, s.meet[other], d) != s.bottom) return true;
     }
     return false;
 }

@@ -5,6 +5,10 @@
 
 #include <cstdint>
 
+#include "capacity.h"
+
+struct BlockIndex;
+
 // ---- Anchored pairs ----------------------------------------------------------
 //
 // For distinct elements x and y, the partitions in which x is a singleton
@@ -13,7 +17,12 @@
 // x with y (when one has) or x alone (when both have x alone). It holds 0 and
 // 1 but not the atom that joins x to a third element.
 
-// A set of ordered pairs (x, y) of distinct elements (0-based), bit 9x + y.
+// A set of ordered pairs (x, y) of distinct elements (0-based), bit
+// kEngineMaxN * x + y: one bit for each of the 11 * 11 pairs of the largest
+// base set, in 128 bits. (A stride below n would give two pairs one bit, and
+// a shared bit would then reject a set that shares no pair.)
+inline constexpr int kPairStride = kEngineMaxN;
+static_assert(kPairStride * kPairStride <= 128);
 struct PairMask {
     std::uint64_t low;
     std::uint64_t high;
@@ -23,8 +32,8 @@ inline bool isEmpty(PairMask a) { return (a.low | a.high) == 0; }
 
 // The anchored pairs (x, y) of the partition of the given rank: x a
 // singleton block, or x and y in one block. Four partitions whose masks have
-// a pair in common lie in that pair's sublattice. Reads blockIndex.
-PairMask anchoredPairs(std::int32_t rank);
+// a pair in common lie in that pair's sublattice.
+PairMask anchoredPairs(const BlockIndex& index, Rank rank);
 
 // ---- Anchored sets ---------------------------------------------------------
 //
@@ -41,8 +50,8 @@ PairMask anchoredPairs(std::int32_t rank);
 // without y of its elements.
 
 // True when some x, y give a least A with A and y leaving out an element,
-// for the partitions of the four ranks. Reads blockIndex.
-bool shareAnchoredSet(const std::int32_t* ranks);
+// for the partitions of the four ranks.
+bool shareAnchoredSet(const BlockIndex& index, const Rank* ranks);
 
 // ---- Splitting below and above -----------------------------------------------
 //
@@ -66,7 +75,7 @@ struct SplitBounds {
 };
 
 // The bounds of {a, b, c}; bottom and top are the ranks of 0 and 1.
-SplitBounds splitBounds(std::int32_t a, std::int32_t b, std::int32_t c, std::int32_t bottom, std::int32_t top);
+SplitBounds splitBounds(const BlockIndex& index, Rank a, Rank b, Rank c, Rank bottom, Rank top);
 
 // True when {a, b, c, d} splits into S below P != top and T above Q != bottom.
-bool splitsBelowAndAbove(const SplitBounds& s, std::int32_t d);
+bool splitsBelowAndAbove(const BlockIndex& index, const SplitBounds& s, Rank d);

@@ -1,19 +1,17 @@
 #include "symmetry.h"
 
-#include "blocks.h"
-
 namespace {
 
 // The structure on the blocks of the common refinement.
 struct BlockStructure {
     int m;                          // number of blocks
-    std::uint16_t mask[kMaxN];      // elements of each block, by least element
-    int size[kMaxN];
+    ElementMask mask[kEngineMaxN];  // elements of each block, by least element
+    int size[kEngineMaxN];
     // together[t] bit v of row u: blocks u and v lie in one block of Pt
-    std::uint16_t together[4][kMaxN];
+    std::uint16_t together[4][kEngineMaxN];
     int t;
-    int map[kMaxN];                 // the permutation being built, -1 unset
-    bool used[kMaxN];
+    int map[kEngineMaxN];           // the permutation being built, -1 unset
+    bool used[kEngineMaxN];
 };
 
 bool consistent(const BlockStructure& s, int u, int v) {
@@ -50,7 +48,7 @@ void addGenerator(Generators& gens, const std::uint8_t* image, int n) {
     ++gens.count;
 }
 
-int findRoot(std::uint16_t* parent, int q) {
+LayerPosition findRoot(LayerPosition* parent, LayerPosition q) {
     while (parent[q] != q) {
         parent[q] = parent[parent[q]];
         q = parent[q];
@@ -60,8 +58,7 @@ int findRoot(std::uint16_t* parent, int q) {
 
 }  // namespace
 
-void stabilizerGenerators(const std::int32_t* ranks, int t, Generators& gens) {
-    const BlockIndex& bi = blockIndex;
+void stabilizerGenerators(const BlockIndex& bi, const Rank* ranks, int t, Generators& gens) {
     const int n = bi.n;
     gens.count = 0;
     BlockStructure s{};
@@ -69,8 +66,8 @@ void stabilizerGenerators(const std::int32_t* ranks, int t, Generators& gens) {
     std::uint32_t done = 0;
     while (done != bi.fullMask) {
         const int e = __builtin_ctz(~done);
-        std::uint16_t block = bi.fullMask;
-        for (int q = 0; q < t; ++q) block &= bi.blockOf[ranks[q]][e];
+        ElementMask block = bi.fullMask;
+        for (int q = 0; q < t; ++q) block &= blocksOf(bi, ranks[q])[e];
         s.mask[s.m] = block;
         s.size[s.m] = __builtin_popcount(block);
         ++s.m;
@@ -79,7 +76,7 @@ void stabilizerGenerators(const std::int32_t* ranks, int t, Generators& gens) {
     for (int q = 0; q < t; ++q) {
         for (int u = 0; u < s.m; ++u) {
             const int e = __builtin_ctz(s.mask[u]);
-            const std::uint16_t big = bi.blockOf[ranks[q]][e];
+            const ElementMask big = blocksOf(bi, ranks[q])[e];
             std::uint16_t row = 0;
             for (int v = 0; v < s.m; ++v) {
                 if (big & s.mask[v]) row |= static_cast<std::uint16_t>(1U << v);
@@ -88,12 +85,12 @@ void stabilizerGenerators(const std::int32_t* ranks, int t, Generators& gens) {
         }
     }
 
-    std::uint8_t image[kMaxN];
+    std::uint8_t image[kEngineMaxN];
     // Inside each block: a transposition and a full cycle generate its
     // symmetric group.
     for (int u = 0; u < s.m; ++u) {
         if (s.size[u] < 2) continue;
-        int elements[kMaxN] = {};
+        int elements[kEngineMaxN] = {};
         int k = 0;
         for (int x = 0; x < n; ++x) {
             if (s.mask[u] & (1U << x)) elements[k++] = x;
@@ -141,10 +138,9 @@ void stabilizerGenerators(const std::int32_t* ranks, int t, Generators& gens) {
     }
 }
 
-std::int32_t permutedRank(std::int32_t r, const std::uint8_t* image) {
-    const BlockIndex& bi = blockIndex;
-    const std::uint16_t* masks = bi.blockOf[r];
-    std::uint16_t imageMasks[kMaxN];
+Rank permutedRank(const BlockIndex& bi, Rank r, const std::uint8_t* image) {
+    const ElementMask* masks = blocksOf(bi, r);
+    ElementMask imageMasks[kEngineMaxN];
     std::uint32_t done = 0;
     while (done != bi.fullMask) {
         const int e = __builtin_ctz(~done);
@@ -158,23 +154,44 @@ std::int32_t permutedRank(std::int32_t r, const std::uint8_t* image) {
         }
         done |= block;
     }
-    return bi.rankOfKey[keyOfMasks(imageMasks)];
+    return rankOfKey(bi, keyOfMasks(bi, imageMasks));
 }
 
-void layerOrbits(const Generators& gens, const std::int32_t* ranks, std::int32_t L,
-                 const std::uint16_t* rankPosition, std::uint16_t* orbitMin, std::uint16_t* parent) {
-    for (std::int32_t q = 1; q <= L; ++q) parent[q] = static_cast<std::uint16_t>(q);
+void layerOrbits(const BlockIndex& bi, const Generators& gens, const Rank* ranks, LayerPosition L,
+                 const LayerPosition* rankPosition, LayerPosition* orbitMin, LayerPosition* parent) {
+    for (LayerPosition q = 1; q <= L; ++q) parent[q] = q;
     for (int g = 0; g < gens.count; ++g) {
-        for (std::int32_t q = 1; q <= L; ++q) {
-            const int a = findRoot(parent, q);
-            const int b = findRoot(parent, rankPosition[permutedRank(ranks[q], gens.image[g])]);
+        for (LayerPosition q = 1; q <= L; ++q) {
+            const LayerPosition a = findRoot(parent, q);
+            const LayerPosition b = findRoot(parent, rankPosition[permutedRank(bi, ranks[q], gens.image[g])]);
             // Keep the smaller position as the root, so the root is the minimum.
             if (a < b) {
-                parent[b] = static_cast<std::uint16_t>(a);
+                parent[b] = a;
             } else if (b < a) {
-                parent[a] = static_cast<std::uint16_t>(b);
+                parent[a] = b;
             }
         }
     }
-    for (std::int32_t q = 1; q <= L; ++q) orbitMin[q] = static_cast<std::uint16_t>(findRoot(parent, q));
+    for (LayerPosition q = 1; q <= L; ++q) orbitMin[q] = findRoot(parent, q);
+}
+
+bool orbitHasEarlierPosition(const BlockIndex& bi, const Generators& gens, const Rank* ranks,
+                             const LayerPosition* rankPosition, LayerPosition q, std::uint32_t* seen, std::uint32_t stamp,
+                             LayerPosition* queue) {
+    std::int32_t head = 0;
+    std::int32_t tail = 0;
+    queue[tail++] = q;
+    seen[q] = stamp;
+    while (head < tail) {
+        const LayerPosition p = queue[head++];
+        for (int g = 0; g < gens.count; ++g) {
+            const LayerPosition image = rankPosition[permutedRank(bi, ranks[p], gens.image[g])];
+            if (image < q) return true;
+            if (seen[image] != stamp) {
+                seen[image] = stamp;
+                queue[tail++] = image;
+            }
+        }
+    }
+    return false;
 }

@@ -1,6 +1,7 @@
 #include "tasks.h"
 
 #include "decision.h"
+#include "enginelattice.h"
 #include "layers.h"
 
 namespace {
@@ -8,7 +9,9 @@ namespace {
 // C(m, 2), C(m, 3) and C(m, 4); 0 when m is below the lower index.
 std::int64_t choose2(std::int64_t m) { return m >= 2 ? m * (m - 1) / 2 : 0; }
 std::int64_t choose3(std::int64_t m) { return m >= 3 ? m * (m - 1) * (m - 2) / 6 : 0; }
-std::int64_t choose4(std::int64_t m) { return m >= 4 ? m * (m - 1) * (m - 2) * (m - 3) / 24 : 0; }
+// C(m, 4) exceeds 64 bits for the layers of n = 11 (C(246730, 4) is about
+// 1.5e20); only differences of two of them, below R * C(L, 3), are used.
+__int128 choose4(std::int64_t m) { return m >= 4 ? static_cast<__int128>(m) * (m - 1) * (m - 2) * (m - 3) / 24 : 0; }
 
 // The first point at or after p in candidate order, in a layer of L
 // partitions with R representatives: p itself when it is a point of the
@@ -40,30 +43,42 @@ bool pairRuledOut(const LayerView& view, std::int32_t i, std::int32_t j) {
 
 }  // namespace
 
-SearchPoint searchEnd(const HeightLayer& layer) {
-    const std::int32_t R = layer.representativeCount;
-    return SearchPoint{R + 1, R + 2, R + 3};
-}
+namespace {
 
-bool isSearchPoint(const HeightLayer& layer, SearchPoint p) {
-    const std::int32_t L = layer.count;
-    const std::int32_t R = layer.representativeCount;
+SearchPoint endOf(LayerPosition R) { return SearchPoint{R + 1, R + 2, R + 3}; }
+
+bool isPointOf(LayerPosition L, LayerPosition R, SearchPoint p) {
     if (p.i == 0 && p.j == 0 && p.k == 0) return L >= 4;
     if (p.i == R + 1 && p.j == R + 2 && p.k == R + 3) return true;
     return 1 <= p.i && p.i <= R && p.i < p.j && p.j <= L - 2 && p.j < p.k && p.k <= L - 1;
 }
 
-std::int64_t candidatesBefore(const HeightLayer& layer, SearchPoint p) {
-    if (!isSearchPoint(layer, p)) return -1;
+std::int64_t candidatesBeforeIn(LayerPosition layerCount, LayerPosition R, SearchPoint p) {
+    if (!isPointOf(layerCount, R, p)) return -1;
     if (p.i == 0) return 0;
-    const std::int64_t L = layer.count;
+    const std::int64_t L = layerCount;
     // Sums of binomial coefficients over a range of their upper index,
     // telescoped: the sum of C(m, r) for m = a..b is C(b + 1, r + 1) - C(a, r + 1).
-    const std::int64_t firsts = choose4(L) - choose4(L - p.i + 1);         // C(L - i', 3), i' < i
+    const auto firsts = static_cast<std::int64_t>(choose4(L) - choose4(L - p.i + 1));  // C(L - i', 3), i' < i
     const std::int64_t seconds = choose3(L - p.i) - choose3(L - p.j + 1);  // C(L - j', 2), i < j' < j
     const std::int64_t thirds = choose2(L - p.j) - choose2(L - p.k + 1);   // L - k', j < k' < k
     return firsts + seconds + thirds;
 }
+
+}  // namespace
+
+SearchPoint searchEnd(const HeightLayer& layer) { return endOf(layer.representativeCount); }
+SearchPoint searchEnd(const EngineLayer& layer) { return endOf(layer.R); }
+
+bool isSearchPoint(const HeightLayer& layer, SearchPoint p) {
+    return isPointOf(layer.count, layer.representativeCount, p);
+}
+bool isSearchPoint(const EngineLayer& layer, SearchPoint p) { return isPointOf(layer.L, layer.R, p); }
+
+std::int64_t candidatesBefore(const HeightLayer& layer, SearchPoint p) {
+    return candidatesBeforeIn(layer.count, layer.representativeCount, p);
+}
+std::int64_t candidatesBefore(const EngineLayer& layer, SearchPoint p) { return candidatesBeforeIn(layer.L, layer.R, p); }
 
 TaskSource startTasks(const LayerView& view, SearchPoint start, std::int64_t chunk) {
     if (start.i == 0) start = SearchPoint{1, 2, 3};

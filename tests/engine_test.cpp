@@ -15,6 +15,7 @@
 #include "console.h"
 #include "decision.h"
 #include "engine.h"
+#include "enginelattice.h"
 #include "fastclosure.h"
 #include "lattice.h"
 #include "layers.h"
@@ -39,7 +40,15 @@ std::int32_t plainSize(const std::vector<std::int32_t>& ranks) {
     return set.count;
 }
 
+// The lattice of the loaded list and a closure sized for it.
+EngineLattice lattice;
 FastClosure fastClosure;
+
+// Builds lattice and fastClosure for the loaded partitionList.
+void prepareEngine() {
+    prepareLatticeOfList(lattice);
+    prepareClosure(fastClosure, lattice);
+}
 
 // Four distinct ranks of layer h, drawn at random.
 std::vector<std::int32_t> randomLayerSet(std::mt19937& random, std::int32_t h) {
@@ -59,14 +68,14 @@ std::vector<std::int32_t> randomLayerSet(std::mt19937& random, std::int32_t h) {
 TEST(FastLattice, JoinAndMeetRanksAgreeWithTheWords) {
     for (int n = 4; n <= 6; ++n) {
         loadList(n);
-        buildBlockIndex();
+        prepareEngine();
         PartitionWord scratch;
         for (std::int32_t x = 1; x <= partitionList.listCount; ++x) {
             for (std::int32_t y = 1; y <= partitionList.listCount; ++y) {
                 join(partitionList.word[x], partitionList.word[y], scratch);
-                ASSERT_EQ(joinRank(x, y), rankOf(scratch)) << "n=" << n << " x=" << x << " y=" << y;
+                ASSERT_EQ(joinRank(lattice.blocks, x, y), rankOf(scratch)) << "n=" << n << " x=" << x << " y=" << y;
                 meet(partitionList.word[x], partitionList.word[y], scratch);
-                ASSERT_EQ(meetRank(x, y), rankOf(scratch)) << "n=" << n << " x=" << x << " y=" << y;
+                ASSERT_EQ(meetRank(lattice.blocks, x, y), rankOf(scratch)) << "n=" << n << " x=" << x << " y=" << y;
             }
         }
     }
@@ -74,9 +83,9 @@ TEST(FastLattice, JoinAndMeetRanksAgreeWithTheWords) {
 
 TEST(FastLattice, EveryRankHasItsOwnKey) {
     loadList(9);
-    buildBlockIndex();
+    prepareEngine();
     for (std::int32_t r = 1; r <= partitionList.listCount; ++r) {
-        ASSERT_EQ(blockIndex.rankOfKey[keyOfMasks(blockIndex.blockOf[r])], r);
+        ASSERT_EQ(rankOfKey(lattice.blocks, keyOfMasks(lattice.blocks, blocksOf(lattice.blocks, r))), r);
     }
 }
 
@@ -93,7 +102,7 @@ TEST(FastClosure, AgreesWithThePlainClosure) {
     std::mt19937 random(20241213);
     for (const Layer& c : layers) {
         loadList(c.n);
-        prepareFastClosure();
+        prepareEngine();
         ASSERT_TRUE(buildHeightLayers());
         std::vector<std::vector<std::int32_t>> sets;
         const HeightLayer& layer = heightLayers[c.h];
@@ -104,7 +113,7 @@ TEST(FastClosure, AgreesWithThePlainClosure) {
         int generating = 0;
         for (const auto& ranks : sets) {
             const std::int32_t plain = plainSize(ranks);
-            const std::int32_t fast = sublatticeSize(fastClosure, ranks.data(), 4);
+            const std::int32_t fast = sublatticeSize(fastClosure, lattice, ranks.data(), 4);
             ASSERT_EQ(fast, plain) << "n=" << c.n << " h=" << c.h << " ranks " << ranks[0] << " " << ranks[1]
                                    << " " << ranks[2] << " " << ranks[3];
             if (plain == partitionList.listCount) ++generating;
@@ -120,15 +129,15 @@ TEST(Symmetry, NontrivialStabilizersNeverGenerate) {
     std::mt19937 random(7);
     for (int n = 5; n <= 7; ++n) {
         loadList(n);
-        prepareFastClosure();
+        prepareEngine();
         ASSERT_TRUE(buildHeightLayers());
         for (std::int32_t h = 1; h <= n - 2; ++h) {
             for (int q = 0; q < 150; ++q) {
                 const std::vector<std::int32_t> ranks = randomLayerSet(random, h);
                 Generators gens{};
-                stabilizerGenerators(ranks.data(), 4, gens);
+                stabilizerGenerators(lattice.blocks, ranks.data(), 4, gens);
                 for (int g = 0; g < gens.count; ++g) {
-                    for (const std::int32_t r : ranks) ASSERT_EQ(permutedRank(r, gens.image[g]), r);
+                    for (const std::int32_t r : ranks) ASSERT_EQ(permutedRank(lattice.blocks, r, gens.image[g]), r);
                 }
                 if (gens.count > 0) {
                     ASSERT_LT(plainSize(ranks), partitionList.listCount);
@@ -145,7 +154,7 @@ TEST(Shortcuts, RejectOnlySetsThatDoNotGenerate) {
     std::mt19937 random(11);
     for (int n = 5; n <= 7; ++n) {
         loadList(n);
-        prepareFastClosure();
+        prepareEngine();
         ASSERT_TRUE(buildHeightLayers());
         std::int32_t top = 0;
         for (std::int32_t r = 1; r <= partitionList.listCount; ++r) {
@@ -160,9 +169,9 @@ TEST(Shortcuts, RejectOnlySetsThatDoNotGenerate) {
             for (int q = 0; q < sets; ++q) {
                 const std::vector<std::int32_t> r = randomLayerSet(random, h);
                 const bool anchored =
-                    !isEmpty(anchoredPairs(r[0]) & anchoredPairs(r[1]) & anchoredPairs(r[2]) & anchoredPairs(r[3]));
-                const bool split = splitsBelowAndAbove(splitBounds(r[0], r[1], r[2], 1, top), r[3]);
-                const bool anchoredSet = shareAnchoredSet(r.data());
+                    !isEmpty(anchoredPairs(lattice.blocks, r[0]) & anchoredPairs(lattice.blocks, r[1]) & anchoredPairs(lattice.blocks, r[2]) & anchoredPairs(lattice.blocks, r[3]));
+                const bool split = splitsBelowAndAbove(lattice.blocks, splitBounds(lattice.blocks, r[0], r[1], r[2], 1, top), r[3]);
+                const bool anchoredSet = shareAnchoredSet(lattice.blocks, r.data());
                 // A shared anchored pair is a shared anchored set of one element.
                 if (anchored) {
                     ASSERT_TRUE(anchoredSet);
@@ -187,15 +196,15 @@ TEST(Shortcuts, RejectOnlySetsThatDoNotGenerate) {
 // the set {1, 2, 3, 5, 7, 9} anchored at 6 does.
 TEST(Shortcuts, AnchoredSetOfNineElements) {
     loadList(9);
-    prepareFastClosure();
+    prepareEngine();
     const std::vector<std::int32_t> r = {
         rankOf(wordOf("1 0 2 0 3 0 4 0 5 0 6 7 8 9 0")), rankOf(wordOf("1 0 2 0 3 4 6 0 5 7 0 8 0 9 0")),
         rankOf(wordOf("1 2 3 0 4 8 0 5 0 6 0 7 0 9 0")), rankOf(wordOf("1 7 0 2 9 0 3 5 0 4 0 6 0 8 0"))};
     const std::int32_t top = rankOf(wordOf("1 2 3 4 5 6 7 8 9 0"));
-    EXPECT_EQ(sublatticeSize(fastClosure, r.data(), 4), 1115);
-    EXPECT_TRUE(isEmpty(anchoredPairs(r[0]) & anchoredPairs(r[1]) & anchoredPairs(r[2]) & anchoredPairs(r[3])));
-    EXPECT_FALSE(splitsBelowAndAbove(splitBounds(r[0], r[1], r[2], 1, top), r[3]));
-    EXPECT_TRUE(shareAnchoredSet(r.data()));
+    EXPECT_EQ(sublatticeSize(fastClosure, lattice, r.data(), 4), 1115);
+    EXPECT_TRUE(isEmpty(anchoredPairs(lattice.blocks, r[0]) & anchoredPairs(lattice.blocks, r[1]) & anchoredPairs(lattice.blocks, r[2]) & anchoredPairs(lattice.blocks, r[3])));
+    EXPECT_FALSE(splitsBelowAndAbove(lattice.blocks, splitBounds(lattice.blocks, r[0], r[1], r[2], 1, top), r[3]));
+    EXPECT_TRUE(shareAnchoredSet(lattice.blocks, r.data()));
 }
 
 // Four partitions that split below and above only in a mixed way: {c, d}
@@ -203,15 +212,15 @@ TEST(Shortcuts, AnchoredSetOfNineElements) {
 // proper sublattice of 428 elements.
 TEST(Shortcuts, MixedSplitOfEightElements) {
     loadList(8);
-    prepareFastClosure();
+    prepareEngine();
     const std::vector<std::int32_t> r = {rankOf(wordOf("1 0 2 0 3 0 4 0 5 6 7 8 0")), rankOf(wordOf("1 0 2 0 3 4 0 5 6 0 7 8 0")),
                                          rankOf(wordOf("1 3 0 2 5 0 4 7 0 6 0 8 0")), rankOf(wordOf("1 8 0 2 4 0 3 6 0 5 0 7 0"))};
     std::int32_t top = rankOf(wordOf("1 2 3 4 5 6 7 8 0"));
-    EXPECT_EQ(sublatticeSize(fastClosure, r.data(), 4), 428);
-    EXPECT_TRUE(splitsBelowAndAbove(splitBounds(r[0], r[1], r[2], 1, top), r[3]));
+    EXPECT_EQ(sublatticeSize(fastClosure, lattice, r.data(), 4), 428);
+    EXPECT_TRUE(splitsBelowAndAbove(lattice.blocks, splitBounds(lattice.blocks, r[0], r[1], r[2], 1, top), r[3]));
     // Neither the meet nor the join of all four gives it away.
-    EXPECT_EQ(meetRank(meetRank(r[0], r[1]), meetRank(r[2], r[3])), 1);
-    EXPECT_EQ(joinRank(joinRank(r[0], r[1]), joinRank(r[2], r[3])), top);
+    EXPECT_EQ(meetRank(lattice.blocks, meetRank(lattice.blocks, r[0], r[1]), meetRank(lattice.blocks, r[2], r[3])), 1);
+    EXPECT_EQ(joinRank(lattice.blocks, joinRank(lattice.blocks, r[0], r[1]), joinRank(lattice.blocks, r[2], r[3])), top);
 }
 
 // The orbits of a layer under the stabilizer of one partition: every member
@@ -219,19 +228,19 @@ TEST(Shortcuts, MixedSplitOfEightElements) {
 // of the layer.
 TEST(Symmetry, OrbitsStayInTheLayerAndKeepTheType) {
     loadList(7);
-    prepareFastClosure();
+    prepareEngine();
     ASSERT_TRUE(buildHeightLayers());
     const std::int32_t h = 3;
     prepareLayer(h);
     const HeightLayer& layer = heightLayers[h];
-    std::vector<std::uint16_t> position(static_cast<std::size_t>(partitionList.listCount) + 1, 0);
-    for (std::int32_t q = 1; q <= layer.count; ++q) position[layer.ranks[q]] = static_cast<std::uint16_t>(q);
-    std::vector<std::uint16_t> orbitMin(static_cast<std::size_t>(layer.count) + 1);
-    std::vector<std::uint16_t> parent(static_cast<std::size_t>(layer.count) + 1);
+    std::vector<LayerPosition> position(static_cast<std::size_t>(partitionList.listCount) + 1, 0);
+    for (std::int32_t q = 1; q <= layer.count; ++q) position[layer.ranks[q]] = q;
+    std::vector<LayerPosition> orbitMin(static_cast<std::size_t>(layer.count) + 1);
+    std::vector<LayerPosition> parent(static_cast<std::size_t>(layer.count) + 1);
     Generators gens{};
-    stabilizerGenerators(&layer.ranks[1], 1, gens);
+    stabilizerGenerators(lattice.blocks, &layer.ranks[1], 1, gens);
     ASSERT_GT(gens.count, 0);
-    layerOrbits(gens, layer.ranks, layer.count, position.data(), orbitMin.data(), parent.data());
+    layerOrbits(lattice.blocks, gens, layer.ranks, layer.count, position.data(), orbitMin.data(), parent.data());
     for (std::int32_t q = 1; q <= layer.count; ++q) {
         ASSERT_LE(orbitMin[q], q);
         BlockSizeVector a;
@@ -425,7 +434,10 @@ TEST(Engine, ResumedSearchMatchesTheWholeSearch) {
         // A pair whose second member is a copy of an earlier one is only
         // counted; start inside it.
         LayerView view;
-        prepareView(view, h);
+        EngineLayer engineLayer;
+        layerOfHeightLayer(layer, engineLayer);
+        prepareEngine();
+        prepareView(view, lattice, engineLayer);
         for (std::int32_t j = 2; j <= L - 3; ++j) {
             const SearchPoint p{1, j, j + 2};
             if (mapsToEarlierPosition(view.firstOrbitMin[1].data(), j) && candidatesBefore(layer, p) <= lastBefore) {

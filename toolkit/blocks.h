@@ -1,73 +1,124 @@
-// Block masks: the fast form of the loaded partitions, for the hot paths.
+// Block masks: the fast form of a list of partitions, for the hot paths.
 //
-// Partition r is held as nine 16-bit masks: blockOf[r][e] has bit x set when
-// elements e + 1 and x + 1 lie in one block. Meet and join then work on masks
-// and the result's rank is found in constant time through its key:
-//   key = sum over elements x (0-based) of least(x) * x!,
-// where least(x) <= x is the 0-based least element of x's block. The key is a
-// mixed-radix number below n!, different for different partitions, and the
-// key of a block with least element e is e * W(block), W(mask) = sum of x!
-// over x in mask; so a result's key is summed block by block as it is formed.
+// A BlockIndex is built once per run for one n (up to 11) and then only
+// read. Partition r is held as n masks: blocksOf(index, r)[e] has bit x set
+// when elements e + 1 and x + 1 lie in one block. Meet and join work on masks
+// and find the result's rank in constant time through its key.
+//
+// The key of a partition with least(x) the 0-based least element of x's
+// block is a mixed-radix number in two parts (least(x) <= x, so digit x has
+// radix x + 1):
+//   low  = sum over x < s of least(x) * x!          (below s!, s = min(n, 7))
+//   high = sum over x >= s of least(x) * H(x)       (below n! / s!)
+// with H the place values of the digits s..n-1. The low part names the
+// partition of the first s elements; the table lowBase turns it into an
+// index below B(s), times n! / s!, to which the high part is added: an index
+// below B(s) * n! / s! (877 * 7920 = 6.9 million at n = 11, against 11! =
+// 39.9 million for the plain key; 63144 at n = 9), and rankOfIndex turns
+// that into the rank. The low table has 7! entries and stays in the first
+// level cache.
+//
+// The key of a block with least element e is e * weight(block), where
+// weight sums the place values of the block's elements (the low ones shifted
+// into the upper 32 bits), so a join's key is summed block by block as its
+// blocks are formed.
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
-#include "list.h"
+#include "capacity.h"
 
-using BlockMasks = std::uint16_t[kMaxN];
+// The low part of a key covers at most this many elements.
+inline constexpr int kKeySplit = 7;
 
 struct BlockIndex {
-    std::uint16_t blockOf[kListCapacity + 1][kMaxN];  // by rank; unused elements 0
-    std::uint16_t rankOfKey[362880];                  // by key (9!); 0 for no partition
-    std::uint32_t weight[1 << kMaxN];                 // W(mask)
-    std::uint16_t fullMask;                           // the n elements
     std::int32_t n;
+    Rank count;                               // ranks 1..count
+    ElementMask fullMask;                     // the n elements
+    std::vector<ElementMask> blockOf;         // rank r's masks at [r * n, r * n + n)
+    std::uint64_t placeValue[kEngineMaxN];    // per element: x! << 32 below the split, H(x) from it
+    std::vector<std::uint64_t> weight;        // by mask of n bits: sum of its elements' place values
+    std::vector<std::uint32_t> lowBase;       // by low key: the base index of its partition of s elements
+    std::vector<Rank> rankOfIndex;            // by index: the rank; 0 for no partition
 };
 
-extern BlockIndex blockIndex;
+// Sizes index for count partitions of {1,...,n} (kMinN <= n <= kEngineMaxN)
+// with every mask 0; the caller then sets the masks of each rank
+// (setBlocksOfWord) and calls finishBlockIndex.
+void startBlockIndex(BlockIndex& index, std::int32_t n, Rank count);
 
-// 0! to 9!: the weights of the key's digits, and n! keys in all.
-inline constexpr std::uint32_t kFactorial[kMaxN + 1] = {1, 1, 2, 6, 24, 120, 720, 5040, 40320, 362880};
+// The masks of rank r from a canonical word of bytes[0..length): element e
+// as e + 1, 1 closing a block, 0 ending the word.
+void setBlocksOfWord(BlockIndex& index, Rank r, const std::uint8_t* bytes, int length);
 
-// Fills blockIndex from the loaded partitionList (which must be complete and
-// canonical, as loadPartitionList guarantees).
-void buildBlockIndex();
+// Builds the key tables from the masks of ranks 1..count. False when two
+// ranks have one key (a list holding a partition twice); the masks of a
+// complete list of all B(n) partitions give true.
+bool finishBlockIndex(BlockIndex& index);
+
+// Fills index from the loaded partitionList (complete and canonical, as
+// loadPartitionList guarantees).
+void buildBlockIndexOfList(BlockIndex& index);
+
+inline const ElementMask* blocksOf(const BlockIndex& index, Rank r) {
+    return index.blockOf.data() + static_cast<std::size_t>(r) * static_cast<std::size_t>(index.n);
+}
+
+// The read-only tables of a BlockIndex as plain pointers. A hot loop copies
+// them into a local once, so that the compiler keeps them in registers
+// across the loop's own stores (which, being ints, might otherwise alias
+// the index's fields).
+struct BlockTables {
+    const ElementMask* blockOf;
+    const std::uint64_t* placeValue;
+    const std::uint64_t* weight;
+    const std::uint32_t* lowBase;
+    const Rank* rankOfIndex;
+    std::int32_t n;
+    std::uint32_t fullMask;
+};
+
+inline BlockTables tablesOf(const BlockIndex& index) {
+    return BlockTables{index.blockOf.data(), index.placeValue,         index.weight.data(),
+                       index.lowBase.data(), index.rankOfIndex.data(), index.n,
+                       index.fullMask};
+}
+
+// The rank of the partition with the given key.
+inline Rank rankOfKey(const BlockTables& t, std::uint64_t key) {
+    return t.rankOfIndex[t.lowBase[key >> 32] + static_cast<std::uint32_t>(key)];
+}
 
 // The key of a partition given by its per-element block masks: the least
 // element of x's block is the lowest set bit of its mask. (Element 0 is
 // always least in its block, so its digit is 0.)
-inline std::uint32_t keyOfMasks(const std::uint16_t* masks) {
-    std::uint32_t key = 0;
-    for (int x = 1; x < blockIndex.n; ++x) {
-        key += static_cast<std::uint32_t>(__builtin_ctz(masks[x])) * kFactorial[x];
-    }
+inline std::uint64_t keyOfMasks(const BlockTables& t, const ElementMask* masks) {
+    std::uint64_t key = 0;
+    for (int x = 1; x < t.n; ++x) key += static_cast<std::uint64_t>(__builtin_ctz(masks[x])) * t.placeValue[x];
     return key;
 }
 
 // The rank of the meet of the partitions of ranks x and y: x's block in the
 // meet is the intersection of its blocks in the two.
-inline std::int32_t meetRank(std::int32_t x, std::int32_t y) {
-    const BlockIndex& bi = blockIndex;
-    const std::uint16_t* a = bi.blockOf[x];
-    const std::uint16_t* b = bi.blockOf[y];
-    std::uint32_t key = 0;
-    for (int e = 1; e < bi.n; ++e) {
-        key += static_cast<std::uint32_t>(__builtin_ctz(a[e] & b[e])) * kFactorial[e];
-    }
-    return bi.rankOfKey[key];
+inline Rank meetRank(const BlockTables& t, Rank x, Rank y) {
+    const ElementMask* a = t.blockOf + static_cast<std::size_t>(x) * static_cast<std::size_t>(t.n);
+    const ElementMask* b = t.blockOf + static_cast<std::size_t>(y) * static_cast<std::size_t>(t.n);
+    std::uint64_t key = 0;
+    for (int e = 1; e < t.n; ++e) key += static_cast<std::uint64_t>(__builtin_ctz(a[e] & b[e])) * t.placeValue[e];
+    return rankOfKey(t, key);
 }
 
 // The rank of the join of the partitions of ranks x and y: the block of the
 // least element e not yet placed holds everything linked to e through blocks
 // of either partition, grown breadth-first so that each element enters the
-// frontier once; its key contribution is e * W(block).
-inline std::int32_t joinRank(std::int32_t x, std::int32_t y) {
-    const BlockIndex& bi = blockIndex;
-    const std::uint16_t* a = bi.blockOf[x];
-    const std::uint16_t* b = bi.blockOf[y];
-    std::uint32_t key = 0;
+// frontier once; its key contribution is e * weight(block).
+inline Rank joinRank(const BlockTables& t, Rank x, Rank y) {
+    const ElementMask* a = t.blockOf + static_cast<std::size_t>(x) * static_cast<std::size_t>(t.n);
+    const ElementMask* b = t.blockOf + static_cast<std::size_t>(y) * static_cast<std::size_t>(t.n);
+    std::uint64_t key = 0;
     std::uint32_t done = 0;
-    while (done != bi.fullMask) {
+    while (done != t.fullMask) {
         const int e = __builtin_ctz(~done);
         std::uint32_t block = a[e] | b[e];
         std::uint32_t frontier = block & ~(1U << e);
@@ -78,8 +129,16 @@ inline std::int32_t joinRank(std::int32_t x, std::int32_t y) {
             block |= added;
             frontier |= added;
         }
-        key += static_cast<std::uint32_t>(e) * bi.weight[block];
+        key += static_cast<std::uint64_t>(e) * t.weight[block];
         done |= block;
     }
-    return bi.rankOfKey[key];
+    return rankOfKey(t, key);
 }
+
+// The same on the index itself, for the callers outside hot loops.
+inline Rank rankOfKey(const BlockIndex& index, std::uint64_t key) { return rankOfKey(tablesOf(index), key); }
+inline std::uint64_t keyOfMasks(const BlockIndex& index, const ElementMask* masks) {
+    return keyOfMasks(tablesOf(index), masks);
+}
+inline Rank meetRank(const BlockIndex& index, Rank x, Rank y) { return meetRank(tablesOf(index), x, y); }
+inline Rank joinRank(const BlockIndex& index, Rank x, Rank y) { return joinRank(tablesOf(index), x, y); }

@@ -10,16 +10,18 @@
 #include <cstdio>
 #include <string_view>
 
+#include "capacity.h"
 #include "word.h"
 
 // B(9), the number of partitions of a 9-element set: the list's capacity.
-inline constexpr std::int32_t kListCapacity = 21147;
-// The largest base set the arrays are sized for, and the smallest analysed.
-inline constexpr std::int32_t kMaxN = 9;
-inline constexpr std::int32_t kMinN = 4;
+inline constexpr std::int32_t kListCapacity = kDialogueListCapacity;
+// The largest base set the dialogue programs' arrays are sized for.
+inline constexpr std::int32_t kMaxN = kDialogueMaxN;
 
-// Bell numbers B(0) to B(10).
-inline constexpr std::int32_t kBell[11] = {1, 1, 2, 5, 15, 52, 203, 877, 4140, 21147, 115975};
+// Bell numbers B(0) to B(11).
+inline constexpr std::int32_t kBell[kEngineMaxN + 1] = {
+    1, 1, 2, 5, 15, 52, 203, 877, 4140, 21147, 115975, static_cast<std::int32_t>(bellNumber(11))};
+static_assert(kBell[9] == bellNumber(9) && kBell[10] == bellNumber(10));
 
 // The program-wide partition list. word[r] is the partition of rank r
 // (1 <= r <= listCount); word[0] and the entries after listCount stay zero.

@@ -17,7 +17,9 @@
 #include <cstdint>
 #include <string_view>
 
-inline constexpr int kWordLength = 19;
+#include "capacity.h"
+
+inline constexpr int kWordLength = kDialogueWordLength;
 
 struct PartitionWord {
     std::uint8_t at[kWordLength];

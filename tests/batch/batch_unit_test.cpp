@@ -7,6 +7,7 @@
 
 #include <cctype>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <random>
 #include <string>
@@ -26,7 +27,7 @@ namespace {
 
 // The canonical text of a batch partition that must be accepted.
 std::string canonicalText(const std::string& text, int n) {
-    PartitionWord word{};
+    WideWord word{};
     std::string reason;
     if (!parseBatchPartition(text, n, word, reason)) return "refused: " + reason;
     return formatPartition(word);
@@ -123,7 +124,7 @@ TEST(BatchPartitionText, RefusesWhatIsNoPartitionWithAReason) {
         {"1,2|2,3", 4, "element 2 is repeated"},
     };
     for (const Case& c : cases) {
-        PartitionWord word{};
+        WideWord word{};
         std::string reason;
         EXPECT_FALSE(parseBatchPartition(c.text, c.n, word, reason)) << "\"" << c.text << "\" n=" << c.n;
         EXPECT_NE(reason.find(c.reason), std::string::npos)
@@ -132,51 +133,56 @@ TEST(BatchPartitionText, RefusesWhatIsNoPartitionWithAReason) {
 }
 
 // The block notation of a canonical word: digits, "|" between blocks.
-std::string blockNotationOf(const PartitionWord& word) {
+std::string blockNotationOf(const WideWord& word) {
     std::string text;
-    for (int p = 0; p < kWordLength && word.at[p] != 0; ++p) {
+    for (int p = 0; p < kEngineWordLength && word.at[p] != 0; ++p) {
         text += word.at[p] == 1 ? '|' : static_cast<char>('0' + word.at[p] - 1);
     }
     text.pop_back();  // the bar after the last block
     return text;
 }
 
+bool sameWord(const WideWord& a, const WideWord& b) { return std::memcmp(a.at, b.at, sizeof a.at) == 0; }
+
+// The list of {1,...,n} as quartex-batch builds it.
+std::unique_ptr<BatchList> batchList(int n) {
+    auto list = std::make_unique<BatchList>();
+    std::string fault;
+    EXPECT_TRUE(buildBatchList(n, *list, fault)) << fault;
+    return list;
+}
+
 // Every partition of {1,...,6}, as formatPartition writes it and in block
-// notation, parses back to the word of the list file.
+// notation, parses back to its word and rank.
 TEST(BatchPartitionText, EveryPartitionOfSixReadsBackToItself) {
-    loadList(6);
-    ASSERT_EQ(partitionList.listCount, 203);
-    for (std::int32_t r = 1; r <= partitionList.listCount; ++r) {
-        const PartitionWord& listed = partitionList.word[r];
+    const auto list = batchList(6);
+    ASSERT_EQ(list->count, 203);
+    for (Rank r = 1; r <= list->count; ++r) {
+        const WideWord& listed = list->words[static_cast<std::size_t>(r)];
         for (const std::string& text : {formatPartition(listed), blockNotationOf(listed)}) {
-            PartitionWord word{};
+            WideWord word{};
             std::string reason;
             ASSERT_TRUE(parseBatchPartition(text, 6, word, reason)) << "rank " << r << " \"" << text << "\": " << reason;
-            EXPECT_EQ(word, listed) << "rank " << r << " \"" << text << "\"";
-            EXPECT_EQ(rankOf(word), r) << text;
+            EXPECT_TRUE(sameWord(word, listed)) << "rank " << r << " \"" << text << "\"";
+            EXPECT_EQ(rankOfWord(*list, word), r) << text;
         }
     }
 }
 
 // ---------------------------------------------------------------------------
-// buildPartitionListInMemory
+// buildBatchList
 
-// The list built in memory is the generator's list file word for word, with
-// the same list values, so ranks mean the same in both programs.
+// The list built in memory is the generator's list file word for word, so
+// ranks mean the same in both programs.
 TEST(BatchMemoryList, EqualsTheListFileForEveryN) {
-    const auto fromFile = std::make_unique<PartitionList>();
     for (std::int32_t n = kMinN; n <= kMaxN; ++n) {
         loadList(n);
-        *fromFile = partitionList;
-        partitionList = PartitionList{};
-        ASSERT_EQ(buildPartitionListInMemory(n), ListLoadOutcome::ok) << "n=" << n;
-        EXPECT_EQ(partitionList.listCount, fromFile->listCount) << "n=" << n;
-        EXPECT_EQ(partitionList.n, fromFile->n);
-        EXPECT_EQ(partitionList.maxCode, fromFile->maxCode);
-        EXPECT_EQ(partitionList.wordLength, fromFile->wordLength);
-        EXPECT_EQ(partitionList.dotPeriod, fromFile->dotPeriod);
-        for (std::int32_t r = 0; r <= kListCapacity; ++r) {
-            ASSERT_EQ(partitionList.word[r], fromFile->word[r]) << "n=" << n << " rank " << r;
+        const auto list = batchList(n);
+        ASSERT_EQ(list->count, partitionList.listCount) << "n=" << n;
+        for (Rank r = 1; r <= list->count; ++r) {
+            const WideWord& built = list->words[static_cast<std::size_t>(r)];
+            ASSERT_EQ(std::memcmp(built.at, partitionList.word[r].at, kWordLength), 0) << "n=" << n << " rank " << r;
+            for (int p = kWordLength; p < kEngineWordLength; ++p) ASSERT_EQ(built.at[p], 0);
         }
     }
 }
@@ -184,37 +190,44 @@ TEST(BatchMemoryList, EqualsTheListFileForEveryN) {
 // ---------------------------------------------------------------------------
 // generatesByWords, the independent check of a found set
 
-std::vector<PartitionWord> wordsOfRanks(const std::vector<std::int32_t>& ranks) {
-    std::vector<PartitionWord> words;
-    for (const std::int32_t r : ranks) words.push_back(partitionList.word[r]);
+std::vector<WideWord> wordsOfRanks(const BatchList& list, const std::vector<Rank>& ranks) {
+    std::vector<WideWord> words;
+    for (const Rank r : ranks) words.push_back(list.words[static_cast<std::size_t>(r)]);
     return words;
 }
 
-// The fast closure's verdict for the ranks of the loaded list.
-bool generatesByFastClosure(FastClosure& closure, const std::vector<std::int32_t>& ranks) {
-    return sublatticeSize(closure, ranks.data(), static_cast<int>(ranks.size())) == partitionList.listCount;
+// The fast closure's verdict for ranks of the list.
+bool generatesByFastClosure(const BatchList& list, const std::vector<Rank>& ranks) {
+    const auto closure = std::make_unique<FastClosure>();
+    prepareClosure(*closure, list.lattice);
+    return sublatticeSize(*closure, list.lattice, ranks.data(), static_cast<int>(ranks.size())) == list.count;
+}
+
+Rank rankOfText(const BatchList& list, const char* text) {
+    WideWord word{};
+    std::string reason;
+    EXPECT_TRUE(parseBatchPartition(text, list.n, word, reason)) << text << ": " << reason;
+    return rankOfWord(list, word);
 }
 
 // Random 4-sets agree with the fast closure, which shares no code with the
 // check. The sample must hold sets of both verdicts to mean anything.
 TEST(BatchVerify, AgreesWithTheFastClosureOnRandomSets) {
-    const auto closure = std::make_unique<FastClosure>();
     std::mt19937 random(20261213);
     for (const std::int32_t n : {5, 6, 7}) {
-        loadList(n);
-        prepareFastClosure();
+        const auto list = batchList(n);
         int generating = 0;
         const int sets = 300;
         for (int s = 0; s < sets; ++s) {
-            std::vector<std::int32_t> ranks;
+            std::vector<Rank> ranks;
             while (ranks.size() < 4) {
-                const auto r = static_cast<std::int32_t>(1 + random() % static_cast<std::uint32_t>(partitionList.listCount));
+                const auto r = static_cast<Rank>(1 + random() % static_cast<std::uint32_t>(list->count));
                 bool fresh = true;
-                for (const std::int32_t q : ranks) fresh = fresh && q != r;
+                for (const Rank q : ranks) fresh = fresh && q != r;
                 if (fresh) ranks.push_back(r);
             }
-            const std::vector<PartitionWord> words = wordsOfRanks(ranks);
-            const bool expected = generatesByFastClosure(*closure, ranks);
+            const std::vector<WideWord> words = wordsOfRanks(*list, ranks);
+            const bool expected = generatesByFastClosure(*list, ranks);
             generating += expected;
             ASSERT_EQ(generatesByWords(words.data(), 4, n), expected)
                 << "n=" << n << " ranks " << ranks[0] << "," << ranks[1] << "," << ranks[2] << "," << ranks[3];
@@ -225,41 +238,42 @@ TEST(BatchVerify, AgreesWithTheFastClosureOnRandomSets) {
 }
 
 TEST(BatchVerify, KnownGeneratingSetsAndSetsThatFallShort) {
-    const auto closure = std::make_unique<FastClosure>();
-
     // n = 4, height 2: the set the search finds at its second trial.
-    loadList(4);
-    const std::vector<std::int32_t> four = {4, 7, 8, 12};
-    std::vector<PartitionWord> words = wordsOfRanks(four);
+    const auto four = batchList(4);
+    std::vector<WideWord> words = wordsOfRanks(*four, {4, 7, 8, 12});
     EXPECT_TRUE(generatesByWords(words.data(), 4, 4));
 
     // The same four partitions in {1,...,5}, with 5 a singleton block: they
     // lie in the copy of Eq(4) that keeps 5 alone, a proper sublattice that
     // holds every atom but those of 5.
-    loadList(5);
-    prepareFastClosure();
-    std::vector<std::int32_t> embedded;
+    const auto five = batchList(5);
+    std::vector<Rank> embedded;
     for (const char* text : {"1 0 2 3 4 0 5 0", "1 2 0 3 4 0 5 0", "1 2 3 0 4 0 5 0", "1 3 0 2 4 0 5 0"}) {
-        embedded.push_back(rankOf(wordOf(text)));
+        embedded.push_back(rankOfText(*five, text));
     }
-    EXPECT_EQ(sublatticeSize(*closure, embedded.data(), 4), 15);
-    words = wordsOfRanks(embedded);
+    {
+        const auto closure = std::make_unique<FastClosure>();
+        prepareClosure(*closure, five->lattice);
+        EXPECT_EQ(sublatticeSize(*closure, five->lattice, embedded.data(), 4), 15);
+    }
+    words = wordsOfRanks(*five, embedded);
     EXPECT_FALSE(generatesByWords(words.data(), 4, 5));
 
     // Every atom of Eq(5) but {1,2}: the check must count the atoms that the
     // closure makes, not only those it is given ({1,2,3} meets {1,2,4} in
     // {1,2}), so these generate.
-    std::vector<PartitionWord> atoms;
-    for (std::int32_t r = 1; r <= partitionList.listCount; ++r) {
-        if (heightOf(partitionList.word[r]) == 1 && formatPartition(partitionList.word[r]) != "1 2 0 3 0 4 0 5 0") {
-            atoms.push_back(partitionList.word[r]);
+    std::vector<WideWord> atoms;
+    for (Rank r = 1; r <= five->count; ++r) {
+        const WideWord& word = five->words[static_cast<std::size_t>(r)];
+        if (five->lattice.height[static_cast<std::size_t>(r)] == 1 && formatPartition(word) != "1 2 0 3 0 4 0 5 0") {
+            atoms.push_back(word);
         }
     }
     ASSERT_EQ(atoms.size(), 9U);
     EXPECT_TRUE(generatesByWords(atoms.data(), 9, 5));
     // Without the atoms of 5 they lie in the copy of Eq(4) again.
-    std::vector<PartitionWord> withoutFive;
-    for (const PartitionWord& atom : atoms) {
+    std::vector<WideWord> withoutFive;
+    for (const WideWord& atom : atoms) {
         const std::string text = formatPartition(atom);
         if (text.compare(text.size() - 5, 5, "0 5 0") == 0) withoutFive.push_back(atom);  // {5} a block
     }
@@ -267,22 +281,20 @@ TEST(BatchVerify, KnownGeneratingSetsAndSetsThatFallShort) {
     EXPECT_FALSE(generatesByWords(withoutFive.data(), 5, 5));
 
     // n = 9, height 6: the set that the search reports.
-    loadList(9);
-    prepareFastClosure();
-    const std::vector<std::int32_t> nine = {279, 5088, 6389, 9806};
-    words = wordsOfRanks(nine);
+    const auto nine = batchList(9);
+    words = wordsOfRanks(*nine, {279, 5088, 6389, 9806});
     EXPECT_EQ(formatPartition(words[2]), "1 2 4 7 0 3 5 8 0 6 9 0");
     EXPECT_TRUE(generatesByWords(words.data(), 4, 9));
     // Three of its members fall short (no three partitions generate Eq(n)
     // for n >= 4); with the last member swapped for the partition of height
     // 6 just before it in the list the two checks agree.
     EXPECT_FALSE(generatesByWords(words.data(), 3, 9));
-    EXPECT_FALSE(generatesByFastClosure(*closure, {279, 5088, 6389}));
-    std::int32_t before = 9805;
-    while (heightOf(partitionList.word[before]) != 6) --before;
-    const std::vector<std::int32_t> swapped = {279, 5088, 6389, before};
-    words = wordsOfRanks(swapped);
-    EXPECT_EQ(generatesByWords(words.data(), 4, 9), generatesByFastClosure(*closure, swapped));
+    EXPECT_FALSE(generatesByFastClosure(*nine, {279, 5088, 6389}));
+    Rank before = 9805;
+    while (nine->lattice.height[static_cast<std::size_t>(before)] != 6) --before;
+    const std::vector<Rank> swapped = {279, 5088, 6389, before};
+    words = wordsOfRanks(*nine, swapped);
+    EXPECT_EQ(generatesByWords(words.data(), 4, 9), generatesByFastClosure(*nine, swapped));
 }
 
 // ---------------------------------------------------------------------------

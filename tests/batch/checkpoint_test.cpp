@@ -4,25 +4,26 @@
 
 #include <string>
 
+#include <memory>
+
 #include "checkpoint.h"
-#include "layers.h"
-#include "unit_support.h"
+#include "memory_list.h"
 
 namespace {
 
-// n = 7 h = 4 prepared, and a checkpoint of it at a point part way.
+// The layer of n = 7 h = 4, and a checkpoint of it at a point part way.
 class CheckpointOfLayer : public ::testing::Test {
 protected:
     void SetUp() override {
-        loadList(7);
-        ASSERT_TRUE(buildHeightLayers());
-        prepareLayer(4);
-        layer = &heightLayers[4];
+        std::string fault;
+        ASSERT_TRUE(buildBatchList(7, *list, fault)) << fault;
+        orderLayer(list->lattice, 4, layer);
         const SearchPoint point{2, 40, 100};
-        state = Checkpoint{7, 4, layerChecksum(7, 4, *layer), point, candidatesBefore(*layer, point), false,
+        state = Checkpoint{7, 4, layerChecksum(*list, 4, layer), point, candidatesBefore(layer, point), false,
                            {0, 0, 0, 0}, 12.5};
     }
-    const HeightLayer* layer = nullptr;
+    std::unique_ptr<BatchList> list = std::make_unique<BatchList>();
+    EngineLayer layer;
     Checkpoint state{};
 };
 
@@ -31,7 +32,7 @@ TEST_F(CheckpointOfLayer, ReadsBackWhatItWrites) {
     std::string reason;
     ASSERT_TRUE(parseCheckpoint(checkpointText(state), back, reason)) << reason;
     EXPECT_EQ(checkpointText(back), checkpointText(state));
-    EXPECT_TRUE(checkpointFitsSearch(back, 7, 4, *layer, reason)) << reason;
+    EXPECT_TRUE(checkpointFitsSearch(back, *list, 4, layer, reason)) << reason;
 }
 
 // Texts with a valid checksum that still describe no reachable state.
@@ -71,7 +72,7 @@ TEST_F(CheckpointOfLayer, RefusesAStateTheSearchCannotReach) {
         Checkpoint back{};
         std::string reason;
         ASSERT_TRUE(parseCheckpoint(checkpointText(changed), back, reason)) << c.name;
-        EXPECT_FALSE(checkpointFitsSearch(back, 7, 4, *layer, reason)) << c.name;
+        EXPECT_FALSE(checkpointFitsSearch(back, *list, 4, layer, reason)) << c.name;
         EXPECT_NE(reason.find(c.reason), std::string::npos) << c.name << ": " << reason;
     }
 }
@@ -85,9 +86,9 @@ TEST_F(CheckpointOfLayer, AcceptsAFoundSetAtItsPoint) {
     found.position[1] = 40;
     found.position[2] = 100;
     found.position[3] = 130;
-    found.rejected = candidatesBefore(*layer, state.point) + 29;
+    found.rejected = candidatesBefore(layer, state.point) + 29;
     std::string reason;
-    EXPECT_TRUE(checkpointFitsSearch(found, 7, 4, *layer, reason)) << reason;
+    EXPECT_TRUE(checkpointFitsSearch(found, *list, 4, layer, reason)) << reason;
 }
 
 // The checksum line covers every byte before it; another format is named.

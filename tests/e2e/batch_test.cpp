@@ -236,7 +236,7 @@ TEST(BatchErrors, BadInputIsRefusedWithOneLineAndStatusTwo) {
         {{"search", "6", "--height", "5"}, "--height: \"5\" is not a height of n = 6 (1 to 4, or all)"},
         {{"search", "6", "--height", "2,,3"}, "--height: \"\" is not a height"},
         {{"search", "6", "--height", "0"}, "is not a height of n = 6"},
-        {{"search", "10"}, "N: Value 10 not in range"},
+        {{"search", "12"}, "N: Value 12 not in range"},
         {{"search", "3"}, "N: Value 3 not in range"},
         {{"search", "6", "--threads", "0"}, "--threads"},
         {{"search", "6", "--format", "xml"}, "--format"},

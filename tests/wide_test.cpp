@@ -1,0 +1,375 @@
+// Eq(10) and Eq(11) as quartex-batch and the engine build them: the list in
+// memory, its layers, the rank lookup, join and meet against a plain model,
+// and the shortcuts of the search against the closure; and, for n <= 9, the
+// same list and layers as the list files and the dialogue programs.
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <random>
+#include <utility>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "decision.h"
+#include "enginelattice.h"
+#include "fastclosure.h"
+#include "layers.h"
+#include "list.h"
+#include "memory_list.h"
+#include "partition_model.h"
+#include "partition_text.h"
+#include "shortcuts.h"
+#include "symmetry.h"
+#include "unit_support.h"
+#include "verify.h"
+
+namespace {
+
+// The list of {1,...,n}, built once per test process.
+const BatchList& wideList(int n) {
+    static std::unique_ptr<BatchList> lists[kEngineMaxN + 1];
+    auto& list = lists[n];
+    if (!list) {
+        list = std::make_unique<BatchList>();
+        std::string fault;
+        if (!buildBatchList(n, *list, fault)) throw std::runtime_error("the list of " + std::to_string(n) + ": " + fault);
+    }
+    return *list;
+}
+
+// The model's labels of a word, read without the toolkit.
+model::Labels labelsOf(const WideWord& w, int n) {
+    std::vector<int> raw(static_cast<std::size_t>(n), -1);
+    int block = 0;
+    for (int p = 0; p < kEngineWordLength && w.at[p] != 0; ++p) {
+        if (w.at[p] == 1) {
+            ++block;
+        } else if (w.at[p] - 2 < n) {
+            raw[static_cast<std::size_t>(w.at[p] - 2)] = block;
+        }
+    }
+    return model::normalize(raw);
+}
+
+// The canonical word of the model's labels.
+WideWord wordOfLabels(const model::Labels& p) {
+    WideWord w{};
+    int k = 0;
+    for (int block = 0; block < model::blockCount(p); ++block) {
+        for (std::size_t e = 0; e < p.size(); ++e) {
+            if (p[e] == block) w.at[k++] = static_cast<std::uint8_t>(e + 2);
+        }
+        w.at[k++] = 1;
+    }
+    return w;
+}
+
+// Four distinct random ranks of the layer.
+std::vector<Rank> randomSet(std::mt19937& random, const EngineLayer& layer) {
+    std::vector<Rank> ranks;
+    while (ranks.size() < 4) {
+        const Rank r = layer.ranks[1 + random() % static_cast<unsigned>(layer.L)];
+        bool fresh = true;
+        for (const Rank s : ranks) fresh = fresh && s != r;
+        if (fresh) ranks.push_back(r);
+    }
+    return ranks;
+}
+
+// True when some ordered pair (x, y) of distinct elements is anchored in all
+// four partitions (x a singleton, or x and y in one block), found by trying
+// every pair on the model's labels.
+bool shareAnchoredPairByHand(const std::vector<model::Labels>& four) {
+    const int n = static_cast<int>(four[0].size());
+    for (int x = 0; x < n; ++x) {
+        for (int y = 0; y < n; ++y) {
+            if (x == y) continue;
+            bool all = true;
+            for (const model::Labels& p : four) {
+                int size = 0;
+                for (const int label : p) size += label == p[static_cast<std::size_t>(x)] ? 1 : 0;
+                all = all && (size == 1 || p[static_cast<std::size_t>(x)] == p[static_cast<std::size_t>(y)]);
+            }
+            if (all) return true;
+        }
+    }
+    return false;
+}
+
+// The closure of the ranks by the engine's closure, given up once it holds
+// more than cap members: -1 then, else the size of the sublattice (the
+// list's count when it is everything). The proper sublattices of 10 and 11
+// elements run to B(10) = 115975 members, too many to close by the hundred.
+std::int32_t cappedSize(FastClosure& c, const EngineLattice& lattice, const std::vector<Rank>& ranks, std::int32_t cap) {
+    resetClosure(c);
+    for (const Rank r : ranks) addMember(c, lattice, r);
+    while (c.combined < c.count) {
+        if (c.count > cap) return -1;
+        const Rank y = c.member[static_cast<std::size_t>(c.combined)];
+        for (std::int32_t q = 0; q < c.combined; ++q) {
+            const Rank x = c.member[static_cast<std::size_t>(q)];
+            addMember(c, lattice, meetRank(lattice.blocks, x, y));
+            addMember(c, lattice, joinRank(lattice.blocks, x, y));
+        }
+        ++c.combined;
+        if (c.atoms == lattice.atomTotal) return lattice.listCount;
+    }
+    return c.count;
+}
+
+}  // namespace
+
+// The count, the order, the layers and the one-block partition of the lists
+// of 10 and 11 elements, checked on the model's reading of the words.
+TEST(WideList, CountOrderLayersAndTheOneBlockPartition) {
+    for (const int n : {10, 11}) {
+        const BatchList& list = wideList(n);
+        ASSERT_EQ(list.count, bellNumber(n));
+        std::vector<std::int64_t> perHeight(static_cast<std::size_t>(n), 0);
+        for (Rank r = 1; r <= list.count; ++r) {
+            const WideWord& w = list.words[static_cast<std::size_t>(r)];
+            if (r > 1) {
+                ASSERT_LT(std::memcmp(list.words[static_cast<std::size_t>(r - 1)].at, w.at, sizeof w.at), 0)
+                    << "n=" << n << " rank " << r;
+            }
+            const model::Labels p = labelsOf(w, n);
+            ASSERT_EQ(std::memcmp(wordOfLabels(p).at, w.at, sizeof w.at), 0) << "not canonical: n=" << n << " rank " << r;
+            ++perHeight[static_cast<std::size_t>(model::height(p))];
+            ASSERT_EQ(list.lattice.height[static_cast<std::size_t>(r)], model::height(p));
+        }
+        for (int h = 0; h < n; ++h) {
+            EXPECT_EQ(perHeight[static_cast<std::size_t>(h)], stirling2(n, n - h)) << "n=" << n << " h=" << h;
+            EngineLayer layer;
+            orderLayer(list.lattice, h, layer);
+            EXPECT_EQ(layer.L, stirling2(n, n - h)) << "n=" << n << " h=" << h;
+        }
+        // Before {1,...,n} come exactly the partitions whose first block is
+        // {1,...,p}, p < n: B(n - p) of each.
+        std::int64_t before = 0;
+        for (int k = 1; k < n; ++k) before += bellNumber(k);
+        WideWord oneBlock{};
+        for (int e = 1; e <= n; ++e) oneBlock.at[e - 1] = static_cast<std::uint8_t>(e + 1);
+        oneBlock.at[n] = 1;
+        EXPECT_EQ(rankOfWord(list, oneBlock), before + 1) << n;
+        EXPECT_EQ(list.lattice.top, before + 1) << n;
+        EXPECT_EQ(list.lattice.bottom, 1) << n;
+    }
+}
+
+// For n <= 9 the list in memory is the list file word for word, and the
+// engine's layer order is the dialogue's prepared layer, so ranks, trial
+// numbers and sets of quartex-batch are those of the dialogue programs.
+TEST(WideList, SameListAndLayersAsTheDialogueUpToNine) {
+    for (int n = 4; n <= 9; ++n) {
+        loadList(n);
+        const BatchList& list = wideList(n);
+        ASSERT_EQ(list.count, partitionList.listCount);
+        for (Rank r = 1; r <= list.count; ++r) {
+            const WideWord& w = list.words[static_cast<std::size_t>(r)];
+            ASSERT_EQ(std::memcmp(w.at, partitionList.word[r].at, kWordLength), 0) << "n=" << n << " rank " << r;
+            for (int p = kWordLength; p < kEngineWordLength; ++p) ASSERT_EQ(w.at[p], 0);
+        }
+        ASSERT_TRUE(buildHeightLayers());
+        for (int h = 1; h <= n - 2; ++h) {
+            prepareLayer(h);
+            EngineLayer layer;
+            orderLayer(list.lattice, h, layer);
+            EXPECT_EQ(layer.R, heightLayers[h].representativeCount) << "n=" << n << " h=" << h;
+            ASSERT_EQ(layer.L, heightLayers[h].count);
+            for (LayerPosition q = 1; q <= layer.L; ++q) {
+                ASSERT_EQ(layer.ranks[static_cast<std::size_t>(q)], heightLayers[h].ranks[q]) << "n=" << n << " h=" << h;
+            }
+            EXPECT_EQ(layerCandidates(layer.L, layer.R), candidateCount(h));
+        }
+    }
+}
+
+// The rank lookup finds every partition of 10 and 11 elements from its
+// masks, and join and meet of random pairs are the model's.
+TEST(WideLattice, RanksJoinsAndMeetsAgreeWithTheModel) {
+    std::mt19937 random(10);
+    for (const int n : {10, 11}) {
+        const BatchList& list = wideList(n);
+        const BlockIndex& index = list.lattice.blocks;
+        for (Rank r = 1; r <= list.count; ++r) {
+            ASSERT_EQ(rankOfKey(index, keyOfMasks(index, blocksOf(index, r))), r) << "n=" << n;
+        }
+        std::uniform_int_distribution<Rank> pick(1, list.count);
+        for (int q = 0; q < 20000; ++q) {
+            const Rank x = pick(random);
+            const Rank y = pick(random);
+            const model::Labels a = labelsOf(list.words[static_cast<std::size_t>(x)], n);
+            const model::Labels b = labelsOf(list.words[static_cast<std::size_t>(y)], n);
+            ASSERT_EQ(joinRank(index, x, y), rankOfWord(list, wordOfLabels(model::join(a, b)))) << "n=" << n;
+            ASSERT_EQ(meetRank(index, x, y), rankOfWord(list, wordOfLabels(model::meet(a, b)))) << "n=" << n;
+        }
+    }
+}
+
+// Random 4-sets of several heights of Eq(10) and Eq(11): every shortcut
+// that rejects one must be right, the closure of the set being proper
+// (checked wherever the closure stays below 1500 members; the sets of low
+// heights mostly do); the anchored pairs shared must be the pairs found by
+// hand (two pairs on one bit would reject sets that share none); and the
+// shortcuts are not vacuous.
+TEST(WideShortcuts, RejectOnlySetsThatDoNotGenerate) {
+    std::mt19937 random(11);
+    for (const int n : {10, 11}) {
+        const BatchList& list = wideList(n);
+        const EngineLattice& lattice = list.lattice;
+        const BlockIndex& index = lattice.blocks;
+        FastClosure closure;
+        prepareClosure(closure, lattice);
+        int anchoredRejects = 0;
+        int anchoredSetRejects = 0;
+        int splitRejects = 0;
+        int symmetricRejects = 0;
+        int inClosureRejects = 0;
+        int closed = 0;
+        for (const int h : {1, 2, n / 2, n - 3, n - 2}) {
+            EngineLayer layer;
+            orderLayer(lattice, h, layer);
+            for (int q = 0; q < 150; ++q) {
+                const std::vector<Rank> r = randomSet(random, layer);
+                std::vector<model::Labels> four;
+                for (const Rank x : r) four.push_back(labelsOf(list.words[static_cast<std::size_t>(x)], n));
+                const bool anchored = !isEmpty(anchoredPairs(index, r[0]) & anchoredPairs(index, r[1]) &
+                                               anchoredPairs(index, r[2]) & anchoredPairs(index, r[3]));
+                ASSERT_EQ(anchored, shareAnchoredPairByHand(four)) << "n=" << n << " h=" << h;
+                const bool anchoredSet = shareAnchoredSet(index, r.data());
+                const bool split =
+                    splitsBelowAndAbove(index, splitBounds(index, r[0], r[1], r[2], lattice.bottom, lattice.top), r[3]);
+                Generators gens{};
+                const bool symmetric = fixedByPermutation(index, r.data(), gens);
+                for (int g = 0; g < gens.count; ++g) {
+                    for (const Rank x : r) ASSERT_EQ(permutedRank(index, x, gens.image[g]), x);
+                }
+                resetClosure(closure);
+                for (int m = 0; m < 3; ++m) addMember(closure, lattice, r[static_cast<std::size_t>(m)]);
+                const bool threeGenerate = closeFast(closure, lattice) == ClosureOutcome::everything;
+                const bool inClosure = !threeGenerate && inClosureOfThree(closure, r[3]);
+                if (anchored) {
+                    ASSERT_TRUE(anchoredSet);
+                }
+                if (anchored || anchoredSet || split || symmetric || inClosure) {
+                    const std::int32_t size = cappedSize(closure, lattice, r, 1500);
+                    ASSERT_LT(size, list.count)
+                        << "n=" << n << " h=" << h << " ranks " << r[0] << " " << r[1] << " " << r[2] << " " << r[3];
+                    closed += size > 0;
+                }
+                anchoredRejects += anchored;
+                anchoredSetRejects += anchoredSet && !anchored;
+                splitRejects += split;
+                symmetricRejects += symmetric;
+                inClosureRejects += inClosure;
+            }
+        }
+        EXPECT_GT(anchoredRejects, 0) << n;
+        EXPECT_GT(splitRejects, 0) << n;
+        EXPECT_GT(symmetricRejects, 0) << n;
+        EXPECT_GT(closed, 100) << n;
+        RecordProperty("anchored_sets_beyond_pairs_n" + std::to_string(n), anchoredSetRejects);
+        RecordProperty("in_closure_of_three_n" + std::to_string(n), inClosureRejects);
+    }
+}
+
+// The walk along one orbit answers as the orbits of the whole layer do, for
+// the stabilizers of random triples of partitions of one height.
+TEST(WideSymmetry, OrbitWalkAgreesWithTheLayerOrbits) {
+    std::mt19937 random(12);
+    for (const auto& [n, h] : {std::pair{8, 3}, std::pair{8, 5}, std::pair{10, 4}, std::pair{10, 7}}) {
+        const BatchList& list = wideList(n);
+        const BlockIndex& index = list.lattice.blocks;
+        EngineLayer layer;
+        orderLayer(list.lattice, h, layer);
+        const std::size_t positions = static_cast<std::size_t>(layer.L) + 1;
+        std::vector<LayerPosition> rankPosition(static_cast<std::size_t>(list.count) + 1, 0);
+        for (LayerPosition q = 1; q <= layer.L; ++q) rankPosition[static_cast<std::size_t>(layer.ranks[static_cast<std::size_t>(q)])] = q;
+        std::vector<LayerPosition> orbitMin(positions);
+        std::vector<LayerPosition> parent(positions);
+        std::vector<std::uint32_t> seen(positions, 0);
+        std::vector<LayerPosition> queue(positions);
+        std::uint32_t stamp = 0;
+        int symmetric = 0;
+        for (int t = 0; t < 40; ++t) {
+            // Triples from the front of the layer have the most symmetry.
+            std::vector<Rank> three = randomSet(random, layer);
+            three[0] = layer.ranks[1 + random() % static_cast<unsigned>(layer.R)];
+            Generators gens{};
+            stabilizerGenerators(index, three.data(), 3, gens);
+            if (gens.count == 0) continue;
+            ++symmetric;
+            layerOrbits(index, gens, layer.ranks.data(), layer.L, rankPosition.data(), orbitMin.data(), parent.data());
+            for (LayerPosition q = 1; q <= layer.L; ++q) {
+                ASSERT_EQ(orbitHasEarlierPosition(index, gens, layer.ranks.data(), rankPosition.data(), q, seen.data(),
+                                                  ++stamp, queue.data()),
+                          orbitMin[static_cast<std::size_t>(q)] != q)
+                    << "n=" << n << " h=" << h << " position " << q;
+            }
+        }
+        EXPECT_GT(symmetric, 0) << "n=" << n << " h=" << h;
+    }
+}
+
+// The partition syntax with elements above 9: block notation with commas and
+// the list syntax, each giving the canonical word and its rank; elements
+// beyond n refused.
+TEST(WideText, ElementsAboveNineInBothSyntaxes) {
+    struct Case {
+        int n;
+        const char* text;
+        const char* canonical;  // "" when refused
+    };
+    const Case cases[] = {
+        {10, "1,10|2", "1 10 0 2 0 3 0 4 0 5 0 6 0 7 0 8 0 9 0"},
+        {10, "1 10 0 2 0 3 0 4 0 5 0 6 0 7 0 8 0 9 0 -1", "1 10 0 2 0 3 0 4 0 5 0 6 0 7 0 8 0 9 0"},
+        {11, "11,2|10,1,3", "1 3 10 0 2 11 0 4 0 5 0 6 0 7 0 8 0 9 0"},
+        {11, "1 2 3 4 5 6 7 8 9 10 11 0", "1 2 3 4 5 6 7 8 9 10 11 0"},
+        {11, "1,12", ""},
+        {10, "1 11 0", ""},
+    };
+    for (const Case& c : cases) {
+        WideWord word{};
+        std::string reason;
+        const bool read = parseBatchPartition(c.text, c.n, word, reason);
+        EXPECT_EQ(read, c.canonical[0] != '\0') << c.text << ": " << reason;
+        if (!read) continue;
+        EXPECT_EQ(formatPartition(word), c.canonical) << c.text;
+        const Rank r = rankOfWord(wideList(c.n), word);
+        EXPECT_NE(r, 0) << c.text;
+    }
+}
+
+// The independent check of a YES at 10 and 11 elements: a generating set of
+// height 3 of Eq(10) passes it, and loses it without one member; the engine's
+// closure agrees.
+TEST(WideVerify, IndependentCheckAtTenAndEleven) {
+    const BatchList& list = wideList(10);
+    const std::vector<model::Labels> found = {
+        {0, 1, 2, 3, 4, 5, 6, 6, 6, 6}, {0, 1, 2, 2, 3, 4, 3, 4, 5, 6}, {0, 1, 0, 2, 2, 3, 4, 5, 1, 6},
+        {0, 1, 2, 1, 3, 2, 4, 5, 6, 0}};
+    WideWord words[4];
+    Rank ranks[4];
+    for (int q = 0; q < 4; ++q) {
+        words[q] = wordOfLabels(found[static_cast<std::size_t>(q)]);
+        ranks[q] = rankOfWord(list, words[q]);
+        ASSERT_NE(ranks[q], 0);
+    }
+    EXPECT_TRUE(generatesByWords(words, 4, 10));
+    FastClosure closure;
+    prepareClosure(closure, list.lattice);
+    EXPECT_EQ(sublatticeSize(closure, list.lattice, ranks, 4), list.count);
+
+    // Eleven elements: the four atoms {1,2}, {2,3}, ..., of a chain of links
+    // generate no partition outside the ideal below {1,...,5}.
+    WideWord chain[4];
+    for (int q = 0; q < 4; ++q) {
+        model::Labels p(11);
+        for (int e = 0; e < 11; ++e) p[static_cast<std::size_t>(e)] = e;
+        p[static_cast<std::size_t>(q + 1)] = q;
+        chain[q] = wordOfLabels(model::normalize(p));
+    }
+    EXPECT_FALSE(generatesByWords(chain, 4, 11));
+}
