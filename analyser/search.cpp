@@ -109,7 +109,7 @@ void searchHorizontalGeneratingSet(std::int32_t h, CloseProcedure close) {
     if (close == nullptr) {
         const SearchRequest request{h, 0, nullptr,
                                     [](void*, std::int64_t rejects, SearchPoint) { countRejects(rejects); }, nullptr,
-                                    SearchPoint{0, 0, 0}};
+                                    SearchPoint{0, 0, 0}, SearchPoint{0, 0, 0}};
         const SearchOutcome result = runSearchEngine(request);
         found = result.verdict == SearchVerdict::found;
         if (found) {

@@ -167,7 +167,8 @@ int runSearchCommand(const SearchOptions& options) {
         Progress progress{};
         startProgress(progress, style, options.n, h, record.candidates);
         const auto start = std::chrono::steady_clock::now();
-        const SearchRequest request{h, options.threads, &stopRequested, onCommit, &progress, SearchPoint{1, 2, 3}};
+        const SearchRequest request{h, options.threads, &stopRequested, onCommit, &progress, SearchPoint{1, 2, 3},
+                                    SearchPoint{0, 0, 0}};
         const SearchOutcome outcome = runSearchEngine(request);
         record.seconds = secondsSince(start);
         finishProgress(progress);

@@ -44,7 +44,7 @@ int main(int argc, char** argv) {
     std::int64_t closures = -1;
     std::int64_t decided = 0;
     if (mode == "fast") {
-        const SearchOutcome r = runSearchEngine(SearchRequest{h, threads, nullptr, nullptr, nullptr, SearchPoint{0, 0, 0}});
+        const SearchOutcome r = runSearchEngine(SearchRequest{h, threads, nullptr, nullptr, nullptr, SearchPoint{0, 0, 0}, SearchPoint{0, 0, 0}});
         found = r.verdict == SearchVerdict::found;
         trial = r.rejected + 1;
         closures = r.closures;

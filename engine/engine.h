@@ -53,13 +53,15 @@ struct SearchRequest {
     CommitCallback onCommit;         // may be nullptr
     void* context;                   // handed to onCommit
     SearchPoint start;               // where the search begins; candidates before it count as rejected
+    SearchPoint end;                 // the search decides only candidates before it; {0, 0, 0}: the layer's end
 };
 
 enum class SearchVerdict {
     found,     // a generating set: the first in candidate order from the start
-    none,      // every candidate rejected
+    none,      // every candidate from the start up to the end rejected
     stopped,   // the stop flag ended the search; rejected counts the candidates decided in order
-    badStart,  // the start is not a point of the layer; nothing was searched
+    badStart,  // the start or the end is not a point of the layer, or the end comes before the start;
+               // nothing was searched
 };
 
 struct SearchOutcome {
@@ -70,7 +72,11 @@ struct SearchOutcome {
     SearchPoint next;          // the last point reported to onCommit: where a stopped search resumes
 };
 
-// Searches the prepared layer request.h from request.start. Returns after
+// Searches the prepared layer request.h from request.start up to, not
+// including, request.end. A search cut at an end counts as rejected only the
+// candidates before it, so that consecutive ranges searched one after the
+// other add up to the whole search: outcome none with rejected equal to
+// candidatesBefore(end), and next the end. Returns after
 // the verdict or the stop, with every worker thread joined. Fills the block
 // index and closureFacts for the loaded list.
 SearchOutcome runSearchEngine(const SearchRequest& request);
@@ -87,3 +93,10 @@ bool isSearchPoint(const HeightLayer& layer, SearchPoint p);
 // positions: the sum of C(L - i', 3) for i' < i, of C(L - j', 2) for
 // i < j' < j and of L - k' for j < k' < k, each sum in closed form.
 std::int64_t candidatesBefore(const HeightLayer& layer, SearchPoint p);
+
+// The first point of the prepared layer at or after the candidate that comes
+// candidates places after the point p, in candidate order: a boundary for
+// cutting the layer into ranges of about that many candidates (more when a
+// pair's run is cut only at its (i, j, k)). The end when that is past the last
+// candidate; p itself when candidates <= 0. p is a point of the layer.
+SearchPoint pointAfter(const HeightLayer& layer, SearchPoint p, std::int64_t candidates);
