@@ -8,6 +8,7 @@
 #include <iostream>
 #include <memory>
 
+#include "distributed.h"
 #include "engine.h"
 #include "fastclosure.h"
 #include "interrupt.h"
@@ -30,8 +31,8 @@ int refuse(const std::string& message) {
 bool buildList(std::int32_t n) {
     const ListLoadOutcome outcome = buildPartitionListInMemory(n);
     if (outcome == ListLoadOutcome::ok) return true;
-    std::fprintf(stderr, "quartex-batch: internal error: the list of {1,...,%d} built in memory fails its check: %s\n",
-                 n, std::string(listLoadMessage(outcome)).c_str());
+    std::fprintf(stderr, "%sinternal error: the list of {1,...,%d} built in memory fails its check: %s\n",
+                 messagePrefix().c_str(), n, std::string(listLoadMessage(outcome)).c_str());
     return false;
 }
 
@@ -147,12 +148,14 @@ bool parseHeights(const std::string& text, std::int32_t n, std::vector<std::int3
     }
 }
 
-int runSearchCommand(const SearchOptions& options) {
-    if (!buildList(options.n)) return kInternalErrorStatus;
-    if (!buildHeightLayers()) {
-        std::fputs("quartex-batch: internal error: a height layer overflows\n", stderr);
-        return kInternalErrorStatus;
-    }
+namespace {
+
+// Rank 0's part of the search command: the heights in turn, a record each.
+int searchHeights(const SearchOptions& options) {
+    // With several processes rank 0 only coordinates; the record names the
+    // workers' threads together.
+    const int threads = workerThreads(options.threads);
+    reportUnitTimes(options.unitTimes);
     if (options.format == RecordFormat::tsv) writeRecordLine(searchHeader());
     const ProgressStyle style = progressStyleFor(options.quiet);
     for (const std::int32_t h : options.heights) {
@@ -162,14 +165,14 @@ int runSearchCommand(const SearchOptions& options) {
         record.n = options.n;
         record.h = h;
         record.candidates = candidateCount(h);
-        record.threads = options.threads;
+        record.threads = threads;
 
         Progress progress{};
         startProgress(progress, style, options.n, h, record.candidates);
         const auto start = std::chrono::steady_clock::now();
         const SearchRequest request{h, options.threads, &stopRequested, onCommit, &progress, SearchPoint{1, 2, 3},
                                     SearchPoint{0, 0, 0}};
-        const SearchOutcome outcome = runSearchEngine(request);
+        const SearchOutcome outcome = runSearch(request);
         record.seconds = secondsSince(start);
         finishProgress(progress);
 
@@ -211,6 +214,22 @@ int runSearchCommand(const SearchOptions& options) {
         }
     }
     return kAnsweredStatus;
+}
+
+}  // namespace
+
+int runSearchCommand(const SearchOptions& options) {
+    // Every process builds the same list and layers; the units name
+    // positions in them.
+    if (!buildList(options.n)) return kInternalErrorStatus;
+    if (!buildHeightLayers()) {
+        std::fprintf(stderr, "%sinternal error: a height layer overflows\n", messagePrefix().c_str());
+        return kInternalErrorStatus;
+    }
+    if (processRank() > 0) return serveSearchUnits(options.threads);
+    const int status = searchHeights(options);
+    releaseWorkers();
+    return status;
 }
 
 int runGenerationCommand(const GenerationOptions& options) {

@@ -15,6 +15,7 @@ struct SearchOptions {
     int threads;                        // at least 1
     RecordFormat format;
     bool quiet;                         // no progress on standard error
+    bool unitTimes;                     // with several processes: a summary of the work units per height
 };
 
 struct GenerationOptions {
@@ -33,7 +34,8 @@ struct ListOptions {
 // reason set when a piece is not such a height.
 bool parseHeights(const std::string& text, std::int32_t n, std::vector<std::int32_t>& heights, std::string& reason);
 
-// Question (b) for each height in turn.
+// Question (b) for each height in turn. With several processes, rank 0
+// runs the heights and the other ranks serve it their work units.
 int runSearchCommand(const SearchOptions& options);
 // Question (a) for one set or for every set of a file.
 int runGenerationCommand(const GenerationOptions& options);
