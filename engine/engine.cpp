@@ -10,11 +10,40 @@
 #include <thread>
 #include <vector>
 
+#include "blocks.h"
 #include "decision.h"
 #include "fastclosure.h"
 #include "layers.h"
 #include "layerview.h"
+#include "list.h"
 #include "tasks.h"
+
+namespace {
+
+// What a layer's preparation depends on: the loaded list (the list of
+// {1,...,n} is unique once the loader has checked it) and the prepared
+// layer, named by its size, its representatives and a sum over its ranks.
+struct PreparedKey {
+    std::int32_t n, listCount, h, L, R;
+    std::int64_t rankSum;
+    bool operator==(const PreparedKey&) const = default;
+};
+
+PreparedKey preparedKeyOf(std::int32_t h) {
+    const HeightLayer& layer = heightLayers[h];
+    std::int64_t sum = 0;
+    for (std::int32_t q = 1; q <= layer.count; ++q) sum += static_cast<std::int64_t>(q) * layer.ranks[q];
+    return PreparedKey{partitionList.n, partitionList.listCount, h, layer.count, layer.representativeCount, sum};
+}
+
+// The block index and the view of the last layer searched, kept for the
+// next search of the same layer: a caller that cuts a layer into many short
+// ranges (the work units of a distributed search) prepares it once, not
+// some tens of milliseconds per range.
+PreparedKey preparedKey{};
+LayerView preparedView;
+
+}  // namespace
 
 // The scheduler: worker threads take the tasks in order from one source and
 // leave their results in a window of slots; this thread commits the results
@@ -35,9 +64,17 @@ SearchOutcome runSearchEngine(const SearchRequest& request) {
         request.onCommit(request.context, outcome.rejected, outcome.next);
     }
 
-    prepareFastClosure();
+    const PreparedKey key = preparedKeyOf(request.h);
+    if (blockIndex.n != partitionList.n || closureFacts.listCount != partitionList.listCount) {
+        prepareFastClosure();
+        preparedKey = PreparedKey{};  // the view was made with another block index
+    }
+    if (!(key == preparedKey)) {
+        prepareView(preparedView, request.h);
+        preparedKey = key;
+    }
     SearchContext context;
-    prepareView(context.view, request.h);
+    context.view = preparedView;
     context.firstFound.store(std::numeric_limits<std::int64_t>::max());
     context.stop = request.stop;
     const LayerView& view = context.view;

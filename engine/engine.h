@@ -78,7 +78,8 @@ struct SearchOutcome {
 // other add up to the whole search: outcome none with rejected equal to
 // candidatesBefore(end), and next the end. Returns after
 // the verdict or the stop, with every worker thread joined. Fills the block
-// index and closureFacts for the loaded list.
+// index and closureFacts for the loaded list unless they are for a list of
+// its n already, and keeps the view of the layer for the next search.
 SearchOutcome runSearchEngine(const SearchRequest& request);
 
 // The end point {R + 1, R + 2, R + 3} of the prepared layer.
