@@ -12,8 +12,8 @@
 // worker finds its next unit waiting when it sends a result and never idles
 // on a message.
 //
-// A worker stops a unit that runs past a time budget and reports how far it
-// came; rank 0 hands out the rest again, cut to the workers' rates. So no
+// A worker stops a unit that runs past a time budget (at its next commit)
+// and reports how far it came; rank 0 hands out the rest again, cut to the workers' rates. So no
 // unit holds up the others for long, however the cost per candidate changes
 // along the layer.
 //
@@ -111,6 +111,7 @@ struct WorkerState {
     std::vector<Cancel> cancels;
     std::int64_t serial;        // of the running unit
     std::int64_t first;         // candidatesBefore its start
+    std::int64_t decided;       // the rejects reported so far, those before the start included
     std::atomic<bool> stop;
     bool overTime;              // the budget stopped it
     Clock::time_point started;
@@ -136,17 +137,24 @@ void takeCancels(WorkerState& s) {
     }
 }
 
-// The engine's callback in a worker: at most every 20 ms it looks for a
-// cancel of the running unit, for a signal and at the time budget, and
-// stops the engine on any of them. The rejects are taken from the outcome.
-void onUnitCommit(void* context, std::int64_t, SearchPoint) {
+// The engine's callback in a worker. Past the time budget the unit ends
+// right after a commit that took it beyond its start: the rest goes back
+// with progress made and little work lost, and a unit whose first task alone
+// outlasts the budget still goes on (stopping it there would make no
+// progress at all). At most every 20 ms it looks for a cancel of the unit
+// and for a signal, and stops the engine on either.
+void onUnitCommit(void* context, std::int64_t rejects, SearchPoint) {
     WorkerState& s = *static_cast<WorkerState*>(context);
+    s.decided += rejects;
     const Clock::time_point now = Clock::now();
+    if (rejects > 0 && s.decided > s.first && now - s.started > kUnitBudget) {
+        s.overTime = true;
+        s.stop.store(true);
+    }
     if (now - s.lastPoll < std::chrono::milliseconds(20)) return;
     s.lastPoll = now;
     takeCancels(s);
-    if (now - s.started > kUnitBudget) s.overTime = true;
-    if (s.overTime || stopRequested.load() || isCancelled(s, s.serial, s.first)) s.stop.store(true);
+    if (stopRequested.load() || isCancelled(s, s.serial, s.first)) s.stop.store(true);
 }
 
 // Decides the unit u on threads threads into result. A unit cancelled
@@ -177,6 +185,7 @@ void decideUnit(WorkerState& s, const std::int64_t* u, int threads, std::int64_t
 
     s.stop.store(false);
     s.overTime = false;
+    s.decided = 0;
     s.started = Clock::now();
     s.lastPoll = s.started;
     const SearchOutcome outcome = runSearchEngine(SearchRequest{h, threads, &s.stop, onUnitCommit, &s, from, to});
@@ -606,6 +615,7 @@ int serveSearchUnits(int threads) {
     WorkerState s;
     s.serial = 0;
     s.first = 0;
+    s.decided = 0;
     s.overTime = false;
     s.stop.store(false);
     Clock::time_point idleSince = Clock::now();
