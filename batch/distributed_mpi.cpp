@@ -60,7 +60,8 @@ constexpr int kGreetingTag = 5;
 // The fields of a unit message. The layer's size, representatives and
 // candidates let a worker check that it built the same layer.
 enum UnitField {
-    uId, uSerial, uHeight, uCount, uRepresentatives, uCandidates, uFromI, uFromJ, uFromK, uToI, uToJ, uToK, uFields
+    uId, uSerial, uHeight, uCount, uRepresentatives, uCandidates, uFromI, uFromJ, uFromK, uToI, uToJ, uToK,
+    uBudgetMicros, uFields
 };
 
 // The fields of a result message: the engine's outcome for the unit, its
@@ -80,9 +81,12 @@ constexpr auto kWorkerPause = std::chrono::milliseconds(1);
 
 // Work per unit: about a second, from the worker's measured rate. That makes
 // each message pair cost well under 1 % of a unit, and leaves about a second
-// of idling at the end of a layer. A worker stops a unit after two seconds.
+// of idling at the end of a layer. Early in a search units are shorter, a
+// tenth of the time so far: a generating set found early then leaves little
+// work done in vain on the units after it. A worker stops a unit at twice
+// its time, so that the rest of a costly range is soon shared out.
 constexpr double kUnitSeconds = 1.0;
-constexpr auto kUnitBudget = std::chrono::seconds(2);
+constexpr double kFirstUnitSeconds = 0.05;
 
 double secondsSince(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
 
@@ -112,6 +116,7 @@ struct WorkerState {
     std::int64_t serial;        // of the running unit
     std::int64_t first;         // candidatesBefore its start
     std::int64_t decided;       // the rejects reported so far, those before the start included
+    Clock::duration budget;     // of the running unit
     std::atomic<bool> stop;
     bool overTime;              // the budget stopped it
     Clock::time_point started;
@@ -147,7 +152,7 @@ void onUnitCommit(void* context, std::int64_t rejects, SearchPoint) {
     WorkerState& s = *static_cast<WorkerState*>(context);
     s.decided += rejects;
     const Clock::time_point now = Clock::now();
-    if (rejects > 0 && s.decided > s.first && now - s.started > kUnitBudget) {
+    if (rejects > 0 && s.decided > s.first && now - s.started > s.budget) {
         s.overTime = true;
         s.stop.store(true);
     }
@@ -186,6 +191,7 @@ void decideUnit(WorkerState& s, const std::int64_t* u, int threads, std::int64_t
     s.stop.store(false);
     s.overTime = false;
     s.decided = 0;
+    s.budget = std::chrono::microseconds(u[uBudgetMicros]);
     s.started = Clock::now();
     s.lastPoll = s.started;
     const SearchOutcome outcome = runSearchEngine(SearchRequest{h, threads, &s.stop, onUnitCommit, &s, from, to});
@@ -247,6 +253,7 @@ struct Coordinator {
     bool decided;                  // the outcome's verdict is known
     SearchOutcome outcome;
     Clock::time_point lastCall;    // of onCommit
+    Clock::time_point started;
     UnitStatistics statistics;
 };
 
@@ -262,7 +269,13 @@ void callOnCommit(Coordinator& c, std::int64_t rejects, SearchPoint next) {
 
 std::int64_t before(const Coordinator& c, SearchPoint p) { return candidatesBefore(*c.layer, p); }
 
-// Candidates for the next unit of a worker: a second at its measured rate.
+// The time a unit should take now: a tenth of the search's time so far,
+// between kFirstUnitSeconds and kUnitSeconds.
+double unitSeconds(const Coordinator& c) {
+    return std::clamp(0.1 * secondsSince(c.started), kFirstUnitSeconds, kUnitSeconds);
+}
+
+// Candidates for the next unit of a worker: unitSeconds at its measured rate.
 // The first units of a worker are small, and a unit grows at most sixteenfold
 // over the worker's last one, as the cost per candidate changes along the
 // layer by orders of magnitude (the time budget catches the rest); near the
@@ -272,10 +285,24 @@ std::int64_t unitSize(const Coordinator& c, int worker) {
     constexpr std::int64_t kSmallestUnit = 1024;
     const WorkerLoad& load = c.loads[static_cast<std::size_t>(worker)];
     std::int64_t size = kFirstUnit;
-    if (load.rate > 0) size = std::min(static_cast<std::int64_t>(load.rate * kUnitSeconds), 16 * load.lastSize);
+    if (load.rate > 0) size = std::min(static_cast<std::int64_t>(load.rate * unitSeconds(c)), 16 * load.lastSize);
     const std::int64_t rest = c.limit - before(c, c.cursor);
     if (rest > 0) size = std::min(size, rest / (2 * (ranks - 1)) + 1);
     return std::max(size, kSmallestUnit);
+}
+
+// The start of the pair (i, j) after the one p lies in, or p when it starts
+// a pair. Units end at the start of a pair: the engine's workers remember,
+// within a pair, the sublattices found at its earlier k and pass over the
+// candidates inside them, which a unit starting in the middle of the pair
+// would have to close again.
+SearchPoint pairStartFrom(const HeightLayer& layer, SearchPoint p) {
+    if (p.k == p.j + 1 || !isSearchPoint(layer, p)) return p;
+    const SearchPoint nextPair{p.i, p.j + 1, p.j + 2};
+    if (isSearchPoint(layer, nextPair)) return nextPair;
+    const SearchPoint nextFirst{p.i + 1, p.i + 2, p.i + 3};
+    if (isSearchPoint(layer, nextFirst)) return nextFirst;
+    return searchEnd(layer);
 }
 
 // The worker with the fewest outstanding units, if it has fewer than two;
@@ -293,7 +320,8 @@ void sendUnit(Coordinator& c, Unit& unit, int worker) {
     const std::int32_t h = c.request->h;
     const std::int64_t message[uFields] = {unit.id,      searchSerial, h,           c.layer->count,
                                            c.layer->representativeCount, candidateCount(h),
-                                           unit.from.i,  unit.from.j,  unit.from.k, unit.to.i, unit.to.j, unit.to.k};
+                                           unit.from.i,  unit.from.j,  unit.from.k, unit.to.i, unit.to.j, unit.to.k,
+                                           static_cast<std::int64_t>(2e6 * unitSeconds(c))};
     MPI_Send(message, uFields, MPI_INT64_T, worker, kUnitTag, MPI_COMM_WORLD);
     WorkerLoad& load = c.loads[static_cast<std::size_t>(worker)];
     ++load.outstanding;
@@ -310,7 +338,7 @@ void handOut(Coordinator& c) {
         if (c.units[q].worker != 0 || c.units[q].answered || before(c, c.units[q].from) >= c.limit) continue;
         const int w = freeWorker(c);
         if (w == 0) return;
-        const SearchPoint cut = pointAfter(*c.layer, c.units[q].from, unitSize(c, w));
+        const SearchPoint cut = pairStartFrom(*c.layer, pointAfter(*c.layer, c.units[q].from, unitSize(c, w)));
         if (before(c, cut) < before(c, c.units[q].to)) {
             Unit rest{nextUnitId++, 0, cut, c.units[q].to, 0, 0, false, {}};
             c.units[q].to = cut;
@@ -322,7 +350,7 @@ void handOut(Coordinator& c) {
         if (before(c, c.cursor) >= c.limit) return;
         const int w = freeWorker(c);
         if (w == 0) return;
-        SearchPoint to = pointAfter(*c.layer, c.cursor, unitSize(c, w));
+        SearchPoint to = pairStartFrom(*c.layer, pointAfter(*c.layer, c.cursor, unitSize(c, w)));
         if (before(c, to) > before(c, c.end)) to = c.end;
         c.units.push_back(Unit{nextUnitId++, 0, c.cursor, to, 0, 0, false, {}});
         sendUnit(c, c.units.back(), w);
@@ -561,6 +589,7 @@ SearchOutcome runDistributedSearch(const SearchRequest& request) {
         return c.outcome;
     }
     const Clock::time_point start = Clock::now();
+    c.started = start;
     const double cpuStart = processorSeconds();
     ++searchSerial;
     if (c.outcome.next.i == 0) c.outcome.next = SearchPoint{1, 2, 3};
