@@ -10,6 +10,7 @@
 #include <iostream>
 #include <memory>
 
+#include "distributed.h"
 #include "engine.h"
 #include "enginelattice.h"
 #include "fastclosure.h"
@@ -32,8 +33,8 @@ int refuse(const std::string& message) {
 bool buildList(std::int32_t n, BatchList& list) {
     std::string fault;
     if (buildBatchList(n, list, fault)) return true;
-    std::fprintf(stderr, "quartex-batch: internal error: the list of {1,...,%d} built in memory fails its check: %s\n",
-                 n, fault.c_str());
+    std::fprintf(stderr, "%sinternal error: the list of {1,...,%d} built in memory fails its check: %s\n",
+                 messagePrefix().c_str(), n, fault.c_str());
     return false;
 }
 
@@ -207,15 +208,15 @@ bool recordFoundSet(SearchRecord& record, const BatchList& list, const EngineLay
 // one is given and present), the record, and the checkpoint of the end.
 // The TSV header is written before the first record (headerWritten), so that
 // a refused checkpoint leaves standard output empty.
-int searchOneHeight(const SearchOptions& options, const BatchList& list, std::int32_t h, ProgressStyle style,
-                    bool& headerWritten) {
+int searchOneHeight(const SearchOptions& options, const BatchList& list, std::int32_t h, int threads,
+                    ProgressStyle style, bool& headerWritten) {
     EngineLayer layer;
     orderLayer(list.lattice, h, layer);
     SearchRecord record{};
     record.n = options.n;
     record.h = h;
     record.candidates = layerCandidates(layer.L, layer.R);
-    record.threads = options.threads;
+    record.threads = threads;
 
     SearchRun run{};
     run.options = &options;
@@ -253,7 +254,7 @@ int searchOneHeight(const SearchOptions& options, const BatchList& list, std::in
         const SearchPoint start = saved.rejected > 0 || saved.point.i > 0 ? saved.point : SearchPoint{1, 2, 3};
         const SearchRequest request{h,     options.threads, &stopRequested, onSearchCommit, &run, start,
                                     &list.lattice, &layer};
-        outcome = runSearchEngine(request);
+        outcome = runSearch(request);
     }
     record.seconds = run.earlierSeconds + secondsSince(run.start);
     finishProgress(run.progress);
@@ -295,16 +296,27 @@ int searchOneHeight(const SearchOptions& options, const BatchList& list, std::in
 }  // namespace
 
 int runSearchCommand(const SearchOptions& options) {
+    // Every process builds the same list; the units of a search across
+    // processes name positions in its layers.
     const auto list = std::make_unique<BatchList>();
     if (!buildList(options.n, *list)) return kInternalErrorStatus;
+    if (processRank() > 0) return serveSearchUnits(*list, options.threads);
+    // With several processes rank 0 only coordinates; the record names the
+    // workers' threads together.
+    const int threads = workerThreads(options.threads);
+    reportUnitTimes(options.unitTimes);
     const ProgressStyle style = progressStyleFor(options.quiet);
     bool headerWritten = false;
+    int status = kAnsweredStatus;
     for (const std::int32_t h : options.heights) {
-        const int status = searchOneHeight(options, *list, h, style, headerWritten);
-        if (status != kAnsweredStatus) return status;
+        status = searchOneHeight(options, *list, h, threads, style, headerWritten);
+        if (status != kAnsweredStatus) break;
     }
-    return kAnsweredStatus;
+    releaseWorkers();
+    return status;
 }
+
+
 
 int runGenerationCommand(const GenerationOptions& options) {
     const auto list = std::make_unique<BatchList>();

@@ -17,6 +17,7 @@ struct SearchOptions {
     bool quiet;                         // no progress on standard error
     std::string checkpoint;             // "" for none; else the file to resume from and keep up to date
     double checkpointEvery;             // seconds between checkpoints
+    bool unitTimes;                     // with several processes: a summary of the work units per height
 };
 
 struct GenerationOptions {
@@ -35,7 +36,8 @@ struct ListOptions {
 // reason set when a piece is not such a height.
 bool parseHeights(const std::string& text, std::int32_t n, std::vector<std::int32_t>& heights, std::string& reason);
 
-// Question (b) for each height in turn.
+// Question (b) for each height in turn. With several processes, rank 0
+// runs the heights and the other ranks serve it their work units.
 int runSearchCommand(const SearchOptions& options);
 // Question (a) for one set or for every set of a file.
 int runGenerationCommand(const GenerationOptions& options);

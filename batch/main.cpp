@@ -10,6 +10,7 @@
 #include <CLI/CLI.hpp>
 
 #include "commands.h"
+#include "distributed.h"
 #include "interrupt.h"
 #include "list.h"
 #include "status.h"
@@ -51,9 +52,11 @@ CLI::Option* addFormatOption(CLI::App* command, std::string& format) {
 
 RecordFormat formatOf(const std::string& text) { return text == "json" ? RecordFormat::json : RecordFormat::tsv; }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+// The program from its arguments to its exit status. Under an MPI launcher
+// every process runs it with the same arguments; only rank 0 speaks, the
+// others refuse the same mistakes silently and serve rank 0's search.
+int runProgram(int argc, char** argv) {
+    const bool speaks = processRank() == 0;
     // A reader that has gone away shows as a failed write (status 4), not
     // as a silent death by signal.
     std::signal(SIGPIPE, SIG_IGN);
@@ -73,7 +76,7 @@ int main(int argc, char** argv) {
                            "  quartex-batch list 5 --format json\n\n") +
                kSyntax + "\n" + kStatuses);
 
-    SearchOptions search{0, {}, 0, RecordFormat::tsv, false, "", 60.0};
+    SearchOptions search{0, {}, 0, RecordFormat::tsv, false, "", 60.0, false};
     std::string heights = "all";
     search.threads = static_cast<int>(std::max(1U, std::thread::hardware_concurrency()));
     CLI::App* searchCommand = app.add_subcommand(
@@ -96,11 +99,16 @@ int main(int argc, char** argv) {
                               "and at SIGTERM")
         ->type_name("SECONDS")
         ->check(CLI::Range(0.01, 1e9).description(""));
+    searchCommand->add_flag("--unit-times", search.unitTimes,
+                            "Under mpirun: after each height, the work units' times and the workers' busy share on "
+                            "standard error");
     searchCommand->footer(std::string(
         "Fields: n h verdict trial candidates rejected set ranks seconds threads\n"
         "verdict is YES, NO or INTERRUPTED; trial is the trial number of the set found (empty or\n"
         "null without one); candidates is the number of candidate sets up to automorphism;\n"
-        "rejected the candidates rejected, in order, before the verdict.\n\n"
+        "rejected the candidates rejected, in order, before the verdict. threads is the number of\n"
+        "worker threads: under mpirun -np P (P > 1) those of ranks 1 to P-1 together, as rank 0\n"
+        "only hands out the work and writes the records.\n\n"
         "Checkpoints: with --checkpoint FILE the search of one height can be killed at any moment and\n"
         "started again with the same command; it resumes from FILE and gives the record of an\n"
         "uninterrupted run (seconds: the search time of all runs). FILE is replaced atomically.\n\n"
@@ -138,13 +146,14 @@ int main(int argc, char** argv) {
 
     // --version stands alone, before any command.
     if (argc == 2 && std::string(argv[1]) == "--version") {
-        std::printf("%s\n", kVersion);
+        std::printf("%s, %s\n", kVersion, distributedDescription().c_str());
         return std::fflush(stdout) == 0 && !std::ferror(stdout) ? kAnsweredStatus : kOutputFailureStatus;
     }
     // A word that is no command would otherwise be reported as a missing one.
     if (argc >= 2 && argv[1][0] != '-') {
         const std::string command = argv[1];
         if (command != "search" && command != "generates" && command != "list") {
+            if (!speaks) return kUsageStatus;
             std::fprintf(stderr, "quartex-batch: unknown command \"%s\"; the commands are search, generates and list "
                                  "(see --help)\n", argv[1]);
             return kUsageStatus;
@@ -155,27 +164,37 @@ int main(int argc, char** argv) {
     } catch (const CLI::Success& e) {
         return app.exit(e);  // --help or --version, on standard output
     } catch (const CLI::ParseError& e) {
-        app.exit(e);  // the message and a pointer to --help, on standard error
+        if (speaks) app.exit(e);  // the message and a pointer to --help, on standard error
         return kUsageStatus;
     }
 
     if (searchCommand->parsed()) {
         std::string reason;
         if (!parseHeights(heights, search.n, search.heights, reason)) {
-            std::fprintf(stderr, "quartex-batch: %s\n", reason.c_str());
+            if (speaks) std::fprintf(stderr, "quartex-batch: %s\n", reason.c_str());
             return kUsageStatus;
         }
         search.format = formatOf(searchFormat);
         if (!search.checkpoint.empty() && search.heights.size() != 1) {
-            std::fputs("quartex-batch: --checkpoint keeps the state of one search: give one height\n", stderr);
+            if (speaks) std::fputs("quartex-batch: --checkpoint keeps the state of one search: give one height\n", stderr);
             return kUsageStatus;
         }
         return runSearchCommand(search);
     }
+    if (!speaks) return kAnsweredStatus;  // the other questions are rank 0's alone
     if (generationCommand->parsed()) {
         generation.format = formatOf(generationFormat);
         return runGenerationCommand(generation);
     }
     list.format = formatOf(listFormat);
     return runListCommand(list);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    initDistributed(argc, argv);
+    const int status = runProgram(argc, argv);
+    finishDistributed();
+    return status;
 }

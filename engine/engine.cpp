@@ -15,6 +15,7 @@
 #include "fastclosure.h"
 #include "layers.h"
 #include "layerview.h"
+#include "list.h"
 #include "tasks.h"
 
 // The scheduler: worker threads take the tasks in order from one source and
@@ -29,7 +30,9 @@ SearchOutcome runSearchEngine(const SearchRequest& request) {
     if (fromList) layerOfHeightLayer(heightLayers[request.h], ownLayer);
     const EngineLayer& layer = fromList ? ownLayer : *request.layer;
     SearchOutcome outcome{SearchVerdict::none, {0, 0, 0, 0}, 0, 0, request.start};
-    if (!isSearchPoint(layer, request.start)) {
+    const SearchPoint end = request.end.i == 0 ? searchEnd(layer) : request.end;
+    if (!isSearchPoint(layer, request.start) || !isSearchPoint(layer, end) ||
+        candidatesBefore(layer, end) < candidatesBefore(layer, request.start)) {
         outcome.verdict = SearchVerdict::badStart;
         return outcome;
     }
@@ -54,7 +57,7 @@ SearchOutcome runSearchEngine(const SearchRequest& request) {
     // commits, and with it the memory for results.
     constexpr std::int64_t kChunk = 4096;
     constexpr std::int64_t kWindow = std::int64_t{1} << 15;
-    TaskSource source = startTasks(view, outcome.next, kChunk);
+    TaskSource source = startTasks(view, outcome.next, kChunk, end);
     // The slots of the window: a task's result and the point after it.
     std::vector<TaskResult> results(kWindow);
     std::vector<SearchPoint> ends(kWindow);

@@ -60,13 +60,17 @@ struct SearchRequest {
     // loaded partitionList and the prepared heightLayers[h].
     const EngineLattice* lattice = nullptr;
     const EngineLayer* layer = nullptr;
+    // The search decides only the candidates before it; {0, 0, 0}: the end
+    // of the layer.
+    SearchPoint end{0, 0, 0};
 };
 
 enum class SearchVerdict {
     found,     // a generating set: the first in candidate order from the start
-    none,      // every candidate rejected
+    none,      // every candidate from the start up to the end rejected
     stopped,   // the stop flag ended the search; rejected counts the candidates decided in order
-    badStart,  // the start is not a point of the layer; nothing was searched
+    badStart,  // the start or the end is not a point of the layer, or the end comes before the start;
+               // nothing was searched
 };
 
 struct SearchOutcome {
@@ -78,8 +82,12 @@ struct SearchOutcome {
 };
 
 // Searches the layer (request.layer, or the prepared heightLayers[request.h])
-// from request.start. Returns after the verdict or the stop, with every
-// worker thread joined. Allocates its storage once per run, sized for n.
+// from request.start up to, not including, request.end. A search cut at an
+// end counts as rejected only the candidates before it, so that consecutive
+// ranges searched one after the other add up to the whole search: outcome
+// none with rejected equal to candidatesBefore(end), and next the end.
+// Returns after the verdict or the stop, with every worker thread joined.
+// Allocates its storage once per run, sized for n.
 SearchOutcome runSearchEngine(const SearchRequest& request);
 
 // The end point {R + 1, R + 2, R + 3} of the prepared layer.
@@ -97,3 +105,11 @@ bool isSearchPoint(const EngineLayer& layer, SearchPoint p);
 // i < j' < j and of L - k' for j < k' < k, each sum in closed form.
 std::int64_t candidatesBefore(const HeightLayer& layer, SearchPoint p);
 std::int64_t candidatesBefore(const EngineLayer& layer, SearchPoint p);
+
+// The first point of the prepared layer at or after the candidate that comes
+// candidates places after the point p, in candidate order: a boundary for
+// cutting the layer into ranges of about that many candidates (more when a
+// pair's run is cut only at its (i, j, k)). The end when that is past the last
+// candidate; p itself when candidates <= 0. p is a point of the layer.
+SearchPoint pointAfter(const HeightLayer& layer, SearchPoint p, std::int64_t candidates);
+SearchPoint pointAfter(const EngineLayer& layer, SearchPoint p, std::int64_t candidates);

@@ -31,6 +31,14 @@ SearchPoint firstPointFrom(std::int32_t L, std::int32_t R, SearchPoint p) {
     return p;
 }
 
+// True when the point p comes before the point q in candidate order; both
+// are points as firstPointFrom gives them, so the order is lexicographic.
+bool comesBefore(SearchPoint p, SearchPoint q) {
+    if (p.i != q.i) return p.i < q.i;
+    if (p.j != q.j) return p.j < q.j;
+    return p.k < q.k;
+}
+
 // The candidates (i, j, k', l) for k' >= k of one pair: sum of L - k' over
 // k' = k..L - 1.
 std::int64_t candidatesFrom(std::int32_t L, std::int32_t k) { return choose2(L - k + 1); }
@@ -65,6 +73,28 @@ std::int64_t candidatesBeforeIn(LayerPosition layerCount, LayerPosition R, Searc
     return firsts + seconds + thirds;
 }
 
+// pointAfter for a layer of L partitions with R representatives.
+SearchPoint pointAfterIn(LayerPosition L, LayerPosition R, SearchPoint p, std::int64_t candidates) {
+    if (p.i == 0) p = SearchPoint{1, 2, 3};
+    const SearchPoint end = endOf(R);
+    if (candidates <= 0 || p.i > R) return p;
+    const std::int64_t target = candidatesBeforeIn(L, R, p) + candidates;
+    if (target >= candidatesBeforeIn(L, R, end)) return end;
+    // q: the last point with at most target candidates before it, found
+    // position by position (each first point of an i, then of a pair (i, j),
+    // then the k); candidatesBefore grows along the candidate order.
+    SearchPoint q{p.i, p.i + 1, p.i + 2};
+    while (q.i < R && q.i + 3 <= L - 1 && candidatesBeforeIn(L, R, SearchPoint{q.i + 1, q.i + 2, q.i + 3}) <= target) {
+        ++q.i;
+    }
+    q.j = q.i + 1;
+    while (q.j < L - 2 && candidatesBeforeIn(L, R, SearchPoint{q.i, q.j + 1, q.j + 2}) <= target) ++q.j;
+    q.k = q.j + 1;
+    while (q.k < L - 1 && candidatesBeforeIn(L, R, SearchPoint{q.i, q.j, q.k + 1}) <= target) ++q.k;
+    if (candidatesBeforeIn(L, R, q) == target) return q;
+    return firstPointFrom(L, R, SearchPoint{q.i, q.j, q.k + 1});
+}
+
 }  // namespace
 
 SearchPoint searchEnd(const HeightLayer& layer) { return endOf(layer.representativeCount); }
@@ -80,27 +110,44 @@ std::int64_t candidatesBefore(const HeightLayer& layer, SearchPoint p) {
 }
 std::int64_t candidatesBefore(const EngineLayer& layer, SearchPoint p) { return candidatesBeforeIn(layer.L, layer.R, p); }
 
-TaskSource startTasks(const LayerView& view, SearchPoint start, std::int64_t chunk) {
+SearchPoint pointAfter(const HeightLayer& layer, SearchPoint p, std::int64_t candidates) {
+    return pointAfterIn(layer.count, layer.representativeCount, p, candidates);
+}
+SearchPoint pointAfter(const EngineLayer& layer, SearchPoint p, std::int64_t candidates) {
+    return pointAfterIn(layer.L, layer.R, p, candidates);
+}
+
+TaskSource startTasks(const LayerView& view, SearchPoint start, std::int64_t chunk, SearchPoint end) {
     if (start.i == 0) start = SearchPoint{1, 2, 3};
-    return TaskSource{firstPointFrom(view.L, view.R, start), chunk};
+    if (end.i == 0) end = SearchPoint{view.R + 1, view.R + 2, view.R + 3};
+    return TaskSource{firstPointFrom(view.L, view.R, start), chunk, end};
 }
 
 bool nextTask(TaskSource& source, const LayerView& view, Task& task) {
     const std::int32_t L = view.L;
     const std::int32_t R = view.R;
     SearchPoint& p = source.at;
+    const SearchPoint end = source.end;
     bool counting = false;
-    while (p.i <= R) {
+    while (comesBefore(p, end)) {
+        // The pair that holds the end is decided only up to its k.
+        const bool endsHere = p.i == end.i && p.j == end.j;
+        const std::int32_t kLimit = endsHere ? end.k - 1 : L - 1;
         if (pairRuledOut(view, p.i, p.j)) {
             if (!counting) task = Task{p, 0, true, 0, p};
             counting = true;
+            if (endsHere) {
+                task.candidates += candidatesFrom(L, p.k) - candidatesFrom(L, end.k);
+                p = end;
+                break;
+            }
             task.candidates += candidatesFrom(L, p.k);
             p = firstPointFrom(L, R, SearchPoint{p.i, p.j + 1, p.j + 2});
             continue;
         }
         if (counting) break;  // the run of count-only pairs ends here
         task = Task{p, p.k, false, 0, p};
-        while (task.kTo <= L - 1 && task.candidates < source.chunk) {
+        while (task.kTo <= kLimit && task.candidates < source.chunk) {
             task.candidates += L - task.kTo;
             ++task.kTo;
         }

@@ -26,15 +26,18 @@ struct Task {
 struct TaskSource {
     SearchPoint at;            // the first point not handed out; the end when all are
     std::int64_t chunk;        // candidates per task of a run, about
+    SearchPoint end;           // no task reaches past it
 };
 
 // A source that hands out the tasks from start on, of about chunk candidates
-// each. start is a point of the layer (isSearchPoint).
-TaskSource startTasks(const LayerView& view, SearchPoint start, std::int64_t chunk);
+// each, up to end. start and end are points of the layer (isSearchPoint),
+// end not before start; {0, 0, 0} as end is the end of the layer.
+TaskSource startTasks(const LayerView& view, SearchPoint start, std::int64_t chunk, SearchPoint end);
 
 // The next task in candidate order into task, or false when every candidate
-// has been handed out. Each (i, j) that symmetry or type rules out becomes
-// part of a count-only task (consecutive ones merged), every other one is cut
-// into runs of k of about chunk candidates. Not thread-safe: the engine calls
-// it under its lock.
+// before the source's end has been handed out. Each (i, j) that symmetry or
+// type rules out becomes part of a count-only task (consecutive ones merged),
+// every other one is cut into runs of k of about chunk candidates; no task
+// reaches past the source's end. Not thread-safe: the engine calls it under
+// its lock.
 bool nextTask(TaskSource& source, const LayerView& view, Task& task);

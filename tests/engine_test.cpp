@@ -312,9 +312,12 @@ void recordCommit(void* context, std::int64_t rejects, SearchPoint next) {
 }
 
 // Searches the prepared layer h from start on the given threads.
-SearchRecord search(std::int32_t h, SearchPoint start, int threads = 2, const std::atomic<bool>* stop = nullptr) {
+SearchRecord search(std::int32_t h, SearchPoint start, int threads = 2, const std::atomic<bool>* stop = nullptr,
+                    SearchPoint end = SearchPoint{0, 0, 0}) {
     SearchRecord record{};
-    record.outcome = runSearchEngine(SearchRequest{h, threads, stop, recordCommit, &record, start});
+    SearchRequest request{h, threads, stop, recordCommit, &record, start};
+    request.end = end;
+    record.outcome = runSearchEngine(request);
     record.pointsMatchRejects = true;
     for (std::size_t q = 0; q < record.points.size(); ++q) {
         const bool foundHere = record.outcome.verdict == SearchVerdict::found && q + 1 == record.points.size();
@@ -498,4 +501,112 @@ TEST(Engine, StopEndsALongSearchWithAResumablePoint) {
     EXPECT_EQ(describe(r.outcome.next), describe(next));
     EXPECT_EQ(candidatesBefore(heightLayers[3], next), r.outcome.rejected);
     EXPECT_LT(r.outcome.rejected, candidateCount(3));
+}
+
+// pointAfter against the points of small layers walked in candidate order:
+// the first point with at least the asked number of candidates after p
+// before it, the end past the last candidate, p itself for no candidates.
+TEST(SearchPoints, PointAfterIsTheFirstPointPastTheCount) {
+    std::mt19937 random(5);
+    for (const auto& [n, h] : {std::pair{4, 1}, std::pair{5, 2}, std::pair{6, 1}, std::pair{6, 4}, std::pair{7, 5}}) {
+        loadList(n);
+        ASSERT_TRUE(buildHeightLayers());
+        prepareLayer(h);
+        const HeightLayer& layer = heightLayers[h];
+        const std::int32_t L = layer.count;
+        const std::int32_t R = layer.representativeCount;
+        std::vector<SearchPoint> points;
+        for (std::int32_t i = 1; i <= R; ++i) {
+            for (std::int32_t j = i + 1; j <= L - 2; ++j) {
+                for (std::int32_t k = j + 1; k <= L - 1; ++k) points.push_back(SearchPoint{i, j, k});
+            }
+        }
+        points.push_back(searchEnd(layer));
+        const std::int64_t total = candidateCount(h);
+        for (int trial = 0; trial < 200; ++trial) {
+            const SearchPoint p = points[random() % points.size()];
+            const std::int64_t before = candidatesBefore(layer, p);
+            const std::int64_t count = trial % 10 == 0 ? 0 : static_cast<std::int64_t>(random() % (total / 2 + 2));
+            const std::int64_t target = std::min(before + count, total);
+            SearchPoint expected = searchEnd(layer);
+            for (const SearchPoint q : points) {
+                if (candidatesBefore(layer, q) >= target) {
+                    expected = q;
+                    break;
+                }
+            }
+            if (count == 0) expected = p;
+            EXPECT_EQ(describe(pointAfter(layer, p, count)), describe(expected))
+                << "n=" << n << " h=" << h << " from " << describe(p) << " count " << count;
+        }
+        EXPECT_EQ(describe(pointAfter(layer, SearchPoint{0, 0, 0}, 1)), describe(points[1]));
+        EXPECT_EQ(describe(pointAfter(layer, points[0], total + 5)), describe(searchEnd(layer)));
+    }
+}
+
+// A layer cut into consecutive ranges [p_q, p_q+1), searched one after the
+// other, gives the record of the whole search: each range before the verdict
+// ends with none, rejected = candidatesBefore its end and next = its end;
+// the range that holds the first generating set finds it with the whole
+// search's rejected count. Ends come from pointAfter and from random points,
+// including ends inside pairs that are only counted.
+TEST(Engine, ConsecutiveRangesGiveTheWholeSearch) {
+    std::mt19937 random(7);
+    for (const auto& [n, h] : {std::pair{6, 2}, std::pair{6, 4}, std::pair{7, 3}, std::pair{7, 5}, std::pair{8, 4},
+                               std::pair{8, 6}}) {
+        loadList(n);
+        ASSERT_TRUE(buildHeightLayers());
+        prepareLayer(h);
+        const HeightLayer& layer = heightLayers[h];
+        const std::int32_t L = layer.count;
+        const std::int32_t R = layer.representativeCount;
+        const SearchRecord whole = search(h, SearchPoint{0, 0, 0});
+        const std::int64_t stopAt = whole.outcome.verdict == SearchVerdict::found ? whole.outcome.rejected : candidateCount(h);
+        for (int cut = 0; cut < 3; ++cut) {
+            SearchPoint p{1, 2, 3};
+            SearchRecord last{};
+            for (int range = 0;; ++range) {
+                ASSERT_LT(range, 200) << "no progress";
+                SearchPoint q{0, 0, 0};
+                if (random() % 3 == 0) {
+                    // A random point at or after p.
+                    for (int attempt = 0; attempt < 50; ++attempt) {
+                        const SearchPoint r{1 + static_cast<std::int32_t>(random() % static_cast<unsigned>(R)),
+                                            2 + static_cast<std::int32_t>(random() % static_cast<unsigned>(L - 3)),
+                                            3 + static_cast<std::int32_t>(random() % static_cast<unsigned>(L - 3))};
+                        if (isSearchPoint(layer, r) && candidatesBefore(layer, r) >= candidatesBefore(layer, p)) {
+                            q = r;
+                            break;
+                        }
+                    }
+                }
+                if (q.i == 0) q = pointAfter(layer, p, 1 + static_cast<std::int64_t>(random() % static_cast<unsigned>(2 * stopAt / 5 + 2)));
+                last = search(h, p, 2, nullptr, q);
+                EXPECT_EQ(last.reportedRejects, last.outcome.rejected);
+                EXPECT_TRUE(last.pointsMatchRejects);
+                if (last.outcome.verdict != SearchVerdict::none) break;
+                ASSERT_EQ(last.outcome.rejected, candidatesBefore(layer, q)) << "n=" << n << " h=" << h << " to " << describe(q);
+                ASSERT_EQ(describe(last.outcome.next), describe(q));
+                if (candidatesBefore(layer, q) == candidateCount(h)) break;
+                p = q;
+            }
+            EXPECT_EQ(describe(last.outcome), describe(whole.outcome)) << "n=" << n << " h=" << h << " cut " << cut;
+        }
+    }
+}
+
+// An end before the start, or outside the layer, is refused; an end equal
+// to the start decides nothing.
+TEST(Engine, RangesThatAreNotRangesOfTheLayer) {
+    loadList(7);
+    ASSERT_TRUE(buildHeightLayers());
+    prepareLayer(3);
+    const HeightLayer& layer = heightLayers[3];
+    EXPECT_EQ(search(3, SearchPoint{1, 5, 9}, 2, nullptr, SearchPoint{1, 4, 9}).outcome.verdict, SearchVerdict::badStart);
+    EXPECT_EQ(search(3, SearchPoint{1, 5, 9}, 2, nullptr, SearchPoint{1, 5, layer.count}).outcome.verdict,
+              SearchVerdict::badStart);
+    const SearchRecord empty = search(3, SearchPoint{1, 5, 9}, 2, nullptr, SearchPoint{1, 5, 9});
+    EXPECT_EQ(empty.outcome.verdict, SearchVerdict::none);
+    EXPECT_EQ(empty.outcome.rejected, candidatesBefore(layer, SearchPoint{1, 5, 9}));
+    EXPECT_EQ(empty.outcome.closures, 0);
 }

@@ -1,0 +1,280 @@
+// quartex-batch under mpirun: one search across processes gives the records
+// of one process, only rank 0 writes, and a signal to mpirun ends the run
+// with the record of the interrupted height. Skipped when the program is
+// built without MPI or mpirun is missing.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <filesystem>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "files.h"
+#include "harness.h"
+
+namespace {
+
+// mpirun's path as CMake found it; empty in a build without MPI.
+const std::string kMpiexec = MPIEXEC;
+
+// Why MPI tests cannot run here, or "" when they can.
+std::string whyNoMpi() {
+    if (kMpiexec.empty()) return "quartex-batch is built without MPI";
+    if (!std::filesystem::exists(kMpiexec)) return kMpiexec + " is missing";
+    return "";
+}
+
+// The options of mpirun for every run: more processes than cores; as
+// root, which Open MPI refuses unless told; and no leak report at the end
+// of a rank in a build with the sanitizers, since Open MPI keeps some of its
+// start-up allocations to the end (a leak of the program's own shows in the
+// single-process tests, which start no MPI).
+std::vector<std::string> mpirunOptions() {
+    std::vector<std::string> options = {"--oversubscribe", "-x", "ASAN_OPTIONS=detect_leaks=0"};
+    if (geteuid() == 0) options.push_back("--allow-run-as-root");
+    return options;
+}
+
+// Runs quartex-batch with the arguments under mpirun with P processes, in a
+// fresh folder.
+ProcessResult runUnderMpi(int processes, const std::vector<std::string>& arguments, int signal = 0,
+                          std::chrono::milliseconds signalAfter = std::chrono::milliseconds(0)) {
+    TempFolder folder;
+    RunOptions options;
+    options.arguments = mpirunOptions();
+    for (const std::string& a : {std::string("-np"), std::to_string(processes), builtProgram("quartex-batch")}) {
+        options.arguments.push_back(a);
+    }
+    options.arguments.insert(options.arguments.end(), arguments.begin(), arguments.end());
+    options.folder = folder.path().string();
+    options.timeout = std::chrono::milliseconds(240000);
+    options.signal = signal;
+    options.signalAfter = signalAfter;
+    ProcessResult result = runProgram(kMpiexec, options);
+    EXPECT_TRUE(folderEntries(folder.path()).empty()) << "files left in the working folder";
+    return result;
+}
+
+ProcessResult runAlone(const std::vector<std::string>& arguments) {
+    TempFolder folder;
+    RunOptions options;
+    options.arguments = arguments;
+    options.folder = folder.path().string();
+    options.timeout = std::chrono::milliseconds(120000);
+    return runProgram(builtProgram("quartex-batch"), options);
+}
+
+std::vector<std::string> splitLines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+}
+
+std::vector<std::string> splitTabs(const std::string& line) {
+    std::vector<std::string> fields;
+    std::istringstream in(line);
+    for (std::string field; std::getline(in, field, '\t');) fields.push_back(field);
+    if (!line.empty() && line.back() == '\t') fields.push_back("");
+    return fields;
+}
+
+// A search record without its last two fields, seconds and threads.
+std::string withoutTimes(const std::string& line) { return line.substr(0, line.rfind('\t', line.rfind('\t') - 1)); }
+
+// The records of n as one process gives them, without times: from the
+// stored records for n = 8 and 9, else from a run of the program.
+std::vector<std::string> singleProcessRecords(int n) {
+    std::vector<std::string> records;
+    if (n >= 8) {
+        for (const std::string& line : splitLines(readFileBytes(BATCH_DIR "/search_records_8_9.tsv"))) {
+            if (line.rfind(std::to_string(n) + "\t", 0) == 0) records.push_back(line);
+        }
+        return records;
+    }
+    const ProcessResult run = runAlone({"search", std::to_string(n), "--quiet"});
+    EXPECT_EQ(run.status, 0) << run.describe() << run.err;
+    const std::vector<std::string> lines = splitLines(run.out);
+    for (std::size_t q = 1; q < lines.size(); ++q) records.push_back(withoutTimes(lines[q]));
+    return records;
+}
+
+// Every height of n = 4 to 8 with P processes: the records of one process;
+// with one thread per worker the threads field counts the workers.
+class BatchMpi : public ::testing::TestWithParam<int> {};
+
+TEST_P(BatchMpi, EveryHeightGivesTheSingleProcessRecords) {
+    const std::string why = whyNoMpi();
+    if (!why.empty()) GTEST_SKIP() << why;
+    const int processes = GetParam();
+    for (int n = 4; n <= 8; ++n) {
+        const ProcessResult run = runUnderMpi(processes, {"search", std::to_string(n), "--threads", "1", "--quiet"});
+        ASSERT_EQ(run.status, 0) << run.describe() << run.err;
+        const std::vector<std::string> expected = singleProcessRecords(n);
+        const std::vector<std::string> lines = splitLines(run.out);
+        ASSERT_EQ(lines.size(), expected.size() + 1) << run.out;
+        EXPECT_EQ(lines[0].substr(0, 2), "n\t");
+        for (std::size_t q = 0; q < expected.size(); ++q) {
+            EXPECT_EQ(withoutTimes(lines[q + 1]), expected[q]) << "n=" << n << " with " << processes << " processes";
+            EXPECT_EQ(splitTabs(lines[q + 1]).back(), std::to_string(processes == 1 ? 1 : processes - 1)) << "threads";
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Processes, BatchMpi, ::testing::Values(1, 2, 3));
+
+// n = 9, every height, three processes: the stored records. Its long
+// height 3 has units that run out of their time and go back in pieces.
+TEST(BatchMpiNine, EveryHeightWithThreeProcesses) {
+    const std::string why = whyNoMpi();
+    if (!why.empty()) GTEST_SKIP() << why;
+    const ProcessResult run = runUnderMpi(3, {"search", "9", "--threads", "1", "--quiet"});
+    ASSERT_EQ(run.status, 0) << run.describe() << run.err;
+    const std::vector<std::string> expected = singleProcessRecords(9);
+    const std::vector<std::string> lines = splitLines(run.out);
+    ASSERT_EQ(lines.size(), expected.size() + 1) << run.out;
+    for (std::size_t q = 0; q < expected.size(); ++q) EXPECT_EQ(withoutTimes(lines[q + 1]), expected[q]);
+}
+
+// Only rank 0 writes: the other commands and the refusals come once, as
+// from one process.
+TEST(BatchMpiOutput, OnlyRankZeroWrites) {
+    const std::string why = whyNoMpi();
+    if (!why.empty()) GTEST_SKIP() << why;
+    const std::vector<std::vector<std::string>> cases = {
+        {"list", "4"},
+        {"generates", "4", "1 0 2 3 4 0", "12|34", "123|4", "13|24"},
+        {"search", "6", "--height", "5"},
+        {"frobnicate"},
+        {"--version"},
+    };
+    for (const std::vector<std::string>& arguments : cases) {
+        const ProcessResult alone = runAlone(arguments);
+        const ProcessResult run = runUnderMpi(3, arguments);
+        EXPECT_EQ(run.out, alone.out) << arguments[0];
+        EXPECT_EQ(run.err.find(alone.err), run.err.rfind(alone.err)) << arguments[0] << " said twice: " << run.err;
+        EXPECT_EQ(run.status == 0, alone.status == 0) << arguments[0] << ": " << run.describe() << run.err;
+    }
+}
+
+// SIGTERM to mpirun reaches every rank: rank 0 writes the record of the
+// running height as INTERRUPTED, says so on standard error and ends with
+// status 143; nothing of the next height is written. Open MPI's mpirun ends
+// with status 1 for any job it was told to end, whatever the ranks return.
+TEST(BatchMpiSignal, SigtermStopsTheRunWithAnInterruptedRecord) {
+    const std::string why = whyNoMpi();
+    if (!why.empty()) GTEST_SKIP() << why;
+    const ProcessResult run = runUnderMpi(3, {"search", "9", "--height", "2,3,4", "--threads", "1", "--quiet"}, SIGTERM,
+                                          std::chrono::milliseconds(2500));
+    ASSERT_TRUE(run.exited) << run.describe();
+    EXPECT_NE(run.status, 0) << run.err;
+    const std::vector<std::string> lines = splitLines(run.out);
+    ASSERT_EQ(lines.size(), 3U) << run.out << run.err;  // header, h = 2, the interrupted h = 3
+    const std::vector<std::string> f = splitTabs(lines[2]);
+    ASSERT_EQ(f.size(), 10U);
+    EXPECT_EQ(f[1], "3");
+    EXPECT_EQ(f[2], "INTERRUPTED");
+    EXPECT_EQ(f[3], "");
+    EXPECT_LT(std::stoll(f[5]), 717717000);
+    EXPECT_NE(run.err.find("interrupted at n = 9 h = 3 after " + f[5] + " of 9231272175"), std::string::npos) << run.err;
+}
+
+}  // namespace
+
+namespace {
+
+// A worker killed in the middle of a search ends the job: mpirun names the
+// rank that died and ends with a failure status; what rank 0 wrote is whole
+// lines.
+TEST(BatchMpiFaults, AWorkerThatDiesEndsTheJob) {
+    const std::string why = whyNoMpi();
+    if (!why.empty()) GTEST_SKIP() << why;
+    TempFolder folder;
+    RunOptions options;
+    std::string mpirun = "'" + kMpiexec + "'";
+    for (const std::string& option : mpirunOptions()) mpirun += " " + option;
+    // The last child of mpirun is the rank with the highest number, a worker.
+    options.arguments = {"-c", mpirun + " -np 3 '" + builtProgram("quartex-batch") +
+                                   "' search 9 --height 3 --threads 1 --quiet & job=$!; sleep 2; "
+                                   "kill -KILL $(pgrep -P $job | tail -n 1); wait $job"};
+    options.folder = folder.path().string();
+    options.timeout = std::chrono::milliseconds(60000);
+    const ProcessResult run = runProgram("/bin/sh", options);
+    ASSERT_TRUE(run.exited) << run.describe();
+    EXPECT_NE(run.status, 0);
+    EXPECT_NE(run.err.find("rank 2"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("signal 9"), std::string::npos) << run.err;
+    EXPECT_TRUE(run.out.empty() || run.out.back() == '\n') << run.out;
+    EXPECT_LE(splitLines(run.out).size(), 1U) << run.out;  // at most the header; h = 3 is not answered
+}
+
+}  // namespace
+
+namespace {
+
+// The record of n = 9 h = 3 without seconds and threads, from the stored
+// answers.
+std::string stored9Height3() {
+    for (const std::string& line : splitLines(readFileBytes(BATCH_DIR "/search_records_8_9.tsv"))) {
+        if (line.rfind("9\t3\t", 0) == 0) return line;
+    }
+    return "";
+}
+
+// A checkpoint does not depend on the number of processes that wrote it: one
+// written under mpirun, stopped by SIGTERM or by the death of a worker,
+// resumes in a single process, and one written by a single process resumes
+// under mpirun; each ends with the record of an uninterrupted run.
+TEST(BatchMpiCheckpoint, MovesBetweenOneAndSeveralProcesses) {
+    const std::string why = whyNoMpi();
+    if (!why.empty()) GTEST_SKIP() << why;
+    TempFolder folder;
+    const std::string checkpoint = (folder / "h3.checkpoint").string();
+    const std::vector<std::string> search = {"search", "9",           "--height",           "3",  "--threads", "1",
+                                             "--quiet", "--checkpoint", checkpoint, "--checkpoint-every", "0.1"};
+
+    // Several processes, stopped by SIGTERM; then one process.
+    const ProcessResult stopped = runUnderMpi(3, search, SIGTERM, std::chrono::milliseconds(4000));
+    ASSERT_TRUE(stopped.exited) << stopped.describe();
+    ASSERT_EQ(splitTabs(splitLines(stopped.out).at(1))[2], "INTERRUPTED") << stopped.out << stopped.err;
+    ProcessResult resumed = runAlone(search);
+    ASSERT_EQ(resumed.status, 0) << resumed.err;
+    EXPECT_EQ(withoutTimes(splitLines(resumed.out).at(1)), stored9Height3());
+
+    // One process, stopped by SIGTERM; then several.
+    std::filesystem::remove(checkpoint);
+    TempFolder here;
+    RunOptions alone;
+    alone.arguments = search;
+    alone.folder = here.path().string();
+    alone.signal = SIGTERM;
+    alone.signalAfter = std::chrono::milliseconds(1500);
+    const ProcessResult single = runProgram(builtProgram("quartex-batch"), alone);
+    ASSERT_EQ(single.status, 143) << single.describe() << single.err;
+    resumed = runUnderMpi(3, search);
+    ASSERT_EQ(resumed.status, 0) << resumed.err;
+    EXPECT_EQ(withoutTimes(splitLines(resumed.out).at(1)), stored9Height3());
+
+    // Several processes, one of which dies: the last checkpoint stays usable.
+    std::filesystem::remove(checkpoint);
+    RunOptions killed;
+    std::string mpirun = "'" + kMpiexec + "'";
+    for (const std::string& option : mpirunOptions()) mpirun += " " + option;
+    std::string arguments;
+    for (const std::string& a : search) arguments += " '" + a + "'";
+    killed.arguments = {"-c", mpirun + " -np 3 '" + builtProgram("quartex-batch") + "'" + arguments +
+                                  " & job=$!; sleep 3; kill -KILL $(pgrep -P $job | tail -n 1); wait $job"};
+    killed.folder = here.path().string();
+    killed.timeout = std::chrono::milliseconds(60000);
+    const ProcessResult died = runProgram("/bin/sh", killed);
+    ASSERT_TRUE(died.exited) << died.describe();
+    EXPECT_NE(died.status, 0);
+    resumed = runAlone(search);
+    ASSERT_EQ(resumed.status, 0) << resumed.err;
+    EXPECT_EQ(withoutTimes(splitLines(resumed.out).at(1)), stored9Height3());
+}
+
+}  // namespace
