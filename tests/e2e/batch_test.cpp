@@ -13,6 +13,7 @@
 
 #include "files.h"
 #include "harness.h"
+#include "records.h"
 
 namespace {
 
@@ -28,33 +29,6 @@ ProcessResult runBatch(const std::vector<std::string>& arguments, const std::str
     // The program reads no list file and writes no file of its own.
     EXPECT_TRUE(folderEntries(folder.path()).empty()) << "files left in the working folder";
     return result;
-}
-
-std::vector<std::string> splitLines(const std::string& text) {
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);) lines.push_back(line);
-    return lines;
-}
-
-std::vector<std::string> splitTabs(const std::string& line) {
-    std::vector<std::string> fields;
-    std::size_t start = 0;
-    for (;;) {
-        const std::size_t tab = line.find('\t', start);
-        fields.push_back(line.substr(start, tab == std::string::npos ? std::string::npos : tab - start));
-        if (tab == std::string::npos) return fields;
-        start = tab + 1;
-    }
-}
-
-// The first eight fields of a search record: everything but seconds and
-// threads, which change from run to run.
-std::string withoutTimes(const std::string& line) {
-    const std::vector<std::string> f = splitTabs(line);
-    std::string out;
-    for (std::size_t q = 0; q < 8 && q < f.size(); ++q) out += (q ? "\t" : "") + f[q];
-    return out;
 }
 
 const std::string kSearchHeader = "n\th\tverdict\ttrial\tcandidates\trejected\tset\tranks\tseconds\tthreads";
@@ -120,10 +94,7 @@ TEST_P(BatchSearchLarge, GivesTheStoredRecords) {
     const int n = GetParam();
     const ProcessResult run = runBatch({"search", std::to_string(n), "--height", "all", "--threads", "2", "--quiet"});
     ASSERT_EQ(run.status, 0) << run.describe() << run.err;
-    std::vector<std::string> expected;
-    for (const std::string& line : splitLines(readFileBytes(BATCH_DIR "/search_records_8_9.tsv"))) {
-        if (line.rfind(std::to_string(n) + "\t", 0) == 0) expected.push_back(line);
-    }
+    const std::vector<std::string> expected = storedRecords(n);
     const std::vector<std::string> lines = splitLines(run.out);
     ASSERT_EQ(lines.size(), expected.size() + 1) << run.out;
     for (std::size_t q = 0; q < expected.size(); ++q) {
@@ -345,12 +316,7 @@ namespace {
 
 // The record of n = 9 h = 3 without seconds and threads, from the stored
 // answers.
-std::string storedRecordOf9Height3() {
-    for (const std::string& line : splitLines(readFileBytes(BATCH_DIR "/search_records_8_9.tsv"))) {
-        if (line.rfind("9\t3\t", 0) == 0) return line;
-    }
-    return "";
-}
+std::string storedRecordOf9Height3() { return storedRecords(9, 3).at(0); }
 
 ProcessResult runInFolder(const TempFolder& folder, const std::vector<std::string>& arguments, int signal = 0,
                           std::chrono::milliseconds after = std::chrono::milliseconds(0)) {

@@ -14,6 +14,7 @@
 
 #include "files.h"
 #include "harness.h"
+#include "records.h"
 
 namespace {
 
@@ -67,34 +68,11 @@ ProcessResult runAlone(const std::vector<std::string>& arguments) {
     return runProgram(builtProgram("quartex-batch"), options);
 }
 
-std::vector<std::string> splitLines(const std::string& text) {
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);) lines.push_back(line);
-    return lines;
-}
-
-std::vector<std::string> splitTabs(const std::string& line) {
-    std::vector<std::string> fields;
-    std::istringstream in(line);
-    for (std::string field; std::getline(in, field, '\t');) fields.push_back(field);
-    if (!line.empty() && line.back() == '\t') fields.push_back("");
-    return fields;
-}
-
-// A search record without its last two fields, seconds and threads.
-std::string withoutTimes(const std::string& line) { return line.substr(0, line.rfind('\t', line.rfind('\t') - 1)); }
-
 // The records of n as one process gives them, without times: from the
 // stored records for n = 8 and 9, else from a run of the program.
 std::vector<std::string> singleProcessRecords(int n) {
     std::vector<std::string> records;
-    if (n >= 8) {
-        for (const std::string& line : splitLines(readFileBytes(BATCH_DIR "/search_records_8_9.tsv"))) {
-            if (line.rfind(std::to_string(n) + "\t", 0) == 0) records.push_back(line);
-        }
-        return records;
-    }
+    if (n >= 8) return storedRecords(n);
     const ProcessResult run = runAlone({"search", std::to_string(n), "--quiet"});
     EXPECT_EQ(run.status, 0) << run.describe() << run.err;
     const std::vector<std::string> lines = splitLines(run.out);
@@ -215,15 +193,6 @@ TEST(BatchMpiFaults, AWorkerThatDiesEndsTheJob) {
 
 namespace {
 
-// The record of n = 9 h = 3 without seconds and threads, from the stored
-// answers.
-std::string stored9Height3() {
-    for (const std::string& line : splitLines(readFileBytes(BATCH_DIR "/search_records_8_9.tsv"))) {
-        if (line.rfind("9\t3\t", 0) == 0) return line;
-    }
-    return "";
-}
-
 // A checkpoint does not depend on the number of processes that wrote it: one
 // written under mpirun, stopped by SIGTERM or by the death of a worker,
 // resumes in a single process, and one written by a single process resumes
@@ -242,7 +211,7 @@ TEST(BatchMpiCheckpoint, MovesBetweenOneAndSeveralProcesses) {
     ASSERT_EQ(splitTabs(splitLines(stopped.out).at(1))[2], "INTERRUPTED") << stopped.out << stopped.err;
     ProcessResult resumed = runAlone(search);
     ASSERT_EQ(resumed.status, 0) << resumed.err;
-    EXPECT_EQ(withoutTimes(splitLines(resumed.out).at(1)), stored9Height3());
+    EXPECT_EQ(withoutTimes(splitLines(resumed.out).at(1)), storedRecords(9, 3).at(0));
 
     // One process, stopped by SIGTERM; then several.
     std::filesystem::remove(checkpoint);
@@ -256,7 +225,7 @@ TEST(BatchMpiCheckpoint, MovesBetweenOneAndSeveralProcesses) {
     ASSERT_EQ(single.status, 143) << single.describe() << single.err;
     resumed = runUnderMpi(3, search);
     ASSERT_EQ(resumed.status, 0) << resumed.err;
-    EXPECT_EQ(withoutTimes(splitLines(resumed.out).at(1)), stored9Height3());
+    EXPECT_EQ(withoutTimes(splitLines(resumed.out).at(1)), storedRecords(9, 3).at(0));
 
     // Several processes, one of which dies: the last checkpoint stays usable.
     std::filesystem::remove(checkpoint);
@@ -274,7 +243,7 @@ TEST(BatchMpiCheckpoint, MovesBetweenOneAndSeveralProcesses) {
     EXPECT_NE(died.status, 0);
     resumed = runAlone(search);
     ASSERT_EQ(resumed.status, 0) << resumed.err;
-    EXPECT_EQ(withoutTimes(splitLines(resumed.out).at(1)), stored9Height3());
+    EXPECT_EQ(withoutTimes(splitLines(resumed.out).at(1)), storedRecords(9, 3).at(0));
 }
 
 }  // namespace

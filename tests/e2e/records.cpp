@@ -1,0 +1,39 @@
+#include "records.h"
+
+#include <sstream>
+
+#include "files.h"
+
+std::vector<std::string> splitLines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+}
+
+std::vector<std::string> splitTabs(const std::string& line) {
+    std::vector<std::string> fields;
+    std::size_t start = 0;
+    for (;;) {
+        const std::size_t tab = line.find('\t', start);
+        fields.push_back(line.substr(start, tab == std::string::npos ? std::string::npos : tab - start));
+        if (tab == std::string::npos) return fields;
+        start = tab + 1;
+    }
+}
+
+std::string withoutTimes(const std::string& line) {
+    const std::vector<std::string> f = splitTabs(line);
+    std::string out;
+    for (std::size_t q = 0; q < 8 && q < f.size(); ++q) out += (q ? "\t" : "") + f[q];
+    return out;
+}
+
+std::vector<std::string> storedRecords(int n, int h) {
+    const std::string prefix = std::to_string(n) + "\t" + (h > 0 ? std::to_string(h) + "\t" : "");
+    std::vector<std::string> records;
+    for (const std::string& line : splitLines(readFileBytes(BATCH_DIR "/search_records_8_9.tsv"))) {
+        if (line.rfind(prefix, 0) == 0) records.push_back(line);
+    }
+    return records;
+}
