@@ -1,7 +1,5 @@
 #include "commands.h"
 
-#include "checkpoint.h"
-
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -10,6 +8,7 @@
 #include <iostream>
 #include <memory>
 
+#include "checkpoint.h"
 #include "distributed.h"
 #include "engine.h"
 #include "enginelattice.h"
@@ -251,7 +250,7 @@ int searchOneHeight(const SearchOptions& options, const BatchList& list, std::in
         outcome = SearchOutcome{SearchVerdict::found, {0, 0, 0, 0}, saved.rejected, 0, saved.point};
         for (int q = 0; q < 4; ++q) outcome.position[q] = saved.position[q];
     } else {
-        const SearchPoint start = saved.rejected > 0 || saved.point.i > 0 ? saved.point : SearchPoint{1, 2, 3};
+        const SearchPoint start = saved.point.i > 0 ? saved.point : SearchPoint{1, 2, 3};
         const SearchRequest request{h,     options.threads, &stopRequested, onSearchCommit, &run, start,
                                     &list.lattice, &layer};
         outcome = runSearch(request);

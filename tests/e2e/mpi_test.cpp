@@ -104,18 +104,24 @@ TEST_P(BatchMpi, EveryHeightGivesTheSingleProcessRecords) {
 
 INSTANTIATE_TEST_SUITE_P(Processes, BatchMpi, ::testing::Values(1, 2, 3));
 
-// n = 9, every height, three processes: the stored records. Its long
-// height 3 has units that run out of their time and go back in pieces.
-TEST(BatchMpiNine, EveryHeightWithThreeProcesses) {
+// n = 9, every height, with two and three processes: the stored records.
+// Its long height 3 has units that run out of their time and go back in
+// pieces.
+class BatchMpiNine : public ::testing::TestWithParam<int> {};
+
+TEST_P(BatchMpiNine, EveryHeightGivesTheStoredRecords) {
     const std::string why = whyNoMpi();
     if (!why.empty()) GTEST_SKIP() << why;
-    const ProcessResult run = runUnderMpi(3, {"search", "9", "--threads", "1", "--quiet"});
+    const int processes = GetParam();
+    const ProcessResult run = runUnderMpi(processes, {"search", "9", "--threads", "1", "--quiet"});
     ASSERT_EQ(run.status, 0) << run.describe() << run.err;
     const std::vector<std::string> expected = singleProcessRecords(9);
     const std::vector<std::string> lines = splitLines(run.out);
     ASSERT_EQ(lines.size(), expected.size() + 1) << run.out;
     for (std::size_t q = 0; q < expected.size(); ++q) EXPECT_EQ(withoutTimes(lines[q + 1]), expected[q]);
 }
+
+INSTANTIATE_TEST_SUITE_P(Processes, BatchMpiNine, ::testing::Values(2, 3));
 
 // Only rank 0 writes: the other commands and the refusals come once, as
 // from one process.
