@@ -40,6 +40,7 @@
 
 #include "interrupt.h"
 #include "enginelattice.h"
+#include "layerview.h"
 #include "memory_list.h"
 #include "status.h"
 
@@ -115,6 +116,7 @@ struct WorkerState {
     const BatchList* list;      // built like rank 0's
     EngineLayer layer;          // of the height of the last unit
     std::int32_t layerHeight;   // 0 before the first unit
+    PreparedView prepared;      // the engine's view of that layer, kept from unit to unit
     std::vector<Cancel> cancels;
     std::int64_t serial;        // of the running unit
     std::int64_t first;         // candidatesBefore its start
@@ -201,6 +203,7 @@ void decideUnit(WorkerState& s, const std::int64_t* u, int threads, std::int64_t
     s.lastPoll = s.started;
     SearchRequest request{h, threads, &s.stop, onUnitCommit, &s, from, &s.list->lattice, &layer};
     request.end = to;
+    request.prepared = &s.prepared;
     const SearchOutcome outcome = runSearchEngine(request);
     result[rMicros] = static_cast<std::int64_t>(secondsSince(s.started) * 1e6);
     if (outcome.verdict == SearchVerdict::badStart) abortJob("internal error: the engine refused a unit");

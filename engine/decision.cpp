@@ -67,7 +67,7 @@ TaskResult runTask(const SearchContext& context, const Task& task, Worker& w, st
         result.rejects = task.candidates;
         return result;
     }
-    const LayerView& view = context.view;
+    const LayerView& view = *context.view;
     const EngineLattice& lattice = *view.lattice;
     const BlockIndex& index = lattice.blocks;
     const std::int32_t L = view.L;

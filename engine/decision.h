@@ -21,7 +21,7 @@
 // The state of one search that its workers share: created by runSearchEngine
 // for each run and passed to the procedures that read it.
 struct SearchContext {
-    LayerView view;
+    const LayerView* view;                 // the run's own, or a caller's prepared one
     std::atomic<std::int64_t> firstFound;  // the earliest task that found a generating set; -1 ends every task
     const std::atomic<bool>* stop;         // the request's stop flag; may be nullptr
 };

@@ -44,11 +44,27 @@ SearchOutcome runSearchEngine(const SearchRequest& request) {
     }
 
     if (fromList) prepareLatticeOfList(ownLattice);
+    const EngineLattice& lattice = fromList ? ownLattice : *request.lattice;
+    // The caller's prepared view serves again when it was made for this
+    // lattice and layer; otherwise the view is prepared here.
+    LayerView ownView;
+    PreparedView* kept = fromList ? nullptr : request.prepared;
+    const bool keptFits = kept != nullptr && kept->lattice == &lattice && kept->h == request.h &&
+                          kept->L == layer.L && kept->R == layer.R;
+    if (kept != nullptr && !keptFits) {
+        prepareView(kept->view, lattice, layer);
+        kept->lattice = &lattice;
+        kept->h = request.h;
+        kept->L = layer.L;
+        kept->R = layer.R;
+    } else if (kept == nullptr) {
+        prepareView(ownView, lattice, layer);
+    }
     SearchContext context;
-    prepareView(context.view, fromList ? ownLattice : *request.lattice, layer);
+    context.view = kept != nullptr ? &kept->view : &ownView;
     context.firstFound.store(std::numeric_limits<std::int64_t>::max());
     context.stop = request.stop;
-    const LayerView& view = context.view;
+    const LayerView& view = *context.view;
     int threads = request.threads;
     if (threads <= 0) threads = static_cast<int>(std::max(1U, std::thread::hardware_concurrency()));
 

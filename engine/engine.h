@@ -24,6 +24,7 @@
 struct HeightLayer;
 struct EngineLattice;
 struct EngineLayer;
+struct PreparedView;
 
 // A place in the candidate order: the candidates (i, j, k, l) before (i, j, k, k + 1) in
 // lexicographic order of layer positions.
@@ -63,6 +64,9 @@ struct SearchRequest {
     // The search decides only the candidates before it; {0, 0, 0}: the end
     // of the layer.
     SearchPoint end{0, 0, 0};
+    // With a lattice and a layer: a view of the layer that the caller keeps
+    // from one search of it to the next (layerview.h), or nullptr.
+    PreparedView* prepared = nullptr;
 };
 
 enum class SearchVerdict {

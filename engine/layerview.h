@@ -25,3 +25,16 @@ struct LayerView {
 // Fills view from the layer (in search order) of the lattice, which view
 // keeps a pointer to.
 void prepareView(LayerView& view, const EngineLattice& lattice, const EngineLayer& layer);
+
+// A prepared view kept by a caller that searches one layer in many short
+// ranges (the work units of a search across processes), so that the layer is
+// prepared once and not for every range. It names what it was prepared for:
+// the lattice, the height and the layer's size and representatives (a
+// caller keeps one layer per height of a lattice).
+struct PreparedView {
+    LayerView view;
+    const EngineLattice* lattice = nullptr;  // nullptr: nothing prepared yet
+    std::int32_t h = 0;
+    LayerPosition L = 0;
+    LayerPosition R = 0;
+};
