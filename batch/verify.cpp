@@ -89,17 +89,6 @@ bool insert(KeySet& set, std::uint64_t key) {
     }
 }
 
-// B(n), the number of partitions of {1,...,n}, by the Bell triangle.
-std::uint64_t partitionCount(int n) {
-    std::vector<std::uint64_t> row{1};
-    for (int k = 1; k <= n; ++k) {
-        std::vector<std::uint64_t> next{row.back()};
-        for (const std::uint64_t v : row) next.push_back(next.back() + v);
-        row = next;
-    }
-    return row.front();
-}
-
 bool isAtom(const Blocks& b, int n) {
     int pairs = 0;
     for (int e = 0; e < n; ++e) pairs += __builtin_popcount(b.of[e]) - 1;
@@ -115,7 +104,7 @@ bool generatesByWords(const WideWord* words, int count, int n) {
     const std::int32_t atomTotal = n * (n - 1) / 2;
     // Every partition fits at under half load.
     std::uint64_t capacity = 64;
-    while (capacity < 2 * partitionCount(n)) capacity *= 2;
+    while (capacity < 2 * static_cast<std::uint64_t>(bellNumber(n))) capacity *= 2;
     KeySet set{std::vector<std::uint64_t>(capacity, 0), capacity - 1};
     std::vector<Blocks> members;
     std::int32_t atoms = 0;

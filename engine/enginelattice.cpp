@@ -13,8 +13,10 @@ void setLatticeWord(EngineLattice& lattice, Rank r, const std::uint8_t* bytes, i
     setBlocksOfWord(lattice.blocks, r, bytes, length);
 }
 
-bool finishLattice(EngineLattice& lattice) {
-    if (!finishBlockIndex(lattice.blocks)) return false;
+namespace {
+
+// The per-rank facts of a lattice whose block index is complete.
+void fillLatticeFacts(EngineLattice& lattice) {
     const std::int32_t n = lattice.n;
     const std::size_t slots = static_cast<std::size_t>(lattice.listCount) + 1;
     lattice.height.assign(slots, 0);
@@ -32,14 +34,21 @@ bool finishLattice(EngineLattice& lattice) {
         if (blocks == n) lattice.bottom = r;
         if (blocks == 1) lattice.top = r;
     }
+}
+
+}  // namespace
+
+bool finishLattice(EngineLattice& lattice) {
+    if (!finishBlockIndex(lattice.blocks)) return false;
+    fillLatticeFacts(lattice);
     return true;
 }
 
 void prepareLatticeOfList(EngineLattice& lattice) {
-    const PartitionList& list = partitionList;
-    startLattice(lattice, list.n, list.listCount);
-    for (Rank r = 1; r <= list.listCount; ++r) setLatticeWord(lattice, r, list.word[r].at, kWordLength);
-    finishLattice(lattice);
+    buildBlockIndexOfList(lattice.blocks);
+    lattice.n = partitionList.n;
+    lattice.listCount = partitionList.listCount;
+    fillLatticeFacts(lattice);
 }
 
 void blockSizesOf(const EngineLattice& lattice, Rank r, std::int32_t* sizes) {
