@@ -5,6 +5,7 @@
 
 #include "console.h"
 #include "generation.h"
+#include "list_engine.h"
 #include "list.h"
 
 std::FILE* askSizeAndOpen(const AnalyserVariant& variant) {
@@ -66,10 +67,14 @@ void loadListOrStop(std::FILE* file) {
 
 void runAnalyser(const AnalyserVariant& variant) {
     loadListOrStop(askSizeAndOpen(variant));
+    // The engine's view of the list, built once for whichever question
+    // comes; static, as it lives until the program ends.
+    static ListEngine engine;
+    buildListEngine(engine);
     if (chooseMode() == 'a') {
-        runGenerationTest();
+        runGenerationTest(engine);
     } else {
-        runHorizontalQuestion(variant.tableOffer);
+        runHorizontalQuestion(variant.tableOffer, engine);
     }
     writePrompt("   Hit <enter> to abandon.");
     waitForEnter();

@@ -32,12 +32,11 @@ void readSetX(PartitionSet& x) {
     writeLine("Computing [X] has been started, please wait ...");
 }
 
-void runGenerationTest() {
+void runGenerationTest(const ListEngine& engine) {
     readSetX(setX);
-    // The lattice and the closure are sized for the loaded list, once for
-    // the one question of the run.
-    EngineLattice lattice;
-    prepareLatticeOfList(lattice);
+    const EngineLattice& lattice = engine.lattice;
+    // The closure is sized for the loaded list, once for the one question of
+    // the run.
     FastClosure closure;
     prepareClosure(closure, lattice);
     const std::int32_t size = sublatticeSize(closure, lattice, setX.ranks + 1, setX.count);

@@ -59,7 +59,7 @@ void progressDot(char mark) {
     flushConsole();
 }
 
-void runHorizontalQuestion(TableOffer offer) {
+void runHorizontalQuestion(TableOffer offer, ListEngine& engine) {
     if (!buildHeightLayers()) fatalError("Internal error 1");
     const std::int32_t n = partitionList.n;
     writeLine("The program is going to decide whether there is a horizontal");
@@ -70,7 +70,7 @@ void runHorizontalQuestion(TableOffer offer) {
         height = readInteger();
     } while (height < 1 || height > n - 2);
     runClock(true);
-    searchHorizontalGeneratingSet(height, nullptr);
+    searchHorizontalGeneratingSet(height, nullptr, engine);
 }
 
 void countRejects(std::int64_t rejects) {
@@ -89,7 +89,7 @@ void countRejects(std::int64_t rejects) {
     }
 }
 
-void searchHorizontalGeneratingSet(std::int32_t h, CloseProcedure close) {
+void searchHorizontalGeneratingSet(std::int32_t h, CloseProcedure close, ListEngine& engine) {
     const PartitionList& list = partitionList;
     trialCount = 0;
     dotCount = 0;
@@ -107,9 +107,12 @@ void searchHorizontalGeneratingSet(std::int32_t h, CloseProcedure close) {
 
     bool found = false;
     if (close == nullptr) {
-        const SearchRequest request{h, 0, nullptr,
-                                    [](void*, std::int64_t rejects, SearchPoint) { countRejects(rejects); }, nullptr,
-                                    SearchPoint{0, 0, 0}};
+        layerOfHeightLayer(layer, engine.layer);
+        SearchRequest request{h, 0, nullptr,
+                              [](void*, std::int64_t rejects, SearchPoint) { countRejects(rejects); }, nullptr,
+                              SearchPoint{0, 0, 0}};
+        request.lattice = &engine.lattice;
+        request.layer = &engine.layer;
         const SearchOutcome result = runSearchEngine(request);
         found = result.verdict == SearchVerdict::found;
         if (found) {

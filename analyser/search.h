@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "closure.h"
+#include "list_engine.h"
 
 // The closure the search applies to each candidate set.
 using CloseProcedure = void (*)(PartitionSet& set);
@@ -23,17 +24,18 @@ extern std::int64_t candidateTotal;
 // Question (b) from the building of the layers to the verdict: the two
 // introductory lines, the table offer (when offer is not nullptr), the height
 // question (1 <= h <= n - 2, asked again otherwise), the run clock and the
-// search.
-void runHorizontalQuestion(TableOffer offer);
+// search on engine.
+void runHorizontalQuestion(TableOffer offer, ListEngine& engine);
 
 // Tries the candidates {p(i), p(j), p(k), p(l)} of layer h, i <= R and
 // i < j < k < l, in lexicographic order, and prints
 // the announcement, the progress dots, the verdict and the run clock's
 // closing lines. A layer of fewer than four partitions ends the program with
 // "Too small layer, halting". close is the closure of the plain search, which
-// closes every candidate in turn; nullptr selects the fast engine, which
-// decides the same candidates the same way.
-void searchHorizontalGeneratingSet(std::int32_t h, CloseProcedure close);
+// closes every candidate in turn; nullptr selects the fast engine on
+// engine.lattice, which decides the same candidates the same way (it writes
+// engine.layer).
+void searchHorizontalGeneratingSet(std::int32_t h, CloseProcedure close, ListEngine& engine);
 
 // Counts one rejected candidate; writes mark after every dotPeriod-th and the
 // marker "(" + trialCount + "-th  out of " + candidateTotal + ") " after every

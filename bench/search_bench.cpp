@@ -13,6 +13,7 @@
 #include "engine.h"
 #include "layers.h"
 #include "list.h"
+#include "list_engine.h"
 #include "search.h"
 #include "table.h"
 
@@ -39,19 +40,25 @@ int main(int argc, char** argv) {
     const std::int64_t total = candidateCount(h);
     if (mode == "table") fillOperationTable();
     const auto start = std::chrono::steady_clock::now();
+    static ListEngine engine;  // the plain search takes it too, unused
     bool found = false;
     std::int64_t trial = 0;
     std::int64_t closures = -1;
     std::int64_t decided = 0;
     if (mode == "fast") {
-        const SearchOutcome r = runSearchEngine(SearchRequest{h, threads, nullptr, nullptr, nullptr, SearchPoint{0, 0, 0}});
+        buildListEngine(engine);
+        layerOfHeightLayer(heightLayers[h], engine.layer);
+        SearchRequest request{h, threads, nullptr, nullptr, nullptr, SearchPoint{0, 0, 0}};
+        request.lattice = &engine.lattice;
+        request.layer = &engine.layer;
+        const SearchOutcome r = runSearchEngine(request);
         found = r.verdict == SearchVerdict::found;
         trial = r.rejected + 1;
         closures = r.closures;
         decided = r.rejected + (found ? 1 : 0);
     } else {
         candidateTotal = total;
-        searchHorizontalGeneratingSet(h, mode == "table" ? closeSetByTable : closeSet);
+        searchHorizontalGeneratingSet(h, mode == "table" ? closeSetByTable : closeSet, engine);
         found = trialCount < total;
         trial = trialCount + 1;
         decided = found ? trial : total;

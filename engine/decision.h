@@ -74,7 +74,7 @@ TaskResult runTask(const SearchContext& context, const Task& task, Worker& w, st
 // A member at position q (in place of j, k or l) whose type has its
 // representative before p(i). Mapping that member onto its representative
 // gives a 4-set with the same verdict that is tried in the form whose first
-// member is the earliest representative of its members' types (layers.h),
+// member is the earliest representative of its members' types (orderLayer),
 // a candidate with a first member before p(i), tried before.
 inline bool repeatsEarlierType(const LayerView& view, std::int32_t q, std::int32_t i) {
     return view.typeRep[q] < i;

@@ -13,23 +13,19 @@
 #include "decision.h"
 #include "enginelattice.h"
 #include "fastclosure.h"
-#include "layers.h"
 #include "layerview.h"
-#include "list.h"
 #include "tasks.h"
 
 // The scheduler: worker threads take the tasks in order from one source and
 // leave their results in a window of slots; this thread commits the results
 // in task order, calls onCommit and watches the stop flag.
 SearchOutcome runSearchEngine(const SearchRequest& request) {
-    // Without a lattice and a layer from the caller, the run builds them from
-    // the loaded list and its prepared height layer.
-    const bool fromList = request.lattice == nullptr || request.layer == nullptr;
-    EngineLattice ownLattice;
-    EngineLayer ownLayer;
-    if (fromList) layerOfHeightLayer(heightLayers[request.h], ownLayer);
-    const EngineLayer& layer = fromList ? ownLayer : *request.layer;
     SearchOutcome outcome{SearchVerdict::none, {0, 0, 0, 0}, 0, 0, request.start};
+    if (request.lattice == nullptr || request.layer == nullptr) {
+        outcome.verdict = SearchVerdict::badStart;
+        return outcome;
+    }
+    const EngineLayer& layer = *request.layer;
     const SearchPoint end = request.end.i == 0 ? searchEnd(layer) : request.end;
     if (!isSearchPoint(layer, request.start) || !isSearchPoint(layer, end) ||
         candidatesBefore(layer, end) < candidatesBefore(layer, request.start)) {
@@ -43,12 +39,11 @@ SearchOutcome runSearchEngine(const SearchRequest& request) {
         request.onCommit(request.context, outcome.rejected, outcome.next);
     }
 
-    if (fromList) prepareLatticeOfList(ownLattice);
-    const EngineLattice& lattice = fromList ? ownLattice : *request.lattice;
+    const EngineLattice& lattice = *request.lattice;
     // The caller's prepared view serves again when it was made for this
     // lattice and layer; otherwise the view is prepared here.
     LayerView ownView;
-    PreparedView* kept = fromList ? nullptr : request.prepared;
+    PreparedView* kept = request.prepared;
     const bool keptFits = kept != nullptr && kept->lattice == &lattice && kept->h == request.h &&
                           kept->L == layer.L && kept->R == layer.R;
     if (kept != nullptr && !keptFits) {

@@ -21,7 +21,6 @@
 #include <atomic>
 #include <cstdint>
 
-struct HeightLayer;
 struct EngineLattice;
 struct EngineLayer;
 struct PreparedView;
@@ -50,22 +49,21 @@ struct SearchPoint { std::int32_t i, j, k; };
 using CommitCallback = void (*)(void* context, std::int64_t rejects, SearchPoint next);
 
 struct SearchRequest {
-    std::int32_t h;                  // the layer of heightLayers to search; prepared by the caller
+    std::int32_t h;                  // the height of the layer searched
     int threads;                     // worker threads; 0: one per hardware thread
     const std::atomic<bool>* stop;   // when set, the search ends early; may be nullptr
     CommitCallback onCommit;         // may be nullptr
     void* context;                   // handed to onCommit
     SearchPoint start;               // where the search begins; candidates before it count as rejected
     // The lattice and the layer to search, built by the caller for any n up
-    // to 11 (enginelattice.h); both nullptr: the run builds them from the
-    // loaded partitionList and the prepared heightLayers[h].
+    // to 11 (enginelattice.h); the search is refused (badStart) without them.
     const EngineLattice* lattice = nullptr;
     const EngineLayer* layer = nullptr;
     // The search decides only the candidates before it; {0, 0, 0}: the end
     // of the layer.
     SearchPoint end{0, 0, 0};
-    // With a lattice and a layer: a view of the layer that the caller keeps
-    // from one search of it to the next (layerview.h), or nullptr.
+    // A view of the layer that the caller keeps from one search of it to the
+    // next (layerview.h), or nullptr.
     PreparedView* prepared = nullptr;
 };
 
@@ -73,8 +71,8 @@ enum class SearchVerdict {
     found,     // a generating set: the first in candidate order from the start
     none,      // every candidate from the start up to the end rejected
     stopped,   // the stop flag ended the search; rejected counts the candidates decided in order
-    badStart,  // the start or the end is not a point of the layer, or the end comes before the start;
-               // nothing was searched
+    badStart,  // no lattice or layer, the start or the end is not a point of the layer, or the end
+               // comes before the start; nothing was searched
 };
 
 struct SearchOutcome {
@@ -85,8 +83,7 @@ struct SearchOutcome {
     SearchPoint next;          // the last point reported to onCommit: where a stopped search resumes
 };
 
-// Searches the layer (request.layer, or the prepared heightLayers[request.h])
-// from request.start up to, not including, request.end. A search cut at an
+// Searches request.layer of request.lattice from request.start up to, not including, request.end. A search cut at an
 // end counts as rejected only the candidates before it, so that consecutive
 // ranges searched one after the other add up to the whole search: outcome
 // none with rejected equal to candidatesBefore(end), and next the end.
@@ -95,19 +92,16 @@ struct SearchOutcome {
 SearchOutcome runSearchEngine(const SearchRequest& request);
 
 // The end point {R + 1, R + 2, R + 3} of the prepared layer.
-SearchPoint searchEnd(const HeightLayer& layer);
 SearchPoint searchEnd(const EngineLayer& layer);
 
 // True when p is a point a search of the prepared layer can start from
 // (see SearchPoint).
-bool isSearchPoint(const HeightLayer& layer, SearchPoint p);
 bool isSearchPoint(const EngineLayer& layer, SearchPoint p);
 
 // The number of candidates of the prepared layer before the point p; -1 when
 // p is not a search point. With the candidates counted by their first three
 // positions: the sum of C(L - i', 3) for i' < i, of C(L - j', 2) for
 // i < j' < j and of L - k' for j < k' < k, each sum in closed form.
-std::int64_t candidatesBefore(const HeightLayer& layer, SearchPoint p);
 std::int64_t candidatesBefore(const EngineLayer& layer, SearchPoint p);
 
 // The first point of the prepared layer at or after the candidate that comes
@@ -115,5 +109,4 @@ std::int64_t candidatesBefore(const EngineLayer& layer, SearchPoint p);
 // cutting the layer into ranges of about that many candidates (more when a
 // pair's run is cut only at its (i, j, k)). The end when that is past the last
 // candidate; p itself when candidates <= 0. p is a point of the layer.
-SearchPoint pointAfter(const HeightLayer& layer, SearchPoint p, std::int64_t candidates);
 SearchPoint pointAfter(const EngineLayer& layer, SearchPoint p, std::int64_t candidates);

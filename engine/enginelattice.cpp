@@ -1,7 +1,5 @@
 #include "enginelattice.h"
 
-#include "layers.h"
-#include "list.h"
 
 void startLattice(EngineLattice& lattice, std::int32_t n, Rank count) {
     startBlockIndex(lattice.blocks, n, count);
@@ -13,9 +11,6 @@ void setLatticeWord(EngineLattice& lattice, Rank r, const std::uint8_t* bytes, i
     setBlocksOfWord(lattice.blocks, r, bytes, length);
 }
 
-namespace {
-
-// The per-rank facts of a lattice whose block index is complete.
 void fillLatticeFacts(EngineLattice& lattice) {
     const std::int32_t n = lattice.n;
     const std::size_t slots = static_cast<std::size_t>(lattice.listCount) + 1;
@@ -36,19 +31,10 @@ void fillLatticeFacts(EngineLattice& lattice) {
     }
 }
 
-}  // namespace
-
 bool finishLattice(EngineLattice& lattice) {
     if (!finishBlockIndex(lattice.blocks)) return false;
     fillLatticeFacts(lattice);
     return true;
-}
-
-void prepareLatticeOfList(EngineLattice& lattice) {
-    buildBlockIndexOfList(lattice.blocks);
-    lattice.n = partitionList.n;
-    lattice.listCount = partitionList.listCount;
-    fillLatticeFacts(lattice);
 }
 
 void blockSizesOf(const EngineLattice& lattice, Rank r, std::int32_t* sizes) {
@@ -57,12 +43,6 @@ void blockSizesOf(const EngineLattice& lattice, Rank r, std::int32_t* sizes) {
     for (int x = 0; x < lattice.n; ++x) {
         if (__builtin_ctz(masks[x]) == x) ++sizes[__builtin_popcount(masks[x])];
     }
-}
-
-void layerOfHeightLayer(const HeightLayer& prepared, EngineLayer& layer) {
-    layer.L = prepared.count;
-    layer.R = prepared.representativeCount;
-    layer.ranks.assign(prepared.ranks, prepared.ranks + prepared.count + 1);
 }
 
 namespace {

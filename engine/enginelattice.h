@@ -1,8 +1,8 @@
 // The lattice Eq(n) of one run as the engine reads it, and the layer of one
 // search: built once per run for the n at hand (4 to 11), sized for it, and
-// only read while workers search. The dialogue programs build both from
-// their loaded list and height layers; quartex-batch from the list it builds
-// in memory.
+// only read while workers search. The caller builds both: the dialogue
+// programs from their loaded list and height layers, quartex-batch from the
+// list it builds in memory.
 #pragma once
 
 #include <cstdint>
@@ -10,8 +10,6 @@
 
 #include "blocks.h"
 #include "capacity.h"
-
-struct HeightLayer;
 
 struct EngineLattice {
     BlockIndex blocks;                  // masks and rank lookup (blocks.h)
@@ -32,8 +30,9 @@ void setLatticeWord(EngineLattice& lattice, Rank r, const std::uint8_t* bytes, i
 // partition.
 bool finishLattice(EngineLattice& lattice);
 
-// The lattice of the loaded partitionList (n <= 9).
-void prepareLatticeOfList(EngineLattice& lattice);
+// The per-rank facts (height, atoms, bottom, top) of a lattice whose n,
+// listCount and complete block index are set. Writes those facts only.
+void fillLatticeFacts(EngineLattice& lattice);
 
 // The number of blocks of each size of rank r: sizes[s] for s = 1..n.
 void blockSizesOf(const EngineLattice& lattice, Rank r, std::int32_t* sizes);
@@ -46,10 +45,7 @@ struct EngineLayer {
     LayerPosition R;          // representatives at positions 1..R
 };
 
-// The prepared dialogue layer as an EngineLayer.
-void layerOfHeightLayer(const HeightLayer& prepared, EngineLayer& layer);
-
-// The layer of height h in the order of a prepared HeightLayer (layers.h):
+// The layer of height h in the order of the dialogue's prepared layers:
 // the ranks of height h ascending, then the lowest-ranked partition of each
 // block-size type moved to the front by the same exchanges, so that for
 // n <= 9 it equals the dialogue's prepared layer.

@@ -2,7 +2,6 @@
 
 #include "decision.h"
 #include "enginelattice.h"
-#include "layers.h"
 
 namespace {
 
@@ -97,22 +96,12 @@ SearchPoint pointAfterIn(LayerPosition L, LayerPosition R, SearchPoint p, std::i
 
 }  // namespace
 
-SearchPoint searchEnd(const HeightLayer& layer) { return endOf(layer.representativeCount); }
 SearchPoint searchEnd(const EngineLayer& layer) { return endOf(layer.R); }
 
-bool isSearchPoint(const HeightLayer& layer, SearchPoint p) {
-    return isPointOf(layer.count, layer.representativeCount, p);
-}
 bool isSearchPoint(const EngineLayer& layer, SearchPoint p) { return isPointOf(layer.L, layer.R, p); }
 
-std::int64_t candidatesBefore(const HeightLayer& layer, SearchPoint p) {
-    return candidatesBeforeIn(layer.count, layer.representativeCount, p);
-}
 std::int64_t candidatesBefore(const EngineLayer& layer, SearchPoint p) { return candidatesBeforeIn(layer.L, layer.R, p); }
 
-SearchPoint pointAfter(const HeightLayer& layer, SearchPoint p, std::int64_t candidates) {
-    return pointAfterIn(layer.count, layer.representativeCount, p, candidates);
-}
 SearchPoint pointAfter(const EngineLayer& layer, SearchPoint p, std::int64_t candidates) {
     return pointAfterIn(layer.L, layer.R, p, candidates);
 }

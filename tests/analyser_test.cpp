@@ -549,7 +549,8 @@ TEST(HeightLayersDeathTest, AnOverfullLayerIsAnInternalError) {
     EXPECT_FATAL(
         {
             fillOverfullList();
-            runHorizontalQuestion(nullptr);
+            ListEngine engine;
+            runHorizontalQuestion(nullptr, engine);
         },
         "Internal error 1");
 }

@@ -19,6 +19,7 @@
 #include "fastclosure.h"
 #include "lattice.h"
 #include "layers.h"
+#include "list_engine.h"
 #include "layerview.h"
 #include "list.h"
 #include "search.h"
@@ -29,12 +30,27 @@
 
 namespace {
 
-// Loads n.txt, builds the height layers and prepares layer h.
-const HeightLayer& preparedLayerOf(int n, std::int32_t h) {
+// The lattice of the loaded list, a closure sized for it, and the layer
+// that search() below searches.
+ListEngine listEngine;
+const EngineLattice& lattice = listEngine.lattice;
+FastClosure fastClosure;
+
+// Builds the lattice and fastClosure for the loaded partitionList.
+void prepareEngine() {
+    buildListEngine(listEngine);
+    prepareClosure(fastClosure, lattice);
+}
+
+// Loads n.txt, builds the height layers, prepares layer h and gives it to
+// the engine: the layer search() searches.
+const EngineLayer& preparedLayerOf(int n, std::int32_t h) {
     loadList(n);
     EXPECT_TRUE(buildHeightLayers());
     prepareLayer(h);
-    return heightLayers[h];
+    prepareEngine();
+    layerOfHeightLayer(heightLayers[h], listEngine.layer);
+    return listEngine.layer;
 }
 
 ClockStamp fixedClock() { return ClockStamp{12, 0, 0, 0}; }
@@ -46,16 +62,6 @@ std::int32_t plainSize(const std::vector<std::int32_t>& ranks) {
     for (const std::int32_t r : ranks) putInSet(partitionList.word[r], set);
     closeSet(set);
     return set.count;
-}
-
-// The lattice of the loaded list and a closure sized for it.
-EngineLattice lattice;
-FastClosure fastClosure;
-
-// Builds lattice and fastClosure for the loaded partitionList.
-void prepareEngine() {
-    prepareLatticeOfList(lattice);
-    prepareClosure(fastClosure, lattice);
 }
 
 // Four distinct ranks of layer h, drawn at random.
@@ -268,7 +274,7 @@ std::string searchTranscript(int h, CloseProcedure close) {
     EXPECT_TRUE(buildHeightLayers());
     testing::internal::CaptureStdout();
     runClock(true);
-    searchHorizontalGeneratingSet(h, close);
+    searchHorizontalGeneratingSet(h, close, listEngine);
     return testing::internal::GetCapturedStdout();
 }
 
@@ -319,17 +325,20 @@ void recordCommit(void* context, std::int64_t rejects, SearchPoint next) {
     record.rejectsUpTo.push_back(record.reportedRejects);
 }
 
-// Searches the prepared layer h from start on the given threads.
+// Searches layer h, given to the engine by preparedLayerOf, from start on
+// the given threads.
 SearchRecord search(std::int32_t h, SearchPoint start, int threads = 2, const std::atomic<bool>* stop = nullptr,
                     SearchPoint end = SearchPoint{0, 0, 0}) {
     SearchRecord record{};
     SearchRequest request{h, threads, stop, recordCommit, &record, start};
     request.end = end;
+    request.lattice = &lattice;
+    request.layer = &listEngine.layer;
     record.outcome = runSearchEngine(request);
     record.pointsMatchRejects = true;
     for (std::size_t q = 0; q < record.points.size(); ++q) {
         const bool foundHere = record.outcome.verdict == SearchVerdict::found && q + 1 == record.points.size();
-        if (!foundHere && candidatesBefore(heightLayers[h], record.points[q]) != record.rejectsUpTo[q]) {
+        if (!foundHere && candidatesBefore(listEngine.layer, record.points[q]) != record.rejectsUpTo[q]) {
             record.pointsMatchRejects = false;
         }
     }
@@ -351,9 +360,7 @@ std::string describe(SearchPoint p) {
 // One worker thread and several give the same result and the same rejects.
 TEST(Engine, ThreadCountDoesNotChangeTheResult) {
     for (const auto& [n, h] : {std::pair{6, 2}, std::pair{7, 3}, std::pair{7, 5}}) {
-        loadList(n);
-        ASSERT_TRUE(buildHeightLayers());
-        prepareLayer(h);
+        preparedLayerOf(n, h);
         std::vector<std::string> outcomes;
         for (const int threads : {1, 2, 3}) {
             const SearchRecord r = search(h, SearchPoint{0, 0, 0}, threads);
@@ -370,9 +377,9 @@ TEST(Engine, ThreadCountDoesNotChangeTheResult) {
 // order, at every point of small layers; and the points it refuses.
 TEST(SearchPoints, CandidatesBeforeCountsTheCandidateOrder) {
     for (const auto& [n, h] : {std::pair{4, 1}, std::pair{4, 2}, std::pair{5, 2}, std::pair{6, 1}, std::pair{6, 4}}) {
-        const HeightLayer& layer = preparedLayerOf(n, h);
-        const std::int32_t L = layer.count;
-        const std::int32_t R = layer.representativeCount;
+        const EngineLayer& layer = preparedLayerOf(n, h);
+        const std::int32_t L = layer.L;
+        const std::int32_t R = layer.R;
         std::int64_t before = 0;
         for (std::int32_t i = 1; i <= R; ++i) {
             for (std::int32_t j = i + 1; j <= L - 2; ++j) {
@@ -405,9 +412,9 @@ TEST(Engine, ResumedSearchMatchesTheWholeSearch) {
     std::mt19937 random(3);
     for (const auto& [n, h] : {std::pair{6, 2}, std::pair{6, 4}, std::pair{7, 3}, std::pair{7, 5}, std::pair{8, 2},
                                std::pair{8, 4}, std::pair{8, 6}}) {
-        const HeightLayer& layer = preparedLayerOf(n, h);
-        const std::int32_t L = layer.count;
-        const std::int32_t R = layer.representativeCount;
+        const EngineLayer& layer = preparedLayerOf(n, h);
+        const std::int32_t L = layer.L;
+        const std::int32_t R = layer.R;
         const SearchRecord whole = search(h, SearchPoint{0, 0, 0});
         ASSERT_NE(whole.outcome.verdict, SearchVerdict::stopped);
         const bool found = whole.outcome.verdict == SearchVerdict::found;
@@ -439,10 +446,7 @@ TEST(Engine, ResumedSearchMatchesTheWholeSearch) {
         // A pair whose second member is a copy of an earlier one is only
         // counted; start inside it.
         LayerView view;
-        EngineLayer engineLayer;
-        layerOfHeightLayer(layer, engineLayer);
-        prepareEngine();
-        prepareView(view, lattice, engineLayer);
+        prepareView(view, lattice, layer);
         for (std::int32_t j = 2; j <= L - 3; ++j) {
             const SearchPoint p{1, j, j + 2};
             if (mapsToEarlierPosition(view.firstOrbitMin[1].data(), j) && candidatesBefore(layer, p) <= lastBefore) {
@@ -463,13 +467,13 @@ TEST(Engine, ResumedSearchMatchesTheWholeSearch) {
 // A search from the end decides nothing and rejects every candidate; one
 // from a point outside the layer is refused.
 TEST(Engine, SearchFromTheEndOrOutsideTheLayer) {
-    const HeightLayer& layer = preparedLayerOf(7, 3);
+    const EngineLayer& layer = preparedLayerOf(7, 3);
     const SearchRecord end = search(3, searchEnd(layer));
     EXPECT_EQ(end.outcome.verdict, SearchVerdict::none);
     EXPECT_EQ(end.outcome.rejected, candidateCount(3));
     EXPECT_EQ(end.reportedRejects, candidateCount(3));
     EXPECT_EQ(end.outcome.closures, 0);
-    const SearchRecord outside = search(3, SearchPoint{layer.representativeCount + 1, 2, 3});
+    const SearchRecord outside = search(3, SearchPoint{layer.R + 1, 2, 3});
     EXPECT_EQ(outside.outcome.verdict, SearchVerdict::badStart);
     EXPECT_EQ(outside.reportedRejects, 0);
 }
@@ -479,9 +483,7 @@ TEST(Engine, SearchFromTheEndOrOutsideTheLayer) {
 // reported add up to rejected, which is the count of candidates before the
 // last point reported. The time bound only guards against a hang.
 TEST(Engine, StopEndsALongSearchWithAResumablePoint) {
-    loadList(9);
-    ASSERT_TRUE(buildHeightLayers());
-    prepareLayer(3);
+    const EngineLayer& layer = preparedLayerOf(9, 3);
     std::atomic<bool> stop{false};
     std::thread stopper([&stop] {
         std::this_thread::sleep_for(std::chrono::milliseconds(200));
@@ -498,7 +500,7 @@ TEST(Engine, StopEndsALongSearchWithAResumablePoint) {
     ASSERT_FALSE(r.points.empty());
     const SearchPoint next = r.points.back();
     EXPECT_EQ(describe(r.outcome.next), describe(next));
-    EXPECT_EQ(candidatesBefore(heightLayers[3], next), r.outcome.rejected);
+    EXPECT_EQ(candidatesBefore(layer, next), r.outcome.rejected);
     EXPECT_LT(r.outcome.rejected, candidateCount(3));
 }
 
@@ -508,9 +510,9 @@ TEST(Engine, StopEndsALongSearchWithAResumablePoint) {
 TEST(SearchPoints, PointAfterIsTheFirstPointPastTheCount) {
     std::mt19937 random(5);
     for (const auto& [n, h] : {std::pair{4, 1}, std::pair{5, 2}, std::pair{6, 1}, std::pair{6, 4}, std::pair{7, 5}}) {
-        const HeightLayer& layer = preparedLayerOf(n, h);
-        const std::int32_t L = layer.count;
-        const std::int32_t R = layer.representativeCount;
+        const EngineLayer& layer = preparedLayerOf(n, h);
+        const std::int32_t L = layer.L;
+        const std::int32_t R = layer.R;
         std::vector<SearchPoint> points;
         for (std::int32_t i = 1; i <= R; ++i) {
             for (std::int32_t j = i + 1; j <= L - 2; ++j) {
@@ -550,9 +552,9 @@ TEST(Engine, ConsecutiveRangesGiveTheWholeSearch) {
     std::mt19937 random(7);
     for (const auto& [n, h] : {std::pair{6, 2}, std::pair{6, 4}, std::pair{7, 3}, std::pair{7, 5}, std::pair{8, 4},
                                std::pair{8, 6}}) {
-        const HeightLayer& layer = preparedLayerOf(n, h);
-        const std::int32_t L = layer.count;
-        const std::int32_t R = layer.representativeCount;
+        const EngineLayer& layer = preparedLayerOf(n, h);
+        const std::int32_t L = layer.L;
+        const std::int32_t R = layer.R;
         const SearchRecord whole = search(h, SearchPoint{0, 0, 0});
         const std::int64_t stopAt = whole.outcome.verdict == SearchVerdict::found ? whole.outcome.rejected : candidateCount(h);
         for (int cut = 0; cut < 3; ++cut) {
@@ -591,9 +593,9 @@ TEST(Engine, ConsecutiveRangesGiveTheWholeSearch) {
 // An end before the start, or outside the layer, is refused; an end equal
 // to the start decides nothing.
 TEST(Engine, RangesThatAreNotRangesOfTheLayer) {
-    const HeightLayer& layer = preparedLayerOf(7, 3);
+    const EngineLayer& layer = preparedLayerOf(7, 3);
     EXPECT_EQ(search(3, SearchPoint{1, 5, 9}, 2, nullptr, SearchPoint{1, 4, 9}).outcome.verdict, SearchVerdict::badStart);
-    EXPECT_EQ(search(3, SearchPoint{1, 5, 9}, 2, nullptr, SearchPoint{1, 5, layer.count}).outcome.verdict,
+    EXPECT_EQ(search(3, SearchPoint{1, 5, 9}, 2, nullptr, SearchPoint{1, 5, layer.L}).outcome.verdict,
               SearchVerdict::badStart);
     const SearchRecord empty = search(3, SearchPoint{1, 5, 9}, 2, nullptr, SearchPoint{1, 5, 9});
     EXPECT_EQ(empty.outcome.verdict, SearchVerdict::none);
