@@ -11,6 +11,7 @@
 #include <memory>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "commands.h"
@@ -115,7 +116,7 @@ TEST(BatchPartitionText, RefusesWhatIsNoPartitionWithAReason) {
         {"1,+2", 4, "\"+2\" is not an element"},
         {"1,-2|3", 4, "\"-2\" is not an element"},
         {"1,x", 4, "\"x\" is not an element"},
-        {"10|2", 9, "\"0\" is not an element (write elements above 9 with commas"},
+        {"10|2", 9, "\"0\" is not an element"},
         {"1a|2", 4, "\"a\" is not an element"},
         {"1 2|3", 4, "\" \" is not an element"},
         {"12|35", 4, "element 5 is not in {1,...,4}"},
@@ -129,6 +130,64 @@ TEST(BatchPartitionText, RefusesWhatIsNoPartitionWithAReason) {
         EXPECT_FALSE(parseBatchPartition(c.text, c.n, word, reason)) << "\"" << c.text << "\" n=" << c.n;
         EXPECT_NE(reason.find(c.reason), std::string::npos)
             << "\"" << c.text << "\" n=" << c.n << ": reason \"" << reason << "\"";
+    }
+}
+
+// Digits run together are read while n <= 9 and refused from n = 10 on,
+// where "12" could be {1,2} or the element 12; commas and the list syntax
+// are read at every n.
+TEST(BatchPartitionText, DigitsRunTogetherOnlyWhileNIsAtMostNine) {
+    struct Case {
+        const char* text;
+        int n;
+        const char* outcome;  // the canonical text, or "refused: " and a part of the reason
+    };
+    const char* ambiguous = "is ambiguous for n >= 10: separate the elements of a block with commas (\"1,2|3,10\") "
+                            "or use the list syntax (\"1 2 0 3 10 0\")";
+    const std::string refusedAmbiguous = std::string("refused: ") + ambiguous;
+    const std::string tenSingletons = "1 0 2 0 3 0 4 0 5 0 6 0 7 0 8 0 9 0 10 0";
+    const Case cases[] = {
+        {"10", 9, "refused: element 10 is not in {1,...,9}"},
+        {"11", 9, "refused: element 1 is repeated"},
+        {"12", 9, "1 2 0 3 0 4 0 5 0 6 0 7 0 8 0 9 0"},
+        {"1,10", 9, "refused: element 10 is not in {1,...,9}"},
+        {"10|2", 9, "refused: \"0\" is not an element"},
+        {"1 10 0", 9, "refused: element 10 is not in {1,...,9}"},
+        {"1 11 0", 9, "refused: element 11 is not in {1,...,9}"},
+
+        {"1,10", 10, "1 10 0 2 0 3 0 4 0 5 0 6 0 7 0 8 0 9 0"},
+        {"1 10 0", 10, "1 10 0 2 0 3 0 4 0 5 0 6 0 7 0 8 0 9 0"},
+        {"1,10|2,3", 10, "1 10 0 2 3 0 4 0 5 0 6 0 7 0 8 0 9 0"},
+        {"1,10|2", 10, "1 10 0 2 0 3 0 4 0 5 0 6 0 7 0 8 0 9 0"},  // a block of one digit
+        {"5", 10, tenSingletons.c_str()},
+        {"1 11 0", 10, "refused: element 11 is not in {1,...,10}"},
+        {"1,11", 10, "refused: element 11 is not in {1,...,10}"},
+
+        {"1,10", 11, "1 10 0 2 0 3 0 4 0 5 0 6 0 7 0 8 0 9 0 11 0"},
+        {"11,2|10,1", 11, "1 10 0 2 11 0 3 0 4 0 5 0 6 0 7 0 8 0 9 0"},
+        {"2 11 0 1 10 0 -1", 11, "1 10 0 2 11 0 3 0 4 0 5 0 6 0 7 0 8 0 9 0"},
+        {"1 2 0 3 4 0", 11, "1 2 0 3 4 0 5 0 6 0 7 0 8 0 9 0 10 0 11 0"},
+        {"1,2|3,4", 11, "1 2 0 3 4 0 5 0 6 0 7 0 8 0 9 0 10 0 11 0"},
+    };
+    for (const Case& c : cases) {
+        const std::string got = canonicalText(c.text, c.n);
+        if (std::strncmp(c.outcome, "refused: ", 9) == 0) {
+            EXPECT_EQ(got.rfind(c.outcome, 0), 0U) << "\"" << c.text << "\" n=" << c.n << ": " << got;
+        } else {
+            EXPECT_EQ(got, c.outcome) << "\"" << c.text << "\" n=" << c.n;
+        }
+    }
+    // Every run of digits, alone or as a block, at both sizes above 9: the
+    // refusal quotes the run.
+    const std::pair<const char*, const char*> runs[] = {
+        {"10", "10"}, {"11", "11"}, {"12", "12"}, {"123", "123"}, {"10|2", "10"}, {"12|3", "12"}, {"1,10|23", "23"},
+        {"3|11", "11"}, {" 2 | 45 ", "45"},
+    };
+    for (const int n : {10, 11}) {
+        for (const auto& [text, run] : runs) {
+            EXPECT_EQ(canonicalText(text, n), std::string("refused: \"") + run + "\" " + ambiguous)
+                << "\"" << text << "\" n=" << n;
+        }
     }
 }
 
