@@ -32,7 +32,9 @@ constexpr const char* kStatuses =
 constexpr const char* kSyntax =
     "Partitions of {1,...,N}: the list files' syntax \"1 2 0 3 0\" (each block closed by 0,\n"
     "a final -1 may follow) or block notation \"12|3\" (digits) or \"1,2|3\" (any element);\n"
-    "blocks and elements in any order; elements not written are singletons.\n";
+    "blocks and elements in any order; elements not written are singletons. Digits run\n"
+    "together (\"12\") are read only while N <= 9: from N = 10 on use commas (\"1,10|2,3\")\n"
+    "or the list syntax.\n";
 
 // The size of the base set, with the message every command gives.
 CLI::Option* addSizeArgument(CLI::App* command, std::int32_t& n) {

@@ -97,8 +97,19 @@ bool readListSyntax(std::string_view text, int n, Labels& labels, std::string& r
     return true;
 }
 
-// Block notation: blocks separated by "|", each either digits 1 to 9 or
-// numbers separated by commas; blanks around the pieces are ignored.
+// The refusal of digits run together from n = 10 on, naming the notations
+// that are read there.
+std::string ambiguousDigits(std::string_view token) {
+    return quoted(token) +
+           " is ambiguous for n >= 10: separate the elements of a block with commas (\"1,2|3,10\") or use the "
+           "list syntax (\"1 2 0 3 10 0\")";
+}
+
+// Block notation: blocks separated by "|", each either digits 1 to 9 (only
+// while n <= 9) or numbers separated by commas; blanks around the pieces are
+// ignored. From n = 10 on, "12" could be the block {1,2} or the element 12
+// and "10" the element 10 or a slip, so a block without commas is read only
+// when it is a single digit.
 bool readBlockNotation(std::string_view text, int n, Labels& labels, std::string& reason) {
     std::size_t start = 0;
     for (;;) {
@@ -129,9 +140,13 @@ bool readBlockNotation(std::string_view text, int n, Labels& labels, std::string
                 from = comma + 1;
             }
         } else {
+            if (n >= 10 && block.size() > 1 && block.find_first_not_of("0123456789") == std::string_view::npos) {
+                reason = ambiguousDigits(block);
+                return false;
+            }
             for (const char c : block) {
                 if (c < '1' || c > '9') {
-                    reason = c == '0' ? "\"0\" is not an element (write elements above 9 with commas: 1,10|2)"
+                    reason = c == '0' ? "\"0\" is not an element (in block notation \"|\" closes a block)"
                                       : quoted(std::string_view(&c, 1)) + " is not an element";
                     return false;
                 }
@@ -157,8 +172,16 @@ bool parseBatchPartition(std::string_view text, int n, WideWord& word, std::stri
     }
     // Block notation shows itself by a bar or a comma, or is one block of
     // digits without blanks ("123"); the list syntax separates by blanks.
+    // From n = 10 on a lone run of digits is refused whichever way it would
+    // be read: "10" and "11" are elements there, "12" a block of digits, and
+    // nothing tells which the writer meant.
     bool blockNotation = text.find_first_of("|,") != std::string_view::npos;
     if (!blockNotation && text.find_first_of(" \t") == std::string_view::npos) {
+        const bool digitsOnly = text.find_first_not_of("0123456789") == std::string_view::npos;
+        if (n >= 10 && digitsOnly && text.size() > 1) {
+            reason = ambiguousDigits(text);
+            return false;
+        }
         blockNotation = text.find_first_not_of("123456789") == std::string_view::npos;
     }
     const bool read = blockNotation ? readBlockNotation(text, n, labels, reason) : readListSyntax(text, n, labels, reason);

@@ -6,8 +6,12 @@
 //    ("1 2 0 3 0", "  1  2  0  3  0 -1", "1 2 0 3 0 -1 -1 " as the dialogue
 //    prints it);
 //  - block notation: blocks separated by "|", the elements of a block as
-//    digits 1 to 9 ("12|3|45") or separated by commas ("1,2|3|4,5", needed
-//    for elements above 9). One block alone is written "123" or "1,2,3".
+//    digits 1 to 9 ("12|3|45") or separated by commas ("1,2|3|4,5"). One
+//    block alone is written "123" or "1,2,3". Digits run together are read
+//    only while n <= 9: from n = 10 on "12" could be {1,2} or the element
+//    12, so there a block without commas must be a single digit and every
+//    longer run of digits ("10", "12", "10|2") is refused, naming the comma
+//    and list syntaxes.
 // In both, blocks and the elements of a block may stand in any order, and
 // elements that are not written are singleton blocks. Whatever is not a
 // partition of {1,...,n} is refused with a reason.

@@ -5,12 +5,18 @@
 // progress line.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <algorithm>
 #include <cctype>
+#include <cmath>
+#include <cstdlib>
 #include <cstdint>
 #include <cstring>
 #include <memory>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "commands.h"
@@ -115,7 +121,7 @@ TEST(BatchPartitionText, RefusesWhatIsNoPartitionWithAReason) {
         {"1,+2", 4, "\"+2\" is not an element"},
         {"1,-2|3", 4, "\"-2\" is not an element"},
         {"1,x", 4, "\"x\" is not an element"},
-        {"10|2", 9, "\"0\" is not an element (write elements above 9 with commas"},
+        {"10|2", 9, "\"0\" is not an element"},
         {"1a|2", 4, "\"a\" is not an element"},
         {"1 2|3", 4, "\" \" is not an element"},
         {"12|35", 4, "element 5 is not in {1,...,4}"},
@@ -129,6 +135,64 @@ TEST(BatchPartitionText, RefusesWhatIsNoPartitionWithAReason) {
         EXPECT_FALSE(parseBatchPartition(c.text, c.n, word, reason)) << "\"" << c.text << "\" n=" << c.n;
         EXPECT_NE(reason.find(c.reason), std::string::npos)
             << "\"" << c.text << "\" n=" << c.n << ": reason \"" << reason << "\"";
+    }
+}
+
+// Digits run together are read while n <= 9 and refused from n = 10 on,
+// where "12" could be {1,2} or the element 12; commas and the list syntax
+// are read at every n.
+TEST(BatchPartitionText, DigitsRunTogetherOnlyWhileNIsAtMostNine) {
+    struct Case {
+        const char* text;
+        int n;
+        const char* outcome;  // the canonical text, or "refused: " and a part of the reason
+    };
+    const char* ambiguous = "is ambiguous for n >= 10: separate the elements of a block with commas (\"1,2|3,10\") "
+                            "or use the list syntax (\"1 2 0 3 10 0\")";
+    const std::string refusedAmbiguous = std::string("refused: ") + ambiguous;
+    const std::string tenSingletons = "1 0 2 0 3 0 4 0 5 0 6 0 7 0 8 0 9 0 10 0";
+    const Case cases[] = {
+        {"10", 9, "refused: element 10 is not in {1,...,9}"},
+        {"11", 9, "refused: element 1 is repeated"},
+        {"12", 9, "1 2 0 3 0 4 0 5 0 6 0 7 0 8 0 9 0"},
+        {"1,10", 9, "refused: element 10 is not in {1,...,9}"},
+        {"10|2", 9, "refused: \"0\" is not an element"},
+        {"1 10 0", 9, "refused: element 10 is not in {1,...,9}"},
+        {"1 11 0", 9, "refused: element 11 is not in {1,...,9}"},
+
+        {"1,10", 10, "1 10 0 2 0 3 0 4 0 5 0 6 0 7 0 8 0 9 0"},
+        {"1 10 0", 10, "1 10 0 2 0 3 0 4 0 5 0 6 0 7 0 8 0 9 0"},
+        {"1,10|2,3", 10, "1 10 0 2 3 0 4 0 5 0 6 0 7 0 8 0 9 0"},
+        {"1,10|2", 10, "1 10 0 2 0 3 0 4 0 5 0 6 0 7 0 8 0 9 0"},  // a block of one digit
+        {"5", 10, tenSingletons.c_str()},
+        {"1 11 0", 10, "refused: element 11 is not in {1,...,10}"},
+        {"1,11", 10, "refused: element 11 is not in {1,...,10}"},
+
+        {"1,10", 11, "1 10 0 2 0 3 0 4 0 5 0 6 0 7 0 8 0 9 0 11 0"},
+        {"11,2|10,1", 11, "1 10 0 2 11 0 3 0 4 0 5 0 6 0 7 0 8 0 9 0"},
+        {"2 11 0 1 10 0 -1", 11, "1 10 0 2 11 0 3 0 4 0 5 0 6 0 7 0 8 0 9 0"},
+        {"1 2 0 3 4 0", 11, "1 2 0 3 4 0 5 0 6 0 7 0 8 0 9 0 10 0 11 0"},
+        {"1,2|3,4", 11, "1 2 0 3 4 0 5 0 6 0 7 0 8 0 9 0 10 0 11 0"},
+    };
+    for (const Case& c : cases) {
+        const std::string got = canonicalText(c.text, c.n);
+        if (std::strncmp(c.outcome, "refused: ", 9) == 0) {
+            EXPECT_EQ(got.rfind(c.outcome, 0), 0U) << "\"" << c.text << "\" n=" << c.n << ": " << got;
+        } else {
+            EXPECT_EQ(got, c.outcome) << "\"" << c.text << "\" n=" << c.n;
+        }
+    }
+    // Every run of digits, alone or as a block, at both sizes above 9: the
+    // refusal quotes the run.
+    const std::pair<const char*, const char*> runs[] = {
+        {"10", "10"}, {"11", "11"}, {"12", "12"}, {"123", "123"}, {"10|2", "10"}, {"12|3", "12"}, {"1,10|23", "23"},
+        {"3|11", "11"}, {" 2 | 45 ", "45"},
+    };
+    for (const int n : {10, 11}) {
+        for (const auto& [text, run] : runs) {
+            EXPECT_EQ(canonicalText(text, n), std::string("refused: \"") + run + "\" " + ambiguous)
+                << "\"" << text << "\" n=" << n;
+        }
     }
 }
 
@@ -556,38 +620,244 @@ TEST(BatchRecords, GenerationAndListRecordsMatchTheirHeaders) {
 }
 
 // ---------------------------------------------------------------------------
-// progressLine
+// The rate estimate and progressLine
+
+// A run's rate over time: from `from` seconds on (up to the next piece) it
+// decides `perSecond` candidates a second.
+struct RatePiece {
+    double from;
+    double perSecond;
+};
+
+// What a run shows along its way: at each whole second, the estimate of the
+// time left (-1 while not settled) and the time left in truth, at the rate of
+// the last piece (the rate the run keeps to its end).
+struct Shown {
+    double seconds;
+    double estimate;
+    double truth;
+};
+
+// Feeds the estimate as the engine does, every tenth of a second, the run
+// deciding `candidates` at the piecewise rate, until `until` seconds.
+std::vector<Shown> runEstimate(const std::vector<RatePiece>& pieces, double candidates, double until) {
+    RateEstimate e{};
+    startRateEstimate(e);
+    std::vector<Shown> shown;
+    double decided = 0;
+    for (int tick = 1; tick <= static_cast<int>(until * 10 + 0.5); ++tick) {
+        const double t = tick / 10.0;
+        double perSecond = 0;
+        for (const RatePiece& piece : pieces) {
+            if (piece.from < t - 1e-9) perSecond = piece.perSecond;
+        }
+        decided += perSecond / 10;
+        addRateSample(e, t, static_cast<std::int64_t>(decided));
+        if (tick % 10 == 0) {
+            const auto left = static_cast<std::int64_t>(candidates - decided);
+            shown.push_back({t, estimatedSecondsLeft(e, left), static_cast<double>(left) / pieces.back().perSecond});
+        }
+    }
+    return shown;
+}
+
+// An even rate settles at 10 s and is then exact; a fast start is not
+// believed: until the rate settles no time is shown, and what is shown
+// afterwards is never far below the truth nor moves the end by much. The
+// average since the start (the old estimate) said 0:00:05 after the first
+// second of such a run and 0:01:38 eight seconds later.
+TEST(BatchProgress, TheEstimateWaitsForTheRateToSettle) {
+    struct Case {
+        const char* what;
+        std::vector<RatePiece> pieces;
+        double settlesFrom, settlesBy;  // seconds
+        double lowest, highest;         // estimate over truth, once shown
+        double endSpread;               // latest over earliest end shown
+    };
+    const Case cases[] = {
+        {"an even rate", {{0, 1000}}, 10, 10, 0.999, 1.001, 1.001},
+        {"one second ten times faster", {{0, 10000}, {1, 1000}}, 15, 25, 0.65, 1.0, 1.5},
+        {"three seconds ten times faster", {{0, 10000}, {3, 1000}}, 30, 50, 0.7, 1.0, 1.5},
+        // Slow to settle, as the steady rate climbs out of the empty start,
+        // but then too long rather than too short.
+        {"nothing decided for 15 s, then even", {{0, 0}, {15, 1000}}, 30, 50, 1.0, 1.3, 1.3},
+        // A true change after the rate settled: the estimate follows it
+        // within the half-minute of the steady rate.
+        {"the rate halved after a minute", {{0, 2000}, {60, 1000}}, 10, 10, 0.499, 1.001, 2.0},
+    };
+    for (const Case& c : cases) {
+        const std::vector<Shown> shown = runEstimate(c.pieces, 1e6, 300);
+        double settled = -1;
+        double lowest = 1e300, highest = 0, earliestEnd = 1e300, latestEnd = 0;
+        for (const Shown& s : shown) {
+            if (s.estimate < 0) {
+                EXPECT_LT(settled, 0) << c.what << ": the estimate went away at " << s.seconds << " s";
+                continue;
+            }
+            if (settled < 0) settled = s.seconds;
+            lowest = std::min(lowest, s.estimate / s.truth);
+            highest = std::max(highest, s.estimate / s.truth);
+            earliestEnd = std::min(earliestEnd, s.seconds + s.estimate);
+            latestEnd = std::max(latestEnd, s.seconds + s.estimate);
+        }
+        EXPECT_GE(settled, c.settlesFrom) << c.what;
+        EXPECT_LE(settled, c.settlesBy) << c.what;
+        EXPECT_GE(lowest, c.lowest) << c.what;
+        EXPECT_LE(highest, c.highest) << c.what;
+        // The end the line points to moves little, never by the order of
+        // magnitude of a fast start.
+        EXPECT_LE(latestEnd, c.endSpread * earliestEnd) << c.what;
+    }
+}
+
+TEST(BatchProgress, AFallingRateSettlesAfterTwoMinutesAtTheLatest) {
+    // The rate falls by e every 3 s, so the recent rate stays far below the
+    // steady one.
+    std::vector<RatePiece> pieces;
+    for (int t = 0; t < 200; ++t) pieces.push_back({static_cast<double>(t), 1e12 * std::exp(-t / 3.0)});
+    const std::vector<Shown> shown = runEstimate(pieces, 1e13, 130);
+    for (const Shown& s : shown) {
+        EXPECT_EQ(s.estimate >= 0, s.seconds >= kSettleAtLatestSeconds) << s.seconds << " s";
+    }
+}
+
+// Samples at one moment, a count that does not move, and nothing at all.
+TEST(BatchProgress, TheEstimateFromHandMadeSamples) {
+    RateEstimate e{};
+    startRateEstimate(e);
+    EXPECT_EQ(steadyRate(e), 0.0);
+    EXPECT_EQ(estimatedSecondsLeft(e, 100), -1.0);
+    addRateSample(e, 0.0, 50);  // no time has passed: left for the next sample
+    EXPECT_EQ(steadyRate(e), 0.0);
+    addRateSample(e, 20.0, 2000);
+    EXPECT_DOUBLE_EQ(steadyRate(e), 100.0);
+    EXPECT_DOUBLE_EQ(estimatedSecondsLeft(e, 1000), 10.0);
+    EXPECT_DOUBLE_EQ(estimatedSecondsLeft(e, 0), 0.0);
+    addRateSample(e, 20.0, 5000);  // the same moment again: taken in later
+    addRateSample(e, 20.0 + 30.0 * std::log(2.0), 5000);
+    // Half the weight on the first 20 s (100/s), the other half on 3000 in
+    // 30 ln 2 s; weighted times likewise.
+    const double time = 10.0 + 30.0 * std::log(2.0);
+    EXPECT_NEAR(steadyRate(e), (1000.0 + 3000.0) / time, 1e-9);
+
+    // Nothing decided for three minutes: the rate never settles.
+    startRateEstimate(e);
+    for (int t = 1; t <= 180; ++t) addRateSample(e, t, 0);
+    EXPECT_EQ(estimatedSecondsLeft(e, 100), -1.0);
+}
+
+// A progress state with an even rate of `perSecond` over the run's 20 s.
+Progress progressAt(std::int64_t candidates, std::int64_t decided, double perSecond) {
+    Progress p{};
+    p.n = 9;
+    p.h = 3;
+    p.candidates = candidates;
+    p.decided = decided;
+    startRateEstimate(p.rate);
+    addRateSample(p.rate, 20.0, static_cast<std::int64_t>(20 * perSecond));
+    return p;
+}
+
+TEST(BatchProgress, TheLineFitsTheColumnsBySheddingFieldsInOrder) {
+    const Progress p = progressAt(9231272175, 425357024, 8.57e7);
+    const std::string full = "n=9 h=3: 425357024 of 9231272175 candidates decided (4.608%), 8.57e+07/s, elapsed "
+                             "0:00:20, about 0:01:43 left";
+    struct Case {
+        int columns;
+        std::string line;
+    };
+    const Case cases[] = {
+        {0, full},  // no terminal: the whole line, whatever its length
+        {-1, full},
+        {300, full},
+        {static_cast<int>(full.size()) + 1, full},
+        {static_cast<int>(full.size()),
+         "n=9 h=3: 425357024/9231272175 (4.608%), 8.57e+07/s, elapsed 0:00:20, about 0:01:43 left"},
+        {90, "n=9 h=3: 425357024/9231272175 (4.608%), 8.57e+07/s, elapsed 0:00:20, about 0:01:43 left"},
+        {80, "n=9 h=3: 4.608%, 8.57e+07/s, elapsed 0:00:20, about 0:01:43 left"},
+        {60, "n=9 h=3: 4.608%, elapsed 0:00:20, about 0:01:43 left"},
+        {50, "n=9 h=3: 4.608%, about 0:01:43 left"},
+        {36, "n=9 h=3: 4.608%, about 0:01:43 left"},
+        {35, "n=9 h=3: 4.608%, ~0:01:43 left"},
+        {30, "n=9 h=3: 4.608%"},
+        {16, "n=9 h=3: 4.608%"},
+        {15, "4.608%"},
+        {7, "4.608%"},
+        {6, "4.608"},
+        {2, "4"},
+        {1, ""},
+    };
+    for (const Case& c : cases) {
+        const std::string line = progressLine(p, 20.0, c.columns);
+        EXPECT_EQ(line, c.line) << c.columns << " columns";
+        if (c.columns > 0) {
+            EXPECT_LT(line.size(), static_cast<std::size_t>(c.columns)) << c.columns << " columns";
+        }
+    }
+}
 
 TEST(BatchProgress, TheLineForEachStateOfASearch) {
     struct Case {
         std::int64_t candidates;
         std::int64_t decided;
+        double perSecond;  // over the run's first 20 s; 0: no sample at all
         double elapsed;
+        int columns;
         const char* line;
     };
     const Case cases[] = {
         // Nothing decided yet: no rate, so no estimate.
-        {468282930969, 0, 0.0,
-         "n=9 h=5: 0 of 468282930969 candidates decided (0.000%), 0/s, elapsed 0:00:00, time left not known yet"},
-        {468282930969, 0, 12.0,
-         "n=9 h=5: 0 of 468282930969 candidates decided (0.000%), 0/s, elapsed 0:00:12, time left not known yet"},
+        {468282930969, 0, 0, 0.0, 0,
+         "n=9 h=3: 0 of 468282930969 candidates decided (0.000%), 0/s, elapsed 0:00:00, --:-- left"},
+        {468282930969, 0, 0, 12.0, 60, "n=9 h=3: 0.000%, 0/s, elapsed 0:00:12, --:-- left"},
+        {468282930969, 0, 0, 12.0, 30, "n=9 h=3: 0.000%, --:-- left"},
         // Half way: the rest takes as long again at the same rate.
-        {1000, 500, 10.0,
-         "n=9 h=5: 500 of 1000 candidates decided (50.000%), 50/s, elapsed 0:00:10, at most 0:00:10 left"},
+        {1000, 500, 25, 20.0, 0,
+         "n=9 h=3: 500 of 1000 candidates decided (50.000%), 25/s, elapsed 0:00:20, about 0:00:20 left"},
         // Hours, and minutes and seconds with two digits.
-        {1000000000, 2000000, 3725.0,
-         "n=9 h=5: 2000000 of 1000000000 candidates decided (0.200%), 537/s, elapsed 1:02:05, at most 516:19:35 left"},
+        {1000000000, 2000000, 537, 3725.0, 0,
+         "n=9 h=3: 2000000 of 1000000000 candidates decided (0.200%), 537/s, elapsed 1:02:05, about 516:14:33 left"},
         // All decided.
-        {84, 84, 0.5, "n=9 h=5: 84 of 84 candidates decided (100.000%), 168/s, elapsed 0:00:01, at most 0:00:00 left"},
+        {84, 84, 4.2, 20.0, 0,
+         "n=9 h=3: 84 of 84 candidates decided (100.000%), 4.2/s, elapsed 0:00:20, about 0:00:00 left"},
+        // The largest layers of n = 11 on a narrow terminal.
+        {1234567890123456, 123456789012345, 1.5e9, 20.0, 100,
+         "n=9 h=3: 10.000%, 1.5e+09/s, elapsed 0:00:20, about 205:45:41 left"},
     };
     for (const Case& c : cases) {
-        Progress p{};
-        p.n = 9;
-        p.h = 5;
-        p.candidates = c.candidates;
-        p.decided = c.decided;
-        EXPECT_EQ(progressLine(p, c.elapsed), c.line);
+        Progress p = progressAt(c.candidates, c.decided, c.perSecond);
+        if (c.perSecond == 0) startRateEstimate(p.rate);
+        EXPECT_EQ(progressLine(p, c.elapsed, c.columns), c.line);
     }
+}
+
+// The width of a terminal, and without one COLUMNS, and without that 80.
+TEST(BatchProgress, TheColumnsWithoutATerminal) {
+    int pipeEnds[2];
+    ASSERT_EQ(pipe(pipeEnds), 0);
+    const char* before = std::getenv("COLUMNS");
+    const std::string saved = before != nullptr ? before : "";
+    struct Case {
+        const char* columns;  // nullptr: unset
+        int expected;
+    };
+    const Case cases[] = {{nullptr, 80}, {"132", 132}, {"40", 40}, {"0", 80}, {"-5", 80}, {"wide", 80}, {"", 80},
+                          {"100x", 80}};
+    for (const Case& c : cases) {
+        if (c.columns == nullptr) {
+            unsetenv("COLUMNS");
+        } else {
+            setenv("COLUMNS", c.columns, 1);
+        }
+        EXPECT_EQ(terminalColumns(pipeEnds[1]), c.expected) << (c.columns != nullptr ? c.columns : "unset");
+    }
+    if (before != nullptr) {
+        setenv("COLUMNS", saved.c_str(), 1);
+    } else {
+        unsetenv("COLUMNS");
+    }
+    close(pipeEnds[0]);
+    close(pipeEnds[1]);
 }
 
 }  // namespace
