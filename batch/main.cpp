@@ -56,8 +56,8 @@ RecordFormat formatOf(const std::string& text) { return text == "json" ? RecordF
 // --draw FILE of search and generates.
 CLI::Option* addDrawOption(CLI::App* command, std::string& file, const std::string& what) {
     return command->add_option("--draw", file,
-                               "Draw " + what + " in FILE (see the draw command): TikZ for FILE.tex or FILE.tikz, "
-                               "SVG for FILE.svg")
+                               "Draw " + what + " in FILE as the draw command does, in the format of its "
+                               "extension: TikZ for .tex or .tikz, SVG for .svg")
         ->type_name("FILE");
 }
 
@@ -122,7 +122,7 @@ int runProgram(int argc, char** argv) {
         ->type_name("SECONDS")
         ->check(CLI::Range(0.01, 1e9).description(""));
     addDrawOption(searchCommand, search.drawFile,
-                  "the set of each YES; with several heights, in FILE with -h<H> before the extension");
+                  "the set of each YES (with several heights, one file each: -h<H> before the extension)");
     searchCommand->add_flag("--unit-times", search.unitTimes,
                             "Under mpirun: after each height, the work units' times and the workers' busy share on "
                             "standard error");
@@ -139,7 +139,7 @@ int runProgram(int argc, char** argv) {
         "Examples:\n"
         "  quartex-batch search 9 --height 3,5 --threads 2 --format json\n"
         "  quartex-batch search 9 --height 3 --checkpoint h3.checkpoint\n"
-        "  quartex-batch search 8 --height 3,4 --draw sets.svg   (sets-h3.svg, sets-h4.svg)\n\n") + kStatuses);
+        "  quartex-batch search 6 --height 2,3 --draw sets.svg   (writes sets-h2.svg, sets-h3.svg)\n\n") + kStatuses);
 
     GenerationOptions generation{0, {}, "", RecordFormat::tsv, ""};
     CLI::App* generationCommand =
@@ -152,7 +152,7 @@ int runProgram(int argc, char** argv) {
         ->type_name("FILE");
     std::string generationFormat = "tsv";
     addFormatOption(generationCommand, generationFormat);
-    addDrawOption(generationCommand, generation.drawFile, "the set, whether it generates or not");
+    addDrawOption(generationCommand, generation.drawFile, "the set (whether it generates or not)");
     generationCommand->footer(std::string("Fields: n set ranks size generates seconds\n\n"
                                           "Examples:\n"
                                           "  quartex-batch generates 4 \"1 0 2 3 4 0\" \"12|34\" \"123|4\" \"13|24\"\n"
