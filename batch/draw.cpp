@@ -49,6 +49,7 @@ struct PanelBlocks {
     std::vector<std::vector<int>> blocks;
 };
 
+// The blocks of a canonical word, read up to its end marker.
 PanelBlocks blocksOf(const WideWord& word) {
     PanelBlocks panel;
     std::vector<int> block;
@@ -116,6 +117,7 @@ std::vector<std::string> captionLines(const WideWord& word) {
     return lines;
 }
 
+// The TikZ name and the SVG value of palette colour c.
 std::string colourName(int c) { return std::string("quartexblock") + static_cast<char>('A' + c); }
 
 std::string hexColour(int c) {
@@ -124,9 +126,11 @@ std::string hexColour(int c) {
     return text;
 }
 
-// TikZ: one scope per panel, shifted by the pitch.
+// A point as a TikZ coordinate in cm.
 std::string tikzCoordinate(Point p) { return "(" + number(p.x, 3) + "," + number(p.y, 3) + ")"; }
 
+// The corners of a block's hull joined by straight lines, closed for three
+// or more elements.
 std::string tikzPath(const std::vector<int>& block, int n, bool closed) {
     std::string path;
     for (const int e : block) {
@@ -136,6 +140,9 @@ std::string tikzPath(const std::vector<int>& block, int n, bool closed) {
     return closed ? path + " -- cycle" : path;
 }
 
+// The TikZ picture: the palette's colours, then one scope per panel,
+// shifted by the pitch, drawn from the back (circle, hulls, edges) to the
+// front (dots, numbers, name, caption).
 std::string drawTikz(int n, const WideWord* partitions) {
     std::string out;
     out += "% Four partitions of {1,...," + std::to_string(n) + "}, drawn by quartex-batch.\n";
@@ -186,11 +193,11 @@ std::string drawTikz(int n, const WideWord* partitions) {
     return out;
 }
 
-// SVG: the same geometry in pixels, y downwards, the panels' origins placed
-// by translate. The canvas reaches from the names above to the longest
-// caption below.
+// A point of a panel in SVG pixels (y downwards), relative to the panel's
+// centre.
 std::string svgPoint(Point p) { return number(p.x * kPixelsPerCm, 2) + "," + number(-p.y * kPixelsPerCm, 2); }
 
+// The corners of a block's hull as the points attribute of a polygon.
 std::string svgPoints(const std::vector<int>& block, int n) {
     std::string points;
     for (const int e : block) {
@@ -200,11 +207,15 @@ std::string svgPoints(const std::vector<int>& block, int n) {
     return points;
 }
 
+// A text element at p; extra holds further attributes, each after a blank.
 std::string svgText(Point p, const std::string& size, const std::string& extra, const std::string& text) {
     return "<text x=\"" + number(p.x * kPixelsPerCm, 2) + "\" y=\"" + number(-p.y * kPixelsPerCm, 2) +
            "\" font-size=\"" + size + "\"" + extra + ">" + text + "</text>\n";
 }
 
+// The SVG document: the same geometry as the TikZ picture in pixels, each
+// panel a group placed by translate. The canvas reaches from the names
+// above to the longest caption below, with a margin left and right.
 std::string drawSvg(int n, const WideWord* partitions) {
     std::size_t mostLines = 1;
     for (int q = 0; q < 4; ++q) mostLines = std::max(mostLines, captionLines(partitions[q]).size());
@@ -273,6 +284,7 @@ std::string drawSvg(int n, const WideWord* partitions) {
     return out;
 }
 
+// True when text ends with suffix (lower case), in any letter case.
 bool endsWith(const std::string& text, const std::string& suffix) {
     if (text.size() < suffix.size()) return false;
     for (std::size_t i = 0; i < suffix.size(); ++i) {
