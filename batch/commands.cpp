@@ -10,6 +10,7 @@
 
 #include "checkpoint.h"
 #include "distributed.h"
+#include "draw.h"
 #include "engine.h"
 #include "enginelattice.h"
 #include "fastclosure.h"
@@ -283,6 +284,13 @@ int searchOneHeight(const SearchOptions& options, const BatchList& list, std::in
     if (options.format == RecordFormat::tsv && !headerWritten) writeRecordLine(searchHeader());
     headerWritten = true;
     writeRecordLine(formatRecord(record, options.format));
+    if (outcome.verdict == SearchVerdict::found && !options.drawFile.empty()) {
+        WideWord found[4];
+        for (int q = 0; q < 4; ++q) found[q] = list.words[static_cast<std::size_t>(record.ranks[q])];
+        const std::string path =
+            options.heights.size() == 1 ? options.drawFile : drawFileForHeight(options.drawFile, h);
+        if (!drawSetToFile(path, options.n, found)) return kOutputFailureStatus;
+    }
     if (outcome.verdict == SearchVerdict::stopped) {
         std::fprintf(stderr, "quartex-batch: interrupted at n = %d h = %d after %lld of %lld candidates%s\n", options.n,
                      h, static_cast<long long>(outcome.rejected), static_cast<long long>(record.candidates),
@@ -324,6 +332,7 @@ int runGenerationCommand(const GenerationOptions& options) {
     std::string message;
     if (!options.setsFile.empty()) {
         if (!options.partitions.empty()) return refuse("give the four partitions or --sets, not both");
+        if (!options.drawFile.empty()) return refuse("--draw draws one set: give its four partitions, not --sets");
         bool read = false;
         if (options.setsFile == "-") {
             read = readSets(std::cin, "standard input", *list, sets, message);
@@ -362,6 +371,11 @@ int runGenerationCommand(const GenerationOptions& options) {
         record.seconds = secondsSince(start);
         record.generates = record.size == list->count;
         writeRecordLine(formatRecord(record, options.format));
+        if (!options.drawFile.empty()) {
+            WideWord given[4];
+            for (int q = 0; q < 4; ++q) given[q] = list->words[static_cast<std::size_t>(parsed.ranks[q])];
+            if (!drawSetToFile(options.drawFile, options.n, given)) return kOutputFailureStatus;
+        }
     }
     return kAnsweredStatus;
 }

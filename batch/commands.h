@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "records.h"
+#include "wide_word.h"
 
 struct SearchOptions {
     std::int32_t n;
@@ -18,6 +19,7 @@ struct SearchOptions {
     std::string checkpoint;             // "" for none; else the file to resume from and keep up to date
     double checkpointEvery;             // seconds between checkpoints
     bool unitTimes;                     // with several processes: a summary of the work units per height
+    std::string drawFile;               // "" for none; else the picture of each set found (draw.h)
 };
 
 struct GenerationOptions {
@@ -25,11 +27,19 @@ struct GenerationOptions {
     std::vector<std::string> partitions;  // four, unless setsFile is given
     std::string setsFile;                 // "" for none, "-" for standard input
     RecordFormat format;
+    std::string drawFile;                 // "" for none; else the picture of the set (four partitions only)
 };
 
 struct ListOptions {
     std::int32_t n;
     RecordFormat format;
+};
+
+struct DrawOptions {
+    std::int32_t n;
+    std::vector<std::string> partitions;  // four
+    std::string format;                   // "tikz", "svg", or "" for the extension of output (else tikz)
+    std::string output;                   // "" for standard output
 };
 
 // Reads "all" or "H[,H...]" into the heights 1..n-2 asked for; false with
@@ -43,3 +53,10 @@ int runSearchCommand(const SearchOptions& options);
 int runGenerationCommand(const GenerationOptions& options);
 // The partition list of {1,...,n}, rank by rank.
 int runListCommand(const ListOptions& options);
+// The picture of four partitions (draw.h) on standard output or in a file.
+int runDrawCommand(const DrawOptions& options);
+
+// The picture of one set found or given (--draw of search and generates)
+// in the file at path, in the format of its extension; false after a
+// message on standard error when the file cannot be written.
+bool drawSetToFile(const std::string& path, std::int32_t n, const WideWord* set);

@@ -11,6 +11,7 @@
 
 #include "commands.h"
 #include "distributed.h"
+#include "draw.h"
 #include "interrupt.h"
 #include "list.h"
 #include "status.h"
@@ -25,7 +26,7 @@ constexpr const char* kStatuses =
     "  2    wrong usage, a bad partition, or a sets file that cannot be read or holds a bad line\n"
     "  3    internal error, never expected: a found set failed the independent check (no answer\n"
     "       is given for it), or the list built in memory failed its check\n"
-    "  4    standard output cannot be written\n"
+    "  4    standard output, or a picture file of --draw or --output, cannot be written\n"
     "  130  interrupted by SIGINT (Ctrl-C); 143: by SIGTERM. The running height's record\n"
     "       has verdict INTERRUPTED.\n";
 
@@ -54,6 +55,26 @@ CLI::Option* addFormatOption(CLI::App* command, std::string& format) {
 
 RecordFormat formatOf(const std::string& text) { return text == "json" ? RecordFormat::json : RecordFormat::tsv; }
 
+// --draw FILE of search and generates.
+CLI::Option* addDrawOption(CLI::App* command, std::string& file, const std::string& what) {
+    return command->add_option("--draw", file,
+                               "Draw " + what + " in FILE as the draw command does, in the format of its "
+                               "extension: TikZ for .tex or .tikz, SVG for .svg")
+        ->type_name("FILE");
+}
+
+// A --draw file whose extension names no format is refused before any
+// work is done, not after a long search.
+bool drawFileAccepted(const std::string& file, bool speaks) {
+    DrawFormat format = DrawFormat::tikz;
+    if (file.empty() || drawFormatOfFile(file, format)) return true;
+    if (speaks) {
+        std::fprintf(stderr, "quartex-batch: --draw %s: the extension names the format: .tex or .tikz (TikZ), .svg\n",
+                     file.c_str());
+    }
+    return false;
+}
+
 // The program from its arguments to its exit status. Under an MPI launcher
 // every process runs it with the same arguments; only rank 0 speaks, the
 // others refuse the same mistakes silently and serve rank 0's search.
@@ -75,10 +96,11 @@ int runProgram(int argc, char** argv) {
     app.footer(std::string("Examples:\n"
                            "  quartex-batch search 8 --height all\n"
                            "  quartex-batch generates 4 \"1 0 2 3 4 0\" \"12|34\" \"123|4\" \"13|24\"\n"
-                           "  quartex-batch list 5 --format json\n\n") +
+                           "  quartex-batch list 5 --format json\n"
+                           "  quartex-batch draw 4 \"12|34\" \"13|24\" \"14|23\" \"123\" --format svg --output set.svg\n\n") +
                kSyntax + "\n" + kStatuses);
 
-    SearchOptions search{0, {}, 0, RecordFormat::tsv, false, "", 60.0, false};
+    SearchOptions search{0, {}, 0, RecordFormat::tsv, false, "", 60.0, false, ""};
     std::string heights = "all";
     search.threads = static_cast<int>(std::max(1U, std::thread::hardware_concurrency()));
     CLI::App* searchCommand = app.add_subcommand(
@@ -101,6 +123,8 @@ int runProgram(int argc, char** argv) {
                               "and at SIGTERM")
         ->type_name("SECONDS")
         ->check(CLI::Range(0.01, 1e9).description(""));
+    addDrawOption(searchCommand, search.drawFile,
+                  "the set of each YES (with several heights, one file each: -h<H> before the extension)");
     searchCommand->add_flag("--unit-times", search.unitTimes,
                             "Under mpirun: after each height, the work units' times and the workers' busy share on "
                             "standard error");
@@ -116,9 +140,10 @@ int runProgram(int argc, char** argv) {
         "uninterrupted run (seconds: the search time of all runs). FILE is replaced atomically.\n\n"
         "Examples:\n"
         "  quartex-batch search 9 --height 3,5 --threads 2 --format json\n"
-        "  quartex-batch search 9 --height 3 --checkpoint h3.checkpoint\n\n") + kStatuses);
+        "  quartex-batch search 9 --height 3 --checkpoint h3.checkpoint\n"
+        "  quartex-batch search 6 --height 2,3 --draw sets.svg   (writes sets-h2.svg, sets-h3.svg)\n\n") + kStatuses);
 
-    GenerationOptions generation{0, {}, "", RecordFormat::tsv};
+    GenerationOptions generation{0, {}, "", RecordFormat::tsv, ""};
     CLI::App* generationCommand =
         app.add_subcommand("generates", "Question (a): does the set X of four partitions generate Eq(N)?");
     addSizeArgument(generationCommand, generation.n);
@@ -129,6 +154,7 @@ int runProgram(int argc, char** argv) {
         ->type_name("FILE");
     std::string generationFormat = "tsv";
     addFormatOption(generationCommand, generationFormat);
+    addDrawOption(generationCommand, generation.drawFile, "the set (whether it generates or not)");
     generationCommand->footer(std::string("Fields: n set ranks size generates seconds\n\n"
                                           "Examples:\n"
                                           "  quartex-batch generates 4 \"1 0 2 3 4 0\" \"12|34\" \"123|4\" \"13|24\"\n"
@@ -146,6 +172,26 @@ int runProgram(int argc, char** argv) {
                                     "  quartex-batch list 4\n\n") +
                         kStatuses);
 
+    DrawOptions drawing{0, {}, "", ""};
+    CLI::App* drawCommand = app.add_subcommand(
+        "draw", "Pictures for papers: the four partitions as block diagrams, one panel each, labelled a to d");
+    addSizeArgument(drawCommand, drawing.n);
+    drawCommand->add_option("PARTITION", drawing.partitions, "The four partitions, drawn as a, b, c, d")->type_name("");
+    drawCommand->add_option("--format", drawing.format,
+                            "tikz (a tikzpicture environment for a document with \\usepackage{tikz}) or svg; "
+                            "default: the extension of --output (.svg, .tex, .tikz), else tikz")
+        ->type_name("tikz|svg")
+        ->check(CLI::IsMember({"tikz", "svg"}).description(""));
+    drawCommand->add_option("--output", drawing.output, "Write the picture to FILE (default: standard output)")
+        ->type_name("FILE");
+    drawCommand->footer(std::string("Each panel puts 1..N clockwise on a circle; a block of two or more elements is a\n"
+                                    "rounded hull in a colour of its own, a singleton a plain dot; the partition's list\n"
+                                    "syntax stands below. The same partitions give the same bytes.\n\n"
+                                    "Examples:\n"
+                                    "  quartex-batch draw 4 \"1 0 2 3 4 0\" \"12|34\" \"123|4\" \"13|24\" > set.tex\n"
+                                    "  quartex-batch draw 4 \"1 0 2 3 4 0\" \"12|34\" \"123|4\" \"13|24\" --output set.svg\n\n") +
+                        kSyntax + "\n" + kStatuses);
+
     // --version stands alone, before any command.
     if (argc == 2 && std::string(argv[1]) == "--version") {
         std::printf("%s, %s\n", kVersion, distributedDescription().c_str());
@@ -154,9 +200,9 @@ int runProgram(int argc, char** argv) {
     // A word that is no command would otherwise be reported as a missing one.
     if (argc >= 2 && argv[1][0] != '-') {
         const std::string command = argv[1];
-        if (command != "search" && command != "generates" && command != "list") {
+        if (command != "search" && command != "generates" && command != "list" && command != "draw") {
             if (!speaks) return kUsageStatus;
-            std::fprintf(stderr, "quartex-batch: unknown command \"%s\"; the commands are search, generates and list "
+            std::fprintf(stderr, "quartex-batch: unknown command \"%s\"; the commands are search, generates, list and draw "
                                  "(see --help)\n", argv[1]);
             return kUsageStatus;
         }
@@ -181,13 +227,16 @@ int runProgram(int argc, char** argv) {
             if (speaks) std::fputs("quartex-batch: --checkpoint keeps the state of one search: give one height\n", stderr);
             return kUsageStatus;
         }
+        if (!drawFileAccepted(search.drawFile, speaks)) return kUsageStatus;
         return runSearchCommand(search);
     }
     if (!speaks) return kAnsweredStatus;  // the other questions are rank 0's alone
     if (generationCommand->parsed()) {
         generation.format = formatOf(generationFormat);
+        if (!drawFileAccepted(generation.drawFile, true)) return kUsageStatus;
         return runGenerationCommand(generation);
     }
+    if (drawCommand->parsed()) return runDrawCommand(drawing);
     list.format = formatOf(listFormat);
     return runListCommand(list);
 }

@@ -11,7 +11,8 @@ inline constexpr int kUsageStatus = 2;
 // failed the independent check (nothing is reported as an answer for it),
 // or the partition list built in memory failed the loader's checks.
 inline constexpr int kInternalErrorStatus = 3;
-// Standard output cannot be written (a closed pipe, a full disk).
+// Standard output cannot be written (a closed pipe, a full disk), or the
+// picture file of --draw or draw --output cannot be written.
 inline constexpr int kOutputFailureStatus = 4;
 // Stopped by SIGINT (Ctrl-C) or SIGTERM: 128 plus the signal's number, as a
 // shell reports a process that the signal ended.
