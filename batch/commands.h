@@ -18,6 +18,7 @@ struct SearchOptions {
     std::string checkpoint;             // "" for none; else the file to resume from and keep up to date
     double checkpointEvery;             // seconds between checkpoints
     bool unitTimes;                     // with several processes: a summary of the work units per height
+    std::string certificate;            // "" for none; else the certificate file of each YES (one per height)
 };
 
 struct GenerationOptions {
@@ -25,6 +26,7 @@ struct GenerationOptions {
     std::vector<std::string> partitions;  // four, unless setsFile is given
     std::string setsFile;                 // "" for none, "-" for standard input
     RecordFormat format;
+    std::string certificate;              // "" for none; else the certificate file of each YES (one per set)
 };
 
 struct ListOptions {

@@ -76,7 +76,7 @@ int runProgram(int argc, char** argv) {
                            "  quartex-batch list 5 --format json\n\n") +
                kSyntax + "\n" + kStatuses);
 
-    SearchOptions search{0, {}, 0, RecordFormat::tsv, false, "", 60.0, false};
+    SearchOptions search{0, {}, 0, RecordFormat::tsv, false, "", 60.0, false, ""};
     std::string heights = "all";
     search.threads = static_cast<int>(std::max(1U, std::thread::hardware_concurrency()));
     CLI::App* searchCommand = app.add_subcommand(
@@ -102,6 +102,10 @@ int runProgram(int argc, char** argv) {
     searchCommand->add_flag("--unit-times", search.unitTimes,
                             "Under mpirun: after each height, the work units' times and the workers' busy share on "
                             "standard error");
+    searchCommand->add_option("--certificate", search.certificate,
+                              "For each YES, write to FILE the joins and meets that give every atom from the set "
+                              "(with several heights, one file per height: FILE with .hH before its extension)")
+        ->type_name("FILE");
     searchCommand->footer(std::string(
         "Fields: n h verdict trial candidates rejected set ranks seconds threads\n"
         "verdict is YES, NO or INTERRUPTED; trial is the trial number of the set found (empty or\n"
@@ -116,7 +120,7 @@ int runProgram(int argc, char** argv) {
         "  quartex-batch search 9 --height 3,5 --threads 2 --format json\n"
         "  quartex-batch search 9 --height 3 --checkpoint h3.checkpoint\n\n") + kStatuses);
 
-    GenerationOptions generation{0, {}, "", RecordFormat::tsv};
+    GenerationOptions generation{0, {}, "", RecordFormat::tsv, ""};
     CLI::App* generationCommand =
         app.add_subcommand("generates", "Question (a): does the set X of four partitions generate Eq(N)?");
     addSizeArgument(generationCommand, generation.n);
@@ -124,6 +128,11 @@ int runProgram(int argc, char** argv) {
     generationCommand->add_option("--sets", generation.setsFile,
                                   "Read one set per line from FILE (- for standard input), the four partitions "
                                   "separated by \" ; \"; blank lines and lines starting with # are skipped")
+        ->type_name("FILE");
+    generationCommand->add_option("--certificate", generation.certificate,
+                                  "For a set that generates, write to FILE the joins and meets that give every atom "
+                                  "from it (with --sets of several sets, FILE with .sK before its extension for the "
+                                  "K-th set)")
         ->type_name("FILE");
     std::string generationFormat = "tsv";
     addFormatOption(generationCommand, generationFormat);
