@@ -6,13 +6,17 @@
 // reader checks the certificate by recomputing each step.
 //
 // The program is kept short in two ways:
-//  - each partition is reached by a term of least depth (a generator has
-//    depth 0, x v y and x ^ y have depth one more than the deeper operand).
-//    The closure below combines members in the order they were added, each
-//    with every member before it; by induction the depths of the members
-//    never decrease along that order, so every pair of members of depth
-//    below d is combined before the first member of depth d is, and the term
-//    that first yields a partition has the least depth of any term for it;
+//  - each atom is reached by a shallow term (a generator has depth 0,
+//    x v y and x ^ y have depth one more than the deeper operand). While
+//    the closure up to the atoms stays small, it is taken breadth-first:
+//    members are combined in the order they were added, each with every
+//    member before it; by induction the depths of the members never
+//    decrease along that order, so every pair of members of depth below d
+//    is combined before the first member of depth d is, and the term that
+//    first yields a partition has the least depth of any term for it.
+//    Where that closure would hold most of Eq(n) (n = 10), a descent by
+//    pairs of elements takes over (certificate.cpp): it reaches the atoms
+//    through a few hundred members, by terms a few levels deeper;
 //  - only the steps that some atom needs are kept (a backward slice from
 //    the atoms), in the order they were found, so each step's operands come
 //    before it.
@@ -52,8 +56,8 @@ inline std::int32_t nodeOfStep(std::size_t k) { return kCertificateGenerators + 
 inline std::size_t stepOfNode(std::int32_t node) { return static_cast<std::size_t>(node - kCertificateGenerators); }
 
 // Reads the lattice and the four generator ranks (all different); writes
-// certificate. Closes the generators breadth-first by term depth until the
-// closure holds every atom, then keeps the steps the atoms need. False (and
+// certificate. Finds a shallow term for every atom, then keeps the steps the
+// atoms need. False (and
 // the certificate unspecified) when the generators do not generate Eq(n).
 // Its scratch is sized by the lattice, allocated once per call.
 bool buildCertificate(const EngineLattice& lattice, const Rank* generators, Certificate& certificate);
