@@ -25,7 +25,7 @@ constexpr const char* kStatuses =
     "  2    wrong usage, a bad partition, or a sets file that cannot be read or holds a bad line\n"
     "  3    internal error, never expected: a found set failed the independent check (no answer\n"
     "       is given for it), or the list built in memory failed its check\n"
-    "  4    standard output cannot be written\n"
+    "  4    standard output, or a certificate file, cannot be written\n"
     "  130  interrupted by SIGINT (Ctrl-C); 143: by SIGTERM. The running height's record\n"
     "       has verdict INTERRUPTED.\n";
 
