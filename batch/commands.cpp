@@ -8,6 +8,7 @@
 #include <iostream>
 #include <memory>
 
+#include "certificate_file.h"
 #include "checkpoint.h"
 #include "distributed.h"
 #include "draw.h"
@@ -217,6 +218,7 @@ int searchOneHeight(const SearchOptions& options, const BatchList& list, std::in
     record.h = h;
     record.candidates = layerCandidates(layer.L, layer.R);
     record.threads = threads;
+    record.certificate.asked = !options.certificate.empty();
 
     SearchRun run{};
     run.options = &options;
@@ -263,6 +265,13 @@ int searchOneHeight(const SearchOptions& options, const BatchList& list, std::in
     switch (outcome.verdict) {
         case SearchVerdict::found:
             if (!recordFoundSet(record, list, layer, outcome.position)) return kInternalErrorStatus;
+            if (!options.certificate.empty()) {
+                const std::string file = options.heights.size() > 1
+                                             ? certificateFileFor(options.certificate, "h" + std::to_string(h))
+                                             : options.certificate;
+                const int status = issueCertificate(list, record.ranks, file, record.certificate);
+                if (status != kAnsweredStatus) return status;
+            }
             run.checkpoint.found = true;
             for (int q = 0; q < 4; ++q) run.checkpoint.position[q] = outcome.position[q];
             run.checkpoint.point = SearchPoint{outcome.position[0], outcome.position[1], outcome.position[2]};
@@ -281,7 +290,7 @@ int searchOneHeight(const SearchOptions& options, const BatchList& list, std::in
     }
     run.checkpoint.rejected = outcome.rejected;
     if (!options.checkpoint.empty()) saveCheckpoint(run);
-    if (options.format == RecordFormat::tsv && !headerWritten) writeRecordLine(searchHeader());
+    if (options.format == RecordFormat::tsv && !headerWritten) writeRecordLine(searchHeader(!options.certificate.empty()));
     headerWritten = true;
     writeRecordLine(formatRecord(record, options.format));
     if (outcome.verdict == SearchVerdict::found && !options.drawFile.empty()) {
@@ -354,7 +363,7 @@ int runGenerationCommand(const GenerationOptions& options) {
 
     const auto closure = std::make_unique<FastClosure>();
     prepareClosure(*closure, list->lattice);
-    if (options.format == RecordFormat::tsv) writeRecordLine(generationHeader());
+    if (options.format == RecordFormat::tsv) writeRecordLine(generationHeader(!options.certificate.empty()));
     for (const ParsedSet& parsed : sets) {
         if (stopRequested.load()) {
             std::fputs("quartex-batch: interrupted\n", stderr);
@@ -370,6 +379,14 @@ int runGenerationCommand(const GenerationOptions& options) {
         record.size = sublatticeSize(*closure, list->lattice, parsed.ranks, 4);
         record.seconds = secondsSince(start);
         record.generates = record.size == list->count;
+        record.certificate.asked = !options.certificate.empty();
+        if (record.generates && record.certificate.asked) {
+            const std::string file =
+                sets.size() > 1 ? certificateFileFor(options.certificate, "s" + std::to_string(&parsed - sets.data() + 1))
+                                : options.certificate;
+            const int status = issueCertificate(*list, parsed.ranks, file, record.certificate);
+            if (status != kAnsweredStatus) return status;
+        }
         writeRecordLine(formatRecord(record, options.format));
         if (!options.drawFile.empty()) {
             WideWord given[4];

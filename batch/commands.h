@@ -20,6 +20,7 @@ struct SearchOptions {
     double checkpointEvery;             // seconds between checkpoints
     bool unitTimes;                     // with several processes: a summary of the work units per height
     std::string drawFile;               // "" for none; else the picture of each set found (draw.h)
+    std::string certificate;            // "" for none; else the certificate file of each YES (one per height)
 };
 
 struct GenerationOptions {
@@ -28,6 +29,7 @@ struct GenerationOptions {
     std::string setsFile;                 // "" for none, "-" for standard input
     RecordFormat format;
     std::string drawFile;                 // "" for none; else the picture of the set (four partitions only)
+    std::string certificate;              // "" for none; else the certificate file of each YES (one per set)
 };
 
 struct ListOptions {

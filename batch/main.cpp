@@ -26,7 +26,7 @@ constexpr const char* kStatuses =
     "  2    wrong usage, a bad partition, or a sets file that cannot be read or holds a bad line\n"
     "  3    internal error, never expected: a found set failed the independent check (no answer\n"
     "       is given for it), or the list built in memory failed its check\n"
-    "  4    standard output, or a picture file of --draw or --output, cannot be written\n"
+    "  4    standard output, a picture file of --draw or --output, or a certificate file cannot be written\n"
     "  130  interrupted by SIGINT (Ctrl-C); 143: by SIGTERM. The running height's record\n"
     "       has verdict INTERRUPTED.\n";
 
@@ -100,7 +100,7 @@ int runProgram(int argc, char** argv) {
                            "  quartex-batch draw 4 \"12|34\" \"13|24\" \"14|23\" \"123\" --format svg --output set.svg\n\n") +
                kSyntax + "\n" + kStatuses);
 
-    SearchOptions search{0, {}, 0, RecordFormat::tsv, false, "", 60.0, false, ""};
+    SearchOptions search{0, {}, 0, RecordFormat::tsv, false, "", 60.0, false, "", ""};
     std::string heights = "all";
     search.threads = static_cast<int>(std::max(1U, std::thread::hardware_concurrency()));
     CLI::App* searchCommand = app.add_subcommand(
@@ -128,6 +128,10 @@ int runProgram(int argc, char** argv) {
     searchCommand->add_flag("--unit-times", search.unitTimes,
                             "Under mpirun: after each height, the work units' times and the workers' busy share on "
                             "standard error");
+    searchCommand->add_option("--certificate", search.certificate,
+                              "For each YES, write to FILE the joins and meets that give every atom from the set "
+                              "(with several heights, one file per height: FILE with .hH before its extension)")
+        ->type_name("FILE");
     searchCommand->footer(std::string(
         "Fields: n h verdict trial candidates rejected set ranks seconds threads\n"
         "verdict is YES, NO or INTERRUPTED; trial is the trial number of the set found (empty or\n"
@@ -143,7 +147,7 @@ int runProgram(int argc, char** argv) {
         "  quartex-batch search 9 --height 3 --checkpoint h3.checkpoint\n"
         "  quartex-batch search 6 --height 2,3 --draw sets.svg   (writes sets-h2.svg, sets-h3.svg)\n\n") + kStatuses);
 
-    GenerationOptions generation{0, {}, "", RecordFormat::tsv, ""};
+    GenerationOptions generation{0, {}, "", RecordFormat::tsv, "", ""};
     CLI::App* generationCommand =
         app.add_subcommand("generates", "Question (a): does the set X of four partitions generate Eq(N)?");
     addSizeArgument(generationCommand, generation.n);
@@ -151,6 +155,11 @@ int runProgram(int argc, char** argv) {
     generationCommand->add_option("--sets", generation.setsFile,
                                   "Read one set per line from FILE (- for standard input), the four partitions "
                                   "separated by \" ; \"; blank lines and lines starting with # are skipped")
+        ->type_name("FILE");
+    generationCommand->add_option("--certificate", generation.certificate,
+                                  "For a set that generates, write to FILE the joins and meets that give every atom "
+                                  "from it (with --sets of several sets, FILE with .sK before its extension for the "
+                                  "K-th set)")
         ->type_name("FILE");
     std::string generationFormat = "tsv";
     addFormatOption(generationCommand, generationFormat);

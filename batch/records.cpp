@@ -53,10 +53,29 @@ std::string ranksField(const std::int32_t* ranks, int count, RecordFormat format
     return format == RecordFormat::json ? out + "]" : out;
 }
 
+// The certificate's fields after the others, when they were asked for.
+std::string certificateFields(const CertificateFields& c, RecordFormat format) {
+    if (!c.asked) return "";
+    const bool has = !c.file.empty();
+    if (format == RecordFormat::tsv) {
+        return has ? "\t" + c.file + "\t" + std::to_string(c.steps) + "\t" + std::to_string(c.depth) : "\t\t\t";
+    }
+    return ", \"certificate\": " + (has ? jsonString(c.file) : "null") +
+           ", \"certificate_steps\": " + (has ? std::to_string(c.steps) : "null") +
+           ", \"certificate_depth\": " + (has ? std::to_string(c.depth) : "null");
+}
+
+constexpr const char* kCertificateHeader = "\tcertificate\tcertificate_steps\tcertificate_depth";
+
 }  // namespace
 
-std::string searchHeader() { return "n\th\tverdict\ttrial\tcandidates\trejected\tset\tranks\tseconds\tthreads"; }
-std::string generationHeader() { return "n\tset\tranks\tsize\tgenerates\tseconds"; }
+std::string searchHeader(bool withCertificate) {
+    return std::string("n\th\tverdict\ttrial\tcandidates\trejected\tset\tranks\tseconds\tthreads") +
+           (withCertificate ? kCertificateHeader : "");
+}
+std::string generationHeader(bool withCertificate) {
+    return std::string("n\tset\tranks\tsize\tgenerates\tseconds") + (withCertificate ? kCertificateHeader : "");
+}
 std::string listHeader() { return "rank\theight\tpartition"; }
 
 std::string formatRecord(const SearchRecord& r, RecordFormat format) {
@@ -66,12 +85,13 @@ std::string formatRecord(const SearchRecord& r, RecordFormat format) {
     if (format == RecordFormat::tsv) {
         return std::to_string(r.n) + "\t" + std::to_string(r.h) + "\t" + r.verdict + "\t" + trial + "\t" +
                std::to_string(r.candidates) + "\t" + std::to_string(r.rejected) + "\t" + set + "\t" + ranks + "\t" +
-               secondsText(r.seconds) + "\t" + std::to_string(r.threads);
+               secondsText(r.seconds) + "\t" + std::to_string(r.threads) + certificateFields(r.certificate, format);
     }
     return "{\"n\": " + std::to_string(r.n) + ", \"h\": " + std::to_string(r.h) + ", \"verdict\": \"" + r.verdict +
            "\", \"trial\": " + trial + ", \"candidates\": " + std::to_string(r.candidates) +
            ", \"rejected\": " + std::to_string(r.rejected) + ", \"set\": " + set + ", \"ranks\": " + ranks +
-           ", \"seconds\": " + secondsText(r.seconds) + ", \"threads\": " + std::to_string(r.threads) + "}";
+           ", \"seconds\": " + secondsText(r.seconds) + ", \"threads\": " + std::to_string(r.threads) +
+           certificateFields(r.certificate, format) + "}";
 }
 
 std::string formatRecord(const GenerationRecord& r, RecordFormat format) {
@@ -80,11 +100,11 @@ std::string formatRecord(const GenerationRecord& r, RecordFormat format) {
     const char* generates = r.generates ? "true" : "false";
     if (format == RecordFormat::tsv) {
         return std::to_string(r.n) + "\t" + set + "\t" + ranks + "\t" + std::to_string(r.size) + "\t" + generates +
-               "\t" + secondsText(r.seconds);
+               "\t" + secondsText(r.seconds) + certificateFields(r.certificate, format);
     }
     return "{\"n\": " + std::to_string(r.n) + ", \"set\": " + set + ", \"ranks\": " + ranks +
            ", \"size\": " + std::to_string(r.size) + ", \"generates\": " + generates +
-           ", \"seconds\": " + secondsText(r.seconds) + "}";
+           ", \"seconds\": " + secondsText(r.seconds) + certificateFields(r.certificate, format) + "}";
 }
 
 std::string formatRecord(const ListRecord& r, RecordFormat format) {

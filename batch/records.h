@@ -8,6 +8,17 @@
 
 enum class RecordFormat { tsv, json };
 
+// The certificate of a YES, with --certificate FILE: the fields
+// certificate, certificate_steps and certificate_depth follow the others
+// (empty in TSV, null in JSON, for an answer without one); without the
+// option they are not written at all.
+struct CertificateFields {
+    bool asked;
+    std::string file;     // "" when the answer has no certificate
+    std::int32_t steps;
+    std::int32_t depth;
+};
+
 // One answer of question (b) for one height.
 struct SearchRecord {
     std::int32_t n;
@@ -21,6 +32,7 @@ struct SearchRecord {
     std::int32_t ranks[4];
     double seconds;
     int threads;
+    CertificateFields certificate;
 };
 
 // One answer of question (a).
@@ -31,6 +43,7 @@ struct GenerationRecord {
     std::int32_t size;          // elements of [X]
     bool generates;
     double seconds;
+    CertificateFields certificate;
 };
 
 // One partition of the list.
@@ -40,9 +53,10 @@ struct ListRecord {
     std::string partition;
 };
 
-// The TSV header rows (without line end); JSON Lines has none.
-std::string searchHeader();
-std::string generationHeader();
+// The TSV header rows (without line end), with the certificate's fields
+// when withCertificate; JSON Lines has none.
+std::string searchHeader(bool withCertificate = false);
+std::string generationHeader(bool withCertificate = false);
 std::string listHeader();
 
 // One record as one line (without line end).

@@ -9,10 +9,12 @@ inline constexpr int kAnsweredStatus = 0;
 inline constexpr int kUsageStatus = 2;
 // An internal error, never expected: a generating set found by the search
 // failed the independent check (nothing is reported as an answer for it),
-// or the partition list built in memory failed the loader's checks.
+// or the partition list built in memory failed the loader's checks, or
+// no certificate could be built for a YES.
 inline constexpr int kInternalErrorStatus = 3;
-// Standard output cannot be written (a closed pipe, a full disk), or the
-// picture file of --draw or draw --output cannot be written.
+// Standard output cannot be written (a closed pipe, a full disk), or a
+// file asked for (the picture of --draw or draw --output, a certificate)
+// cannot be written.
 inline constexpr int kOutputFailureStatus = 4;
 // Stopped by SIGINT (Ctrl-C) or SIGTERM: 128 plus the signal's number, as a
 // shell reports a process that the signal ended.

@@ -1,0 +1,116 @@
+#include "certificate_file.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+
+#include "partition_text.h"
+#include "status.h"
+
+namespace {
+
+std::string nodeName(std::int32_t node) {
+    if (node < kCertificateGenerators) return std::string(1, static_cast<char>('a' + node));
+    return "t" + std::to_string(stepOfNode(node) + 1);
+}
+
+// What the terms of the file need: how often each node is used, as an
+// operand of a step or as the term of an atom. A step used once is written
+// inside the term that uses it; one used more often is named.
+struct TermWriter {
+    const Certificate* certificate;
+    std::vector<std::int32_t> uses;  // by node
+};
+
+bool named(const TermWriter& w, std::int32_t node) {
+    return node < kCertificateGenerators || w.uses[static_cast<std::size_t>(node)] > 1;
+}
+
+// The term of a step: its operands, named ones by name and the others
+// written out in parentheses.
+std::string termOf(const TermWriter& w, std::int32_t node) {
+    const CertificateStep& step = w.certificate->steps[stepOfNode(node)];
+    const auto operand = [&](std::int32_t x) { return named(w, x) ? nodeName(x) : "(" + termOf(w, x) + ")"; };
+    return operand(step.left) + (step.op == CertificateOp::join ? " v " : " ^ ") + operand(step.right);
+}
+
+}  // namespace
+
+std::string certificateText(const Certificate& certificate, const BatchList& list) {
+    const std::int32_t n = certificate.n;
+    TermWriter w{&certificate, std::vector<std::int32_t>(certificate.steps.size() + kCertificateGenerators, 0)};
+    for (const CertificateStep& step : certificate.steps) {
+        ++w.uses[static_cast<std::size_t>(step.left)];
+        ++w.uses[static_cast<std::size_t>(step.right)];
+    }
+    for (const std::int32_t node : certificate.atomNode) {
+        if (node >= 0) ++w.uses[static_cast<std::size_t>(node)];
+    }
+    const auto partition = [&](Rank r) { return formatPartition(list.words[static_cast<std::size_t>(r)]); };
+
+    std::string text = "# quartex-batch certificate: a, b, c and d generate Eq(" + std::to_string(n) +
+                       ").\n"
+                       "# Each step t joins (v) or meets (^) two earlier names; after the colon, the\n"
+                       "# partition it yields (each block's elements, then 0). The steps yield every\n"
+                       "# atom (one block of two elements), and every partition is a join of atoms.\n"
+                       "n " + std::to_string(n) + "\n";
+    for (int g = 0; g < kCertificateGenerators; ++g) {
+        text += nodeName(g) + " = " + partition(certificate.generator[g]) + "\n";
+    }
+    for (std::size_t k = 0; k < certificate.steps.size(); ++k) {
+        const CertificateStep& step = certificate.steps[k];
+        text += nodeName(nodeOfStep(k)) + " = " + nodeName(step.left) +
+                (step.op == CertificateOp::join ? " v " : " ^ ") + nodeName(step.right) + " : " +
+                partition(step.rank) + "\n";
+    }
+    text += "# The steps used more than once, and the term of each atom {i, j}.\n";
+    for (std::size_t k = 0; k < certificate.steps.size(); ++k) {
+        const std::int32_t node = nodeOfStep(k);
+        if (named(w, node)) text += "term " + nodeName(node) + " = " + termOf(w, node) + "\n";
+    }
+    for (std::int32_t i = 0; i < n; ++i) {
+        for (std::int32_t j = i + 1; j < n; ++j) {
+            const std::int32_t node = certificate.atomNode[static_cast<std::size_t>(i * n + j)];
+            text += "atom " + std::to_string(i + 1) + " " + std::to_string(j + 1) + " = " +
+                    (named(w, node) ? nodeName(node) : termOf(w, node)) + "\n";
+        }
+    }
+    text += "# " + std::to_string(certificate.steps.size()) + " steps, depth " + std::to_string(certificate.depth) +
+            "\n";
+    return text;
+}
+
+std::string certificateFileFor(const std::string& file, const std::string& tag) {
+    const std::size_t slash = file.find_last_of('/');
+    const std::size_t dot = file.find_last_of('.');
+    // A dot that starts the name (".cert") or lies in a folder's name is no
+    // extension.
+    const std::size_t nameStart = slash == std::string::npos ? 0 : slash + 1;
+    if (dot == std::string::npos || dot <= nameStart) return file + "." + tag;
+    return file.substr(0, dot) + "." + tag + file.substr(dot);
+}
+
+int issueCertificate(const BatchList& list, const Rank* ranks, const std::string& path, CertificateFields& fields) {
+    Certificate certificate{};
+    if (!buildCertificate(list.lattice, ranks, certificate)) {
+        std::fprintf(stderr,
+                     "quartex-batch: internal error: no certificate for the set of ranks %d,%d,%d,%d of n = %d: its "
+                     "closure lacks an atom; no answer is given\n",
+                     ranks[0], ranks[1], ranks[2], ranks[3], list.n);
+        return kInternalErrorStatus;
+    }
+    const std::string text = certificateText(certificate, list);
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    if (out) out << text;
+    if (out) out.close();
+    if (!out) {
+        std::fprintf(stderr, "quartex-batch: cannot write the certificate %s: %s\n", path.c_str(),
+                     errno != 0 ? std::strerror(errno) : "write failed");
+        return kOutputFailureStatus;
+    }
+    fields.file = path;
+    fields.steps = static_cast<std::int32_t>(certificate.steps.size());
+    fields.depth = certificate.depth;
+    return kAnsweredStatus;
+}

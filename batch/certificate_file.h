@@ -1,0 +1,37 @@
+// Certificates of generating sets as plain text files, for a referee to
+// check with scripts/check-certificate.py (or by hand) instead of running
+// this program again. The format, line by line (blank lines and lines
+// starting with "#" are comments):
+//
+//   n 4                          the base set {1,...,n}
+//   a = 1 0 2 3 4 0              the four generators a, b, c, d
+//   t1 = a ^ b : 1 0 2 0 3 4 0   step k: join (v) or meet (^) of two earlier
+//                                names, then the partition it yields
+//   term t3 = (a v b) ^ c        a step used more than once, as a term in
+//                                the generators and earlier such steps
+//   atom 1 2 = t3 v (a ^ d)      one line per atom {i, j}: its term, with
+//                                the shared steps by name
+//
+// Partitions are in the list syntax: each block's elements, then 0.
+#pragma once
+
+#include <string>
+
+#include "certificate.h"
+#include "memory_list.h"
+#include "records.h"
+
+// The text of a certificate of the partitions of list.
+std::string certificateText(const Certificate& certificate, const BatchList& list);
+
+// The file of one of several certificates: tag ("h3", "s2") before the
+// extension of file ("cert.txt" gives "cert.h3.txt", "cert" gives
+// "cert.h3").
+std::string certificateFileFor(const std::string& file, const std::string& tag);
+
+// Builds the certificate that the four ranks (in the order a to d, all
+// different) generate Eq(n), writes it to path and fills fields. Returns the
+// exit status: kAnsweredStatus; kInternalErrorStatus when the ranks do not
+// generate Eq(n) after all; kOutputFailureStatus when the file cannot be
+// written. Messages go to standard error.
+int issueCertificate(const BatchList& list, const Rank* ranks, const std::string& path, CertificateFields& fields);
