@@ -312,7 +312,6 @@ TEST(BatchHeights, ReadsAllOrAListOfHeightsAndRefusesTheRest) {
         {"3", 5, {3}},
         {"4,2", 6, {4, 2}},
         {"07", 9, {7}},
-        {"2,2", 6, {2, 2}},
     };
     for (const Accepted& c : accepted) {
         std::vector<std::int32_t> heights = {99};
@@ -337,6 +336,14 @@ TEST(BatchHeights, ReadsAllOrAListOfHeightsAndRefusesTheRest) {
         EXPECT_EQ(reason, "--height: \"" + std::string(c.piece) + "\" is not a height of n = " + std::to_string(c.n) +
                               " (1 to " + std::to_string(c.n - 2) + ", or all)")
             << "\"" << c.text << "\"";
+    }
+    // A height given twice would be searched twice; "02" and "2" are one.
+    for (const char* text : {"2,2", "3,2,3", "2,02"}) {
+        std::vector<std::int32_t> heights;
+        std::string reason;
+        EXPECT_FALSE(parseHeights(text, 6, heights, reason)) << text;
+        EXPECT_EQ(reason, "--height: " + std::string(text[0] == '3' ? "3" : "2") + " is given twice; give each height once")
+            << text;
     }
 }
 
