@@ -5,7 +5,9 @@
 // progress line.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cctype>
+#include <climits>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -295,6 +297,26 @@ TEST(BatchVerify, KnownGeneratingSetsAndSetsThatFallShort) {
     const std::vector<Rank> swapped = {279, 5088, 6389, before};
     words = wordsOfRanks(*nine, swapped);
     EXPECT_EQ(generatesByWords(words.data(), 4, 9), generatesByFastClosure(*nine, swapped));
+}
+
+// Both closures of question (a) look at the stop flag: raised, they give no
+// answer, and lowered again they give the full one.
+TEST(BatchVerify, BothClosuresStopOnTheFlag) {
+    const auto nine = batchList(9);
+    const std::vector<Rank> ranks = {279, 5088, 6389, 9806};
+    const std::vector<WideWord> words = wordsOfRanks(*nine, ranks);
+    std::atomic<bool> stop{true};
+    EXPECT_EQ(checkGeneration(words.data(), 4, 9, &stop), CheckOutcome::stopped);
+    const auto closure = std::make_unique<FastClosure>();
+    prepareClosure(*closure, nine->lattice);
+    const std::atomic<std::int64_t> noTaskFound{INT64_MAX};
+    const AbandonRequest request{&noTaskFound, 0, &stop};
+    EXPECT_EQ(sublatticeSize(*closure, nine->lattice, ranks.data(), 4, &request), -1);
+    stop.store(false);
+    EXPECT_EQ(checkGeneration(words.data(), 4, 9, &stop), CheckOutcome::generates);
+    EXPECT_EQ(sublatticeSize(*closure, nine->lattice, ranks.data(), 4, &request), nine->count);
+    // A set that falls short is a failed check, not a stop.
+    EXPECT_EQ(checkGeneration(words.data(), 3, 9, &stop), CheckOutcome::fails);
 }
 
 // ---------------------------------------------------------------------------
