@@ -6,6 +6,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <sstream>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -80,6 +81,19 @@ bool parseCheckpoint(const std::string& text, Checkpoint& c, std::string& reason
         reason = "is not a quartex-batch checkpoint";
         return false;
     }
+    // The format line comes before the checksum: a later format may sum its
+    // lines differently, and is then of another format, not damaged.
+    const std::size_t formatAt = std::strlen(kMagic) + 1;
+    if (text.compare(formatAt, 7, "format ") == 0) {
+        const std::size_t lineEnd = text.find('\n', formatAt);
+        const std::string version =
+            text.substr(formatAt + 7, lineEnd == std::string::npos ? std::string::npos : lineEnd - formatAt - 7);
+        if (version != std::to_string(kCheckpointFormat)) {
+            reason = "is of another format (checkpoint format " + version + "; this program reads format " +
+                     std::to_string(kCheckpointFormat) + ")";
+            return false;
+        }
+    }
     const std::size_t last = text.rfind("checksum ");
     if (last == std::string::npos || text.back() != '\n') {
         reason = "is truncated (its checksum line is missing)";
@@ -97,12 +111,7 @@ bool parseCheckpoint(const std::string& text, Checkpoint& c, std::string& reason
     std::string layer;
     std::string found;
     std::string word;
-    bool ok = static_cast<bool>(in >> word >> format) && word == "format";
-    if (ok && format != kCheckpointFormat) {
-        reason = "has checkpoint format " + std::to_string(format) + "; this program reads format " +
-                 std::to_string(kCheckpointFormat);
-        return false;
-    }
+    bool ok = static_cast<bool>(in >> word >> format) && word == "format" && format == kCheckpointFormat;
     ok = ok && (in >> word >> c.n) && word == "n";
     ok = ok && (in >> word >> c.h) && word == "h";
     ok = ok && (in >> word >> layer) && word == "layer" && layer.size() == 16;
@@ -232,4 +241,22 @@ bool writeCheckpointFile(const std::string& path, const Checkpoint& c, std::stri
         close(dir);
     }
     return true;
+}
+
+int lockCheckpoint(const std::string& path, bool& busy, std::string& error) {
+    busy = false;
+    const std::string lockPath = path + ".lock";
+    const int fd = open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    if (fd < 0) {
+        error = "cannot be written (cannot create " + lockPath + ": " + std::strerror(errno) + ")";
+        return -1;
+    }
+    if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        busy = errno == EWOULDBLOCK;
+        error = busy ? "is in use by another run (" + lockPath + " is locked)"
+                     : "cannot be locked (" + lockPath + "): " + std::strerror(errno);
+        close(fd);
+        return -1;
+    }
+    return fd;
 }

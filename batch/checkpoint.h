@@ -59,3 +59,12 @@ CheckpointFile readCheckpointFile(const std::string& path, Checkpoint& c, std::s
 // folder. False with error set when any step fails; path is then untouched
 // and the new file removed.
 bool writeCheckpointFile(const std::string& path, const Checkpoint& c, std::string& error);
+
+// Takes an advisory lock (flock) on path + ".lock", created when missing and
+// left in place (removing it would let a third run lock a new file while a
+// second still waits on the old one), so that two runs never keep the same
+// checkpoint. Returns the descriptor, to be held open for the whole run (the
+// lock goes with it, also when the run is killed), or -1 with error set:
+// busy when another run holds the lock, otherwise the file cannot be
+// created, which also shows that the checkpoint could never be written.
+int lockCheckpoint(const std::string& path, bool& busy, std::string& error);

@@ -1,12 +1,18 @@
 #include "commands.h"
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <iostream>
 #include <memory>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "certificate_file.h"
 #include "checkpoint.h"
@@ -90,12 +96,15 @@ std::vector<std::string> splitAtSemicolons(const std::string& line) {
     }
 }
 
-// Reads every set of the stream; blank lines and lines starting with "#"
-// are skipped. False with message set at the first bad line.
-bool readSets(std::istream& in, const std::string& name, const BatchList& list, std::vector<ParsedSet>& sets,
-              std::string& message) {
+// Reads the next set of the stream into parsed; blank lines and lines
+// starting with "#" are skipped, and number counts the lines read. Returns
+// SetLine::set, SetLine::end at the end of the stream, or SetLine::bad with
+// message set (a bad line, or a stream that cannot be read).
+enum class SetLine { set, end, bad };
+
+SetLine readNextSet(std::istream& in, const std::string& name, const BatchList& list, long long& number,
+                    ParsedSet& parsed, std::string& message) {
     std::string line;
-    long long number = 0;
     while (std::getline(in, line)) {
         ++number;
         if (!line.empty() && line.back() == '\r') line.pop_back();
@@ -106,17 +115,62 @@ bool readSets(std::istream& in, const std::string& name, const BatchList& list, 
         if (pieces.size() != 4) {
             message = where + "a set is four partitions separated by \" ; \", this line holds " +
                       std::to_string(pieces.size());
-            return false;
+            return SetLine::bad;
         }
-        ParsedSet parsed;
-        if (!parseSet(list, pieces.data(), where, parsed, message)) return false;
-        sets.push_back(parsed);
+        return parseSet(list, pieces.data(), where, parsed, message) ? SetLine::set : SetLine::bad;
     }
     if (in.bad()) {
         message = "cannot read " + name;
-        return false;
+        return SetLine::bad;
     }
-    return true;
+    return SetLine::end;
+}
+
+// What answerSet gives back when the stop flag ended the closure first.
+constexpr int kSetStopped = -1;
+
+// Answers one set: its record on standard output (the header first when
+// none is written yet), then its certificate (when it generates) and its
+// picture, when asked. setNumber is the set's place among the sets of a
+// --sets file, counted from 1, or 0 for the four partitions of the command
+// line; the certificate of a set of a file is FILE.sK. Returns
+// kAnsweredStatus, the status of a certificate or picture that could not be
+// written, or kSetStopped.
+int answerSet(const GenerationOptions& options, const BatchList& list, FastClosure& closure, const ParsedSet& parsed,
+              long long setNumber, bool& headerWritten) {
+    // Only the stop flag abandons this closure: no earlier task can find
+    // anything for it.
+    const std::atomic<std::int64_t> noTaskFound{INT64_MAX};
+    const AbandonRequest request{&noTaskFound, 0, &stopRequested};
+    GenerationRecord record{};
+    record.n = options.n;
+    for (int q = 0; q < 4; ++q) {
+        record.set[q] = parsed.set[q];
+        record.ranks[q] = parsed.ranks[q];
+    }
+    const auto start = std::chrono::steady_clock::now();
+    record.size = sublatticeSize(closure, list.lattice, parsed.ranks, 4, &request);
+    if (record.size < 0) return kSetStopped;
+    record.seconds = secondsSince(start);
+    record.generates = record.size == list.count;
+    record.certificate.asked = !options.certificate.empty();
+    if (record.generates && record.certificate.asked) {
+        const std::string file = setNumber > 0 ? certificateFileFor(options.certificate, "s" + std::to_string(setNumber))
+                                               : options.certificate;
+        const int status = issueCertificate(list, parsed.ranks, file, record.certificate);
+        if (status != kAnsweredStatus) return status;
+    }
+    if (options.format == RecordFormat::tsv && !headerWritten) {
+        writeRecordLine(generationHeader(!options.certificate.empty()));
+    }
+    headerWritten = true;
+    writeRecordLine(formatRecord(record, options.format));
+    if (!options.drawFile.empty()) {
+        WideWord given[4];
+        for (int q = 0; q < 4; ++q) given[q] = list.words[static_cast<std::size_t>(parsed.ranks[q])];
+        if (!drawSetToFile(options.drawFile, options.n, given)) return kOutputFailureStatus;
+    }
+    return kAnsweredStatus;
 }
 
 }  // namespace
@@ -140,6 +194,12 @@ bool parseHeights(const std::string& text, std::int32_t n, std::vector<std::int3
                      std::to_string(n - 2) + ", or all)";
             return false;
         }
+        // A height searched twice would give the same record twice, at the
+        // cost of a second search.
+        if (std::find(heights.begin(), heights.end(), h) != heights.end()) {
+            reason = "--height: " + std::to_string(h) + " is given twice; give each height once";
+            return false;
+        }
         heights.push_back(h);
         if (comma == std::string::npos) return true;
         start = comma + 1;
@@ -159,10 +219,11 @@ struct SearchRun {
     double earlierSeconds;     // search time of the runs before this one
 };
 
-// Writes the checkpoint of the run; a failure is reported and the search
-// goes on (the previous checkpoint stays whole).
-void saveCheckpoint(SearchRun& run) {
-    run.checkpoint.seconds = run.earlierSeconds + secondsSince(run.start);
+// Writes the checkpoint of the run with the given search time of all runs;
+// a failure is reported and the search goes on (the previous checkpoint
+// stays whole).
+void saveCheckpoint(SearchRun& run, double seconds) {
+    run.checkpoint.seconds = seconds;
     std::string error;
     if (!writeCheckpointFile(run.options->checkpoint, run.checkpoint, error)) {
         std::fprintf(stderr, "quartex-batch: warning: the checkpoint was not written: %s\n", error.c_str());
@@ -178,15 +239,17 @@ void onSearchCommit(void* context, std::int64_t rejects, SearchPoint next) {
     run.checkpoint.rejected += rejects;
     run.checkpoint.point = next;
     if (!run.options->checkpoint.empty() && secondsSince(run.lastWritten) >= run.options->checkpointEvery) {
-        saveCheckpoint(run);
+        saveCheckpoint(run, run.earlierSeconds + secondsSince(run.start));
     }
 }
 
 // The record of a generating set at the given layer positions, after the
-// independent check; false when the check fails (an internal error).
-bool recordFoundSet(SearchRecord& record, const BatchList& list, const EngineLayer& layer,
-                    const std::int32_t* position) {
-    record.verdict = "YES";
+// independent check: YES when the check passes; when a signal stops the
+// check, INTERRUPTED with the set and its trial kept (found, not yet
+// checked). Returns the check's outcome; a failed check is an internal
+// error and is reported here.
+CheckOutcome recordFoundSet(SearchRecord& record, const BatchList& list, const EngineLayer& layer,
+                            const std::int32_t* position) {
     record.trial = record.rejected + 1;
     record.members = 4;
     WideWord found[4];
@@ -197,12 +260,15 @@ bool recordFoundSet(SearchRecord& record, const BatchList& list, const EngineLay
     }
     // A YES goes into papers: the set is closed again, independently of the
     // engine, before it is reported.
-    if (generatesByWords(found, 4, record.n)) return true;
-    std::fprintf(stderr,
-                 "quartex-batch: internal error: the set found for n = %d h = %d (ranks %d,%d,%d,%d) does not "
-                 "generate Eq(%d) when closed independently; no answer is given\n",
-                 record.n, record.h, record.ranks[0], record.ranks[1], record.ranks[2], record.ranks[3], record.n);
-    return false;
+    const CheckOutcome check = checkGeneration(found, 4, record.n, &stopRequested);
+    record.verdict = check == CheckOutcome::generates ? "YES" : "INTERRUPTED";
+    if (check == CheckOutcome::fails) {
+        std::fprintf(stderr,
+                     "quartex-batch: internal error: the set found for n = %d h = %d (ranks %d,%d,%d,%d) does not "
+                     "generate Eq(%d) when closed independently; no answer is given\n",
+                     record.n, record.h, record.ranks[0], record.ranks[1], record.ranks[2], record.ranks[3], record.n);
+    }
+    return check;
 }
 
 // Question (b) for one height: the search (resumed from the checkpoint when
@@ -244,6 +310,11 @@ int searchOneHeight(const SearchOptions& options, const BatchList& list, std::in
         }
     }
 
+    // A finished checkpoint (a set found, or every candidate decided) gives
+    // its record again exactly, seconds included, and is not rewritten.
+    const SearchPoint end = searchEnd(layer);
+    const bool finished = saved.found || (saved.point.i > 0 && saved.point.i == end.i && saved.point.j == end.j &&
+                                          saved.point.k == end.k);
     startProgress(run.progress, style, options.n, h, record.candidates, saved.rejected);
     run.start = std::chrono::steady_clock::now();
     run.lastWritten = run.start;
@@ -258,14 +329,20 @@ int searchOneHeight(const SearchOptions& options, const BatchList& list, std::in
                                     &list.lattice, &layer};
         outcome = runSearch(request);
     }
-    record.seconds = run.earlierSeconds + secondsSince(run.start);
+    // One reading of the clock for the record and the checkpoint, so that
+    // the two agree; the independent check below is not search time.
+    record.seconds = finished ? saved.seconds : run.earlierSeconds + secondsSince(run.start);
     finishProgress(run.progress);
 
     record.rejected = outcome.rejected;
+    bool checkStopped = false;
     switch (outcome.verdict) {
-        case SearchVerdict::found:
-            if (!recordFoundSet(record, list, layer, outcome.position)) return kInternalErrorStatus;
-            if (!options.certificate.empty()) {
+        case SearchVerdict::found: {
+            const CheckOutcome check = recordFoundSet(record, list, layer, outcome.position);
+            if (check == CheckOutcome::fails) return kInternalErrorStatus;
+            checkStopped = check == CheckOutcome::stopped;
+            // A certificate only for a checked set: an unchecked one is no answer.
+            if (!checkStopped && !options.certificate.empty()) {
                 const std::string file = options.heights.size() > 1
                                              ? certificateFileFor(options.certificate, "h" + std::to_string(h))
                                              : options.certificate;
@@ -276,6 +353,7 @@ int searchOneHeight(const SearchOptions& options, const BatchList& list, std::in
             for (int q = 0; q < 4; ++q) run.checkpoint.position[q] = outcome.position[q];
             run.checkpoint.point = SearchPoint{outcome.position[0], outcome.position[1], outcome.position[2]};
             break;
+        }
         case SearchVerdict::none:
             record.verdict = "NO";
             run.checkpoint.point = searchEnd(layer);
@@ -289,10 +367,18 @@ int searchOneHeight(const SearchOptions& options, const BatchList& list, std::in
             return kInternalErrorStatus;
     }
     run.checkpoint.rejected = outcome.rejected;
-    if (!options.checkpoint.empty()) saveCheckpoint(run);
+    if (!options.checkpoint.empty() && !finished) saveCheckpoint(run, record.seconds);
     if (options.format == RecordFormat::tsv && !headerWritten) writeRecordLine(searchHeader(!options.certificate.empty()));
     headerWritten = true;
     writeRecordLine(formatRecord(record, options.format));
+    if (checkStopped) {
+        std::fprintf(stderr,
+                     "quartex-batch: interrupted at n = %d h = %d during the independent check of the set found at "
+                     "trial %lld: the set is not yet checked and is no answer%s\n",
+                     options.n, h, static_cast<long long>(record.trial),
+                     options.checkpoint.empty() ? "" : "; the checkpoint holds it, to be checked on the next run");
+        return interruptedStatus();
+    }
     if (outcome.verdict == SearchVerdict::found && !options.drawFile.empty()) {
         WideWord found[4];
         for (int q = 0; q < 4; ++q) found[q] = list.words[static_cast<std::size_t>(record.ranks[q])];
@@ -312,6 +398,21 @@ int searchOneHeight(const SearchOptions& options, const BatchList& list, std::in
 }  // namespace
 
 int runSearchCommand(const SearchOptions& options) {
+    // The checkpoint's lock is taken before anything else, and held until the
+    // program ends: a second run on the same checkpoint would overwrite this
+    // one's progress with its own. A folder that cannot hold the checkpoint
+    // is found here too, before hours of search that could not be kept.
+    if (processRank() == 0 && !options.checkpoint.empty()) {
+        bool busy = false;
+        std::string error;
+        if (lockCheckpoint(options.checkpoint, busy, error) < 0) {
+            const int status = refuse("checkpoint " + options.checkpoint + " " + error +
+                                      (busy ? "; wait for that run to end, or give another FILE"
+                                            : "; give a FILE in a folder that can be written"));
+            releaseWorkers();
+            return status;
+        }
+    }
     // Every process builds the same list; the units of a search across
     // processes name positions in its layers.
     const auto list = std::make_unique<BatchList>();
@@ -335,66 +436,82 @@ int runSearchCommand(const SearchOptions& options) {
 
 
 int runGenerationCommand(const GenerationOptions& options) {
-    const auto list = std::make_unique<BatchList>();
-    if (!buildList(options.n, *list)) return kInternalErrorStatus;
-    std::vector<ParsedSet> sets;
-    std::string message;
-    if (!options.setsFile.empty()) {
-        if (!options.partitions.empty()) return refuse("give the four partitions or --sets, not both");
-        if (!options.drawFile.empty()) return refuse("--draw draws one set: give its four partitions, not --sets");
-        bool read = false;
-        if (options.setsFile == "-") {
-            read = readSets(std::cin, "standard input", *list, sets, message);
-        } else {
-            std::ifstream file(options.setsFile);
-            if (!file) return refuse("cannot read " + options.setsFile + ": " + std::strerror(errno));
-            read = readSets(file, options.setsFile, *list, sets, message);
+    if (!options.setsFile.empty() && !options.partitions.empty()) {
+        return refuse("give the four partitions or --sets, not both");
+    }
+    if (!options.setsFile.empty() && !options.drawFile.empty()) {
+        return refuse("--draw draws one set: give its four partitions, not --sets");
+    }
+    if (options.setsFile.empty() && options.partitions.size() != 4) {
+        return refuse("generates needs four partitions (or --sets FILE), not " +
+                      std::to_string(options.partitions.size()));
+    }
+    // The sets file is opened before the list is built, so that a file that
+    // cannot be read is refused at once.
+    std::ifstream file;
+    std::istream* in = nullptr;
+    std::string name;
+    if (options.setsFile == "-") {
+        // A closed standard input is no empty file: the caller gave no sets.
+        if (fcntl(STDIN_FILENO, F_GETFD) == -1) return refuse("--sets -: standard input is closed");
+        in = &std::cin;
+        name = "standard input";
+    } else if (!options.setsFile.empty()) {
+        struct stat info {};
+        if (stat(options.setsFile.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) {
+            return refuse("cannot read " + options.setsFile + ": it is a folder");
         }
-        if (!read) return refuse(message);
-    } else {
-        if (options.partitions.size() != 4) {
-            return refuse("generates needs four partitions (or --sets FILE), not " +
-                          std::to_string(options.partitions.size()));
-        }
-        ParsedSet parsed;
-        if (!parseSet(*list, options.partitions.data(), "", parsed, message)) return refuse(message);
-        sets.push_back(parsed);
+        file.open(options.setsFile);
+        if (!file) return refuse("cannot read " + options.setsFile + ": " + std::strerror(errno));
+        in = &file;
+        name = options.setsFile;
     }
 
+    const auto list = std::make_unique<BatchList>();
+    if (!buildList(options.n, *list)) return kInternalErrorStatus;
     const auto closure = std::make_unique<FastClosure>();
     prepareClosure(*closure, list->lattice);
-    if (options.format == RecordFormat::tsv) writeRecordLine(generationHeader(!options.certificate.empty()));
-    for (const ParsedSet& parsed : sets) {
-        if (stopRequested.load()) {
-            std::fputs("quartex-batch: interrupted\n", stderr);
+    bool headerWritten = false;
+    std::string message;
+    ParsedSet parsed;
+    if (in == nullptr) {
+        if (!parseSet(*list, options.partitions.data(), "", parsed, message)) return refuse(message);
+        const int status = answerSet(options, *list, *closure, parsed, 0, headerWritten);
+        if (status == kSetStopped) {
+            std::fputs("quartex-batch: interrupted before the set was closed; no record is written for it\n", stderr);
             return interruptedStatus();
         }
-        GenerationRecord record{};
-        record.n = options.n;
-        for (int q = 0; q < 4; ++q) {
-            record.set[q] = parsed.set[q];
-            record.ranks[q] = parsed.ranks[q];
-        }
-        const auto start = std::chrono::steady_clock::now();
-        record.size = sublatticeSize(*closure, list->lattice, parsed.ranks, 4);
-        record.seconds = secondsSince(start);
-        record.generates = record.size == list->count;
-        record.certificate.asked = !options.certificate.empty();
-        if (record.generates && record.certificate.asked) {
-            const std::string file =
-                sets.size() > 1 ? certificateFileFor(options.certificate, "s" + std::to_string(&parsed - sets.data() + 1))
-                                : options.certificate;
-            const int status = issueCertificate(*list, parsed.ranks, file, record.certificate);
-            if (status != kAnsweredStatus) return status;
-        }
-        writeRecordLine(formatRecord(record, options.format));
-        if (!options.drawFile.empty()) {
-            WideWord given[4];
-            for (int q = 0; q < 4; ++q) given[q] = list->words[static_cast<std::size_t>(parsed.ranks[q])];
-            if (!drawSetToFile(options.drawFile, options.n, given)) return kOutputFailureStatus;
-        }
+        return status;
     }
-    return kAnsweredStatus;
+    // Set by set: each record is written (and flushed) as soon as its set is
+    // answered, so that a pipeline sees the answers as they come.
+    long long number = 0;
+    long long sets = 0;             // the sets read so far
+    long long answeredThrough = 0;  // the line of the last set answered
+    for (;;) {
+        if (stopRequested.load()) break;
+        const SetLine next = readNextSet(*in, name, *list, number, parsed, message);
+        // A signal that comes while a line is awaited ends the read too.
+        if (stopRequested.load()) break;
+        if (next == SetLine::bad) return refuse(message);
+        if (next == SetLine::end) {
+            if (options.format == RecordFormat::tsv && !headerWritten) {
+                writeRecordLine(generationHeader(!options.certificate.empty()));
+            }
+            return kAnsweredStatus;
+        }
+        const int status = answerSet(options, *list, *closure, parsed, ++sets, headerWritten);
+        if (status == kSetStopped) break;
+        if (status != kAnsweredStatus) return status;
+        answeredThrough = number;
+    }
+    if (answeredThrough == 0) {
+        std::fprintf(stderr, "quartex-batch: interrupted before the first set of %s was answered\n", name.c_str());
+    } else {
+        std::fprintf(stderr, "quartex-batch: interrupted; the records written answer the sets of %s up to line %lld\n",
+                     name.c_str(), answeredThrough);
+    }
+    return interruptedStatus();
 }
 
 int runListCommand(const ListOptions& options) {

@@ -29,7 +29,7 @@ struct GenerationOptions {
     std::string setsFile;                 // "" for none, "-" for standard input
     RecordFormat format;
     std::string drawFile;                 // "" for none; else the picture of the set (four partitions only)
-    std::string certificate;              // "" for none; else the certificate file of each YES (one per set)
+    std::string certificate;              // "" for none; else the certificate file of each YES (FILE.sK for the sets of --sets)
 };
 
 struct ListOptions {

@@ -1,6 +1,7 @@
 #include "interrupt.h"
 
 #include <csignal>
+#include <ctime>
 
 #include "status.h"
 
@@ -8,11 +9,32 @@ std::atomic<bool> stopRequested{false};
 
 namespace {
 
+// The first signal and when it came; written only by the handler, which
+// runs with both signals blocked, so the two never race.
 volatile std::sig_atomic_t caughtSignal = 0;
+timespec firstSignalAt{};
 
+double secondsBetween(const timespec& from, const timespec& to) {
+    return static_cast<double>(to.tv_sec - from.tv_sec) + static_cast<double>(to.tv_nsec - from.tv_nsec) * 1e-9;
+}
+
+// Everything here is async-signal-safe: clock_gettime, sigaction and raise.
 void onStopSignal(int signal) {
-    caughtSignal = signal;
-    stopRequested.store(true);
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    if (caughtSignal == 0) {
+        caughtSignal = signal;
+        firstSignalAt = now;
+        stopRequested.store(true);
+        return;
+    }
+    if (secondsBetween(firstSignalAt, now) < kSecondSignalGrace) return;  // the same request again
+    // A deliberate second request: end now, as the signal would by default.
+    struct sigaction fallback {};
+    fallback.sa_handler = SIG_DFL;
+    sigemptyset(&fallback.sa_mask);
+    sigaction(signal, &fallback, nullptr);
+    raise(signal);
 }
 
 }  // namespace
@@ -22,7 +44,8 @@ void installInterruptHandlers() {
     struct sigaction action {};
     action.sa_handler = onStopSignal;
     sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESETHAND;
+    sigaddset(&action.sa_mask, SIGINT);
+    sigaddset(&action.sa_mask, SIGTERM);
     sigaction(SIGINT, &action, nullptr);
     sigaction(SIGTERM, &action, nullptr);
 }

@@ -10,8 +10,15 @@
 // program-wide lock-free state, hence a global.
 extern std::atomic<bool> stopRequested;
 
-// Installs the handlers. A second signal of the same kind gets the default
-// action, so a user who presses Ctrl-C twice ends the program at once.
+// A second signal within this many seconds of the first is the same request
+// to stop: `timeout` signals the program and then its whole process group,
+// and a terminal's Ctrl-C reaches every process of the foreground group, so
+// one request often arrives twice within microseconds.
+inline constexpr double kSecondSignalGrace = 2.0;
+
+// Installs the handlers. A signal later than the grace period after the
+// first (a deliberate second Ctrl-C) gets the default action and ends the
+// program at once, without a record.
 void installInterruptHandlers();
 
 // The exit status for the signal that raised stopRequested.

@@ -1,9 +1,15 @@
 // quartex-batch: the questions of quartex from the command line, for
 // scripts and long runs. Records on standard output, everything else on
 // standard error, and an exit status a script can test (status.h).
+#include <cerrno>
+#include <cmath>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
+#include <iostream>
 #include <map>
+#include <sstream>
+#include <vector>
 #include <string>
 #include <thread>
 
@@ -28,7 +34,8 @@ constexpr const char* kStatuses =
     "       is given for it), or the list built in memory failed its check\n"
     "  4    standard output, a picture file of --draw or --output, or a certificate file cannot be written\n"
     "  130  interrupted by SIGINT (Ctrl-C); 143: by SIGTERM. The running height's record\n"
-    "       has verdict INTERRUPTED.\n";
+    "       has verdict INTERRUPTED. A second signal within 2 seconds of the first is the\n"
+    "       same request; a later one ends the program at once, without a record.\n";
 
 constexpr const char* kSyntax =
     "Partitions of {1,...,N}: the list files' syntax \"1 2 0 3 0\" (each block closed by 0,\n"
@@ -37,23 +44,127 @@ constexpr const char* kSyntax =
     "together (\"12\") are read only while N <= 9: from N = 10 on use commas (\"1,10|2,3\")\n"
     "or the list syntax.\n";
 
-// The size of the base set, with the message every command gives.
-CLI::Option* addSizeArgument(CLI::App* command, std::int32_t& n) {
+// The size of the base set as text; sizeOf checks and reads it.
+CLI::Option* addSizeArgument(CLI::App* command, std::string& n) {
     return command->add_option("N", n, "Size of the base set {1,...,N}, " + std::to_string(kMinN) + " to " +
                                            std::to_string(kEngineMaxN))
         ->required()
-        ->type_name("")
-        ->check(CLI::Range(kMinN, kEngineMaxN).description(""));
+        ->type_name("");
 }
 
-// The format option as text; formatOf turns it into the record format.
+// The format option as text; formatOf checks it and turns it into the
+// record format.
 CLI::Option* addFormatOption(CLI::App* command, std::string& format) {
     return command->add_option("--format", format, "Records as tsv (one header row, the default) or json (JSON Lines)")
-        ->type_name("tsv|json")
-        ->check(CLI::IsMember({"tsv", "json"}).description(""));
+        ->type_name("tsv|json");
 }
 
-RecordFormat formatOf(const std::string& text) { return text == "json" ? RecordFormat::json : RecordFormat::tsv; }
+// Every usage error is one line that says what was wrong and what is
+// accepted; CLI11's own messages (two lines, without the program's name)
+// are never shown.
+int refuseUsage(bool speaks, const std::string& message) {
+    if (speaks) std::fprintf(stderr, "quartex-batch: %s\n", message.c_str());
+    return kUsageStatus;
+}
+
+// A whole number from low to high written in decimal digits. A number too
+// large for any type is still a number: it is outside the range, not "not a
+// number".
+enum class WholeNumber { inRange, outside, notANumber };
+
+WholeNumber readWholeNumber(const std::string& text, long long low, long long high, long long& value) {
+    const std::size_t digitsFrom = !text.empty() && (text[0] == '-' || text[0] == '+') ? 1 : 0;
+    if (digitsFrom == text.size()) return WholeNumber::notANumber;
+    for (std::size_t q = digitsFrom; q < text.size(); ++q) {
+        if (text[q] < '0' || text[q] > '9') return WholeNumber::notANumber;
+    }
+    errno = 0;
+    value = std::strtoll(text.c_str(), nullptr, 10);
+    if (errno == ERANGE || value < low || value > high) return WholeNumber::outside;
+    return WholeNumber::inRange;
+}
+
+// Checks a whole-number value; "" when it is fine, else the message.
+std::string wholeNumberFault(const std::string& name, const std::string& text, long long low, long long high,
+                             long long& value) {
+    const std::string range = std::to_string(low) + " to " + std::to_string(high);
+    switch (readWholeNumber(text, low, high, value)) {
+        case WholeNumber::inRange:
+            return "";
+        case WholeNumber::outside:
+            return name + ": " + text + " is outside " + range;
+        case WholeNumber::notANumber:
+            break;
+    }
+    return name + ": \"" + text + "\" is not a whole number (" + range + ")";
+}
+
+// The seconds between checkpoints: a decimal number from 0.01 to 1e9.
+std::string secondsFault(const std::string& text, double& value) {
+    const std::string accepted = "0.01 to 1e9 seconds";
+    char* end = nullptr;
+    errno = 0;
+    value = std::strtod(text.c_str(), &end);
+    const bool number = !text.empty() && end != nullptr && *end == '\0' && std::isfinite(value) &&
+                        text.find_first_of("xXnN") == std::string::npos;  // no hexadecimal, nan or inf
+    if (!number) return "--checkpoint-every: \"" + text + "\" is not a number (" + accepted + ")";
+    if (!(value >= 0.01 && value <= 1e9)) return "--checkpoint-every: " + text + " is outside " + accepted;
+    return "";
+}
+
+// One line for each error CLI11 reports while parsing; command is the
+// command being parsed ("" before one).
+std::string parseErrorMessage(const CLI::ParseError& e, const std::string& command) {
+    const std::string what = e.what();
+    const std::string help = command.empty() ? "quartex-batch --help" : "quartex-batch " + command + " --help";
+    const std::map<std::string, std::string> usage = {
+        {"search", "search N [--height H[,H...]|all] [--threads T] [--format tsv|json] [--quiet] "
+                   "[--checkpoint FILE [--checkpoint-every SECONDS]] [--unit-times]"},
+        {"generates", "generates N P1 P2 P3 P4 [--format tsv|json], or generates N --sets FILE [--format tsv|json]"},
+        {"list", "list N [--format tsv|json]"},
+    };
+    const auto known = usage.find(command);
+    const std::string accepted = known == usage.end() ? "see " + help : "usage: quartex-batch " + known->second;
+    if (dynamic_cast<const CLI::ExtrasError*>(&e) != nullptr) {
+        const std::size_t colon = what.find(": ");
+        // CLI11 names the extra arguments last first.
+        std::vector<std::string> words;
+        std::istringstream text(colon == std::string::npos ? what : what.substr(colon + 2));
+        for (std::string word; text >> word;) words.insert(words.begin(), word);
+        std::string extras;
+        for (const std::string& word : words) extras += (extras.empty() ? "" : " ") + word;
+        return "unexpected argument" + std::string(extras.find(' ') == std::string::npos ? " " : "s ") + extras +
+               "; " + accepted;
+    }
+    if (dynamic_cast<const CLI::RequiredError*>(&e) != nullptr) {
+        if (command.empty()) return "no command given; the commands are search, generates and list (see " + help + ")";
+        return command + " needs N, the size of the base set (" + std::to_string(kMinN) + " to " +
+               std::to_string(kEngineMaxN) + "); " + accepted;
+    }
+    if (dynamic_cast<const CLI::ArgumentMismatch*>(&e) != nullptr) {
+        const std::string option = what.substr(0, what.find(':'));
+        if (what.find("At Most") != std::string::npos) return option + " is given more than once; give it once";
+        return option + " needs a value; " + accepted;
+    }
+    return what + "; " + accepted;
+}
+
+// "" when the format is tsv or json (set then), else the message.
+std::string formatFault(const std::string& text, RecordFormat& format) {
+    if (text != "tsv" && text != "json") return "--format: \"" + text + "\" is not a record format (tsv or json)";
+    format = text == "json" ? RecordFormat::json : RecordFormat::tsv;
+    return "";
+}
+
+// Flushes standard output at the end of --help or --version; status 4 when
+// it cannot be written, with a message as for a record (none for a reader
+// that has gone).
+int finishStandardOutput() {
+    std::cout.flush();
+    if (std::cout.good() && std::fflush(stdout) == 0 && !std::ferror(stdout)) return kAnsweredStatus;
+    if (errno != EPIPE) std::fputs("quartex-batch: standard output cannot be written\n", stderr);
+    return kOutputFailureStatus;
+}
 
 // --draw FILE of search and generates.
 CLI::Option* addDrawOption(CLI::App* command, std::string& file, const std::string& what) {
@@ -100,17 +211,21 @@ int runProgram(int argc, char** argv) {
                            "  quartex-batch draw 4 \"12|34\" \"13|24\" \"14|23\" \"123\" --format svg --output set.svg\n\n") +
                kSyntax + "\n" + kStatuses);
 
+    // Values are taken as text and checked here, so that each fault gets a
+    // message of its own; only one command is parsed, so N is shared.
+    std::string sizeText;
     SearchOptions search{0, {}, 0, RecordFormat::tsv, false, "", 60.0, false, "", ""};
     std::string heights = "all";
+    std::string threadsText;
+    std::string everyText;
     search.threads = static_cast<int>(std::max(1U, std::thread::hardware_concurrency()));
     CLI::App* searchCommand = app.add_subcommand(
         "search", "Question (b): does Eq(N) have a 4-element generating set of height H? One record per height");
-    addSizeArgument(searchCommand, search.n);
+    addSizeArgument(searchCommand, sizeText);
     searchCommand->add_option("--height", heights, "Heights to decide, in this order: H[,H...] or all (1 to N-2; the default)")
         ->type_name("H[,H...]|all");
-    searchCommand->add_option("--threads", search.threads, "Worker threads (default: one per hardware thread)")
-        ->type_name("T")
-        ->check(CLI::Range(1, 1024).description(""));
+    searchCommand->add_option("--threads", threadsText, "Worker threads, 1 to 1024 (default: one per hardware thread)")
+        ->type_name("T");
     std::string searchFormat = "tsv";
     addFormatOption(searchCommand, searchFormat);
     searchCommand->add_flag("--quiet", search.quiet, "No progress on standard error");
@@ -118,11 +233,10 @@ int runProgram(int argc, char** argv) {
                               "Keep FILE up to date with the state of the search (one height), and resume from it "
                               "when it exists")
         ->type_name("FILE");
-    searchCommand->add_option("--checkpoint-every", search.checkpointEvery,
-                              "Seconds between checkpoints (default 60); one is also written at the end, at SIGINT "
-                              "and at SIGTERM")
-        ->type_name("SECONDS")
-        ->check(CLI::Range(0.01, 1e9).description(""));
+    searchCommand->add_option("--checkpoint-every", everyText,
+                              "Seconds between checkpoints, 0.01 to 1e9 (default 60; needs --checkpoint); one is also "
+                              "written at the end, at SIGINT and at SIGTERM")
+        ->type_name("SECONDS");
     addDrawOption(searchCommand, search.drawFile,
                   "the set of each YES (with several heights, one file each: -h<H> before the extension)");
     searchCommand->add_flag("--unit-times", search.unitTimes,
@@ -135,13 +249,16 @@ int runProgram(int argc, char** argv) {
     searchCommand->footer(std::string(
         "Fields: n h verdict trial candidates rejected set ranks seconds threads\n"
         "verdict is YES, NO or INTERRUPTED; trial is the trial number of the set found (empty or\n"
-        "null without one); candidates is the number of candidate sets up to automorphism;\n"
+        "null without one); INTERRUPTED with a set and trial: the search found that set and was\n"
+        "stopped during its independent check, so it is not yet checked and is no answer.\n"
+        "candidates is the number of candidate sets up to automorphism;\n"
         "rejected the candidates rejected, in order, before the verdict. threads is the number of\n"
         "worker threads: under mpirun -np P (P > 1) those of ranks 1 to P-1 together, as rank 0\n"
         "only hands out the work and writes the records.\n\n"
         "Checkpoints: with --checkpoint FILE the search of one height can be killed at any moment and\n"
         "started again with the same command; it resumes from FILE and gives the record of an\n"
-        "uninterrupted run (seconds: the search time of all runs). FILE is replaced atomically.\n\n"
+        "uninterrupted run (seconds: the search time of all runs). FILE is replaced atomically.\n"
+        "FILE.lock beside it is locked while a run keeps FILE: a second run on FILE is refused.\n\n"
         "Examples:\n"
         "  quartex-batch search 9 --height 3,5 --threads 2 --format json\n"
         "  quartex-batch search 9 --height 3 --checkpoint h3.checkpoint\n"
@@ -150,15 +267,16 @@ int runProgram(int argc, char** argv) {
     GenerationOptions generation{0, {}, "", RecordFormat::tsv, "", ""};
     CLI::App* generationCommand =
         app.add_subcommand("generates", "Question (a): does the set X of four partitions generate Eq(N)?");
-    addSizeArgument(generationCommand, generation.n);
+    addSizeArgument(generationCommand, sizeText);
     generationCommand->add_option("PARTITION", generation.partitions, "The four partitions of X")->type_name("");
     generationCommand->add_option("--sets", generation.setsFile,
                                   "Read one set per line from FILE (- for standard input), the four partitions "
-                                  "separated by \" ; \"; blank lines and lines starting with # are skipped")
+                                  "separated by \" ; \"; blank lines and lines starting with # are skipped. Each "
+                                  "record is written as soon as its set is answered")
         ->type_name("FILE");
     generationCommand->add_option("--certificate", generation.certificate,
                                   "For a set that generates, write to FILE the joins and meets that give every atom "
-                                  "from it (with --sets of several sets, FILE with .sK before its extension for the "
+                                  "from it (with --sets, FILE with .sK before its extension for the "
                                   "K-th set)")
         ->type_name("FILE");
     std::string generationFormat = "tsv";
@@ -173,7 +291,7 @@ int runProgram(int argc, char** argv) {
     ListOptions list{0, RecordFormat::tsv};
     CLI::App* listCommand = app.add_subcommand(
         "list", "The partitions of {1,...,N} in the order of the list file N.txt: rank, height, partition");
-    addSizeArgument(listCommand, list.n);
+    addSizeArgument(listCommand, sizeText);
     std::string listFormat = "tsv";
     addFormatOption(listCommand, listFormat);
     listCommand->footer(std::string("Fields: rank height partition\n\n"
@@ -184,7 +302,7 @@ int runProgram(int argc, char** argv) {
     DrawOptions drawing{0, {}, "", ""};
     CLI::App* drawCommand = app.add_subcommand(
         "draw", "Pictures for papers: the four partitions as block diagrams, one panel each, labelled a to d");
-    addSizeArgument(drawCommand, drawing.n);
+    addSizeArgument(drawCommand, sizeText);
     drawCommand->add_option("PARTITION", drawing.partitions, "The four partitions, drawn as a, b, c, d")->type_name("");
     drawCommand->add_option("--format", drawing.format,
                             "tikz (a tikzpicture environment for a document with \\usepackage{tikz}) or svg; "
@@ -204,7 +322,15 @@ int runProgram(int argc, char** argv) {
     // --version stands alone, before any command.
     if (argc == 2 && std::string(argv[1]) == "--version") {
         std::printf("%s, %s\n", kVersion, distributedDescription().c_str());
-        return std::fflush(stdout) == 0 && !std::ferror(stdout) ? kAnsweredStatus : kOutputFailureStatus;
+        return finishStandardOutput();
+    }
+    // An option before the command would otherwise be reported as a missing
+    // command.
+    if (argc > 2 && std::string(argv[1]) == "--version") return refuseUsage(speaks, "--version stands alone");
+    if (argc >= 2 && argv[1][0] == '-' && std::string(argv[1]) != "--help" && std::string(argv[1]) != "-h") {
+        return refuseUsage(speaks, "unexpected argument " + std::string(argv[1]) +
+                                       " before the command; usage: quartex-batch search|generates|list N [options], "
+                                       "quartex-batch --help or quartex-batch --version");
     }
     // A word that is no command would otherwise be reported as a missing one.
     if (argc >= 2 && argv[1][0] != '-') {
@@ -219,34 +345,52 @@ int runProgram(int argc, char** argv) {
     try {
         app.parse(argc, argv);
     } catch (const CLI::Success& e) {
-        return app.exit(e);  // --help or --version, on standard output
+        app.exit(e);  // --help, on standard output
+        return finishStandardOutput();
     } catch (const CLI::ParseError& e) {
-        if (speaks) app.exit(e);  // the message and a pointer to --help, on standard error
-        return kUsageStatus;
+        const std::string command = argc >= 2 && argv[1][0] != '-' ? argv[1] : "";
+        return refuseUsage(speaks, parseErrorMessage(e, command));
     }
 
+    long long value = 0;
+    std::string fault = wholeNumberFault("N", sizeText, kMinN, kEngineMaxN, value);
+    if (!fault.empty()) return refuseUsage(speaks, fault);
+    const auto n = static_cast<std::int32_t>(value);
     if (searchCommand->parsed()) {
-        std::string reason;
-        if (!parseHeights(heights, search.n, search.heights, reason)) {
-            if (speaks) std::fprintf(stderr, "quartex-batch: %s\n", reason.c_str());
-            return kUsageStatus;
+        search.n = n;
+        fault = formatFault(searchFormat, search.format);
+        if (fault.empty() && !threadsText.empty()) {
+            fault = wholeNumberFault("--threads", threadsText, 1, 1024, value);
+            search.threads = static_cast<int>(value);
         }
-        search.format = formatOf(searchFormat);
-        if (!search.checkpoint.empty() && search.heights.size() != 1) {
-            if (speaks) std::fputs("quartex-batch: --checkpoint keeps the state of one search: give one height\n", stderr);
-            return kUsageStatus;
+        if (fault.empty() && !everyText.empty()) {
+            fault = search.checkpoint.empty() ? "--checkpoint-every needs --checkpoint FILE (it says how often FILE "
+                                                "is written)"
+                                              : secondsFault(everyText, search.checkpointEvery);
         }
+        if (fault.empty()) parseHeights(heights, search.n, search.heights, fault);
+        if (fault.empty() && !search.checkpoint.empty() && search.heights.size() != 1) {
+            fault = "--checkpoint keeps the state of one search: give one height";
+        }
+        if (!fault.empty()) return refuseUsage(speaks, fault);
         if (!drawFileAccepted(search.drawFile, speaks)) return kUsageStatus;
         return runSearchCommand(search);
     }
     if (!speaks) return kAnsweredStatus;  // the other questions are rank 0's alone
     if (generationCommand->parsed()) {
-        generation.format = formatOf(generationFormat);
+        generation.n = n;
+        fault = formatFault(generationFormat, generation.format);
+        if (!fault.empty()) return refuseUsage(speaks, fault);
         if (!drawFileAccepted(generation.drawFile, true)) return kUsageStatus;
         return runGenerationCommand(generation);
     }
-    if (drawCommand->parsed()) return runDrawCommand(drawing);
-    list.format = formatOf(listFormat);
+    if (drawCommand->parsed()) {
+        drawing.n = n;
+        return runDrawCommand(drawing);
+    }
+    list.n = n;
+    fault = formatFault(listFormat, list.format);
+    if (!fault.empty()) return refuseUsage(speaks, fault);
     return runListCommand(list);
 }
 

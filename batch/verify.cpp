@@ -98,9 +98,13 @@ bool isAtom(const Blocks& b, int n) {
 }  // namespace
 
 bool generatesByWords(const WideWord* words, int count, int n) {
+    return checkGeneration(words, count, n, nullptr) == CheckOutcome::generates;
+}
+
+CheckOutcome checkGeneration(const WideWord* words, int count, int n, const std::atomic<bool>* stop) {
     // A word holds at most kEngineMaxN elements; the table below is sized for
     // every partition of them, at most 2 * B(11) keys (16 MB).
-    if (n < 2 || n > kEngineMaxN) return false;
+    if (n < 2 || n > kEngineMaxN) return CheckOutcome::fails;
     const std::int32_t atomTotal = n * (n - 1) / 2;
     // Every partition fits at under half load.
     std::uint64_t capacity = 64;
@@ -116,6 +120,9 @@ bool generatesByWords(const WideWord* words, int count, int n) {
     for (int q = 0; q < count; ++q) add(blocksOfWord(words[q]));
     // Each member is combined with every member before it, once.
     for (std::size_t y = 0; y < members.size() && atoms < atomTotal; ++y) {
+        // One row costs well under a second even with every partition of n = 11
+        // as a member, so a stop is seen at once.
+        if (stop != nullptr && stop->load(std::memory_order_relaxed)) return CheckOutcome::stopped;
         for (std::size_t x = 0; x < y && atoms < atomTotal; ++x) {
             const Blocks a = members[x];
             const Blocks b = members[y];
@@ -123,5 +130,5 @@ bool generatesByWords(const WideWord* words, int count, int n) {
             add(joinOf(a, b, n));
         }
     }
-    return atoms == atomTotal;
+    return atoms == atomTotal ? CheckOutcome::generates : CheckOutcome::fails;
 }

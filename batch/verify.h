@@ -3,6 +3,7 @@
 // (no block masks, no rank tables, not even the partition list).
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
 #include "wide_word.h"
@@ -12,3 +13,10 @@
 // with one block of two elements and singletons): every partition is the
 // join of the atoms below it, so a sublattice with all atoms is Eq(n).
 bool generatesByWords(const WideWord* words, int count, int n);
+
+enum class CheckOutcome { generates, fails, stopped };
+
+// The same check, which also looks at the stop flag (when given) before each
+// new member is combined with those before it: stopped when the flag was
+// raised before the answer was known. Reads words; writes nothing.
+CheckOutcome checkGeneration(const WideWord* words, int count, int n, const std::atomic<bool>* stop);

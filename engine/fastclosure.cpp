@@ -69,9 +69,12 @@ void truncateClosure(FastClosure& c, std::int32_t keep, std::int32_t atomsAtKeep
     c.atoms = atomsAtKeep;
 }
 
-std::int32_t sublatticeSize(FastClosure& c, const EngineLattice& lattice, const Rank* ranks, int count) {
+std::int32_t sublatticeSize(FastClosure& c, const EngineLattice& lattice, const Rank* ranks, int count,
+                            const AbandonRequest* request) {
     resetClosure(c);
     for (int q = 0; q < count; ++q) addMember(c, lattice, ranks[q]);
-    if (closeFast(c, lattice) == ClosureOutcome::everything) return lattice.listCount;
+    const ClosureOutcome outcome = closeFast(c, lattice, request);
+    if (outcome == ClosureOutcome::abandoned) return -1;
+    if (outcome == ClosureOutcome::everything) return lattice.listCount;
     return c.count;
 }

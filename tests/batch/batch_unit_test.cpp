@@ -8,7 +8,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
+#include <climits>
 #include <cmath>
 #include <cstdlib>
 #include <cstdint>
@@ -361,6 +363,26 @@ TEST(BatchVerify, KnownGeneratingSetsAndSetsThatFallShort) {
     EXPECT_EQ(generatesByWords(words.data(), 4, 9), generatesByFastClosure(*nine, swapped));
 }
 
+// Both closures of question (a) look at the stop flag: raised, they give no
+// answer, and lowered again they give the full one.
+TEST(BatchVerify, BothClosuresStopOnTheFlag) {
+    const auto nine = batchList(9);
+    const std::vector<Rank> ranks = {279, 5088, 6389, 9806};
+    const std::vector<WideWord> words = wordsOfRanks(*nine, ranks);
+    std::atomic<bool> stop{true};
+    EXPECT_EQ(checkGeneration(words.data(), 4, 9, &stop), CheckOutcome::stopped);
+    const auto closure = std::make_unique<FastClosure>();
+    prepareClosure(*closure, nine->lattice);
+    const std::atomic<std::int64_t> noTaskFound{INT64_MAX};
+    const AbandonRequest request{&noTaskFound, 0, &stop};
+    EXPECT_EQ(sublatticeSize(*closure, nine->lattice, ranks.data(), 4, &request), -1);
+    stop.store(false);
+    EXPECT_EQ(checkGeneration(words.data(), 4, 9, &stop), CheckOutcome::generates);
+    EXPECT_EQ(sublatticeSize(*closure, nine->lattice, ranks.data(), 4, &request), nine->count);
+    // A set that falls short is a failed check, not a stop.
+    EXPECT_EQ(checkGeneration(words.data(), 3, 9, &stop), CheckOutcome::fails);
+}
+
 // ---------------------------------------------------------------------------
 // parseHeights
 
@@ -376,7 +398,6 @@ TEST(BatchHeights, ReadsAllOrAListOfHeightsAndRefusesTheRest) {
         {"3", 5, {3}},
         {"4,2", 6, {4, 2}},
         {"07", 9, {7}},
-        {"2,2", 6, {2, 2}},
     };
     for (const Accepted& c : accepted) {
         std::vector<std::int32_t> heights = {99};
@@ -401,6 +422,14 @@ TEST(BatchHeights, ReadsAllOrAListOfHeightsAndRefusesTheRest) {
         EXPECT_EQ(reason, "--height: \"" + std::string(c.piece) + "\" is not a height of n = " + std::to_string(c.n) +
                               " (1 to " + std::to_string(c.n - 2) + ", or all)")
             << "\"" << c.text << "\"";
+    }
+    // A height given twice would be searched twice; "02" and "2" are one.
+    for (const char* text : {"2,2", "3,2,3", "2,02"}) {
+        std::vector<std::int32_t> heights;
+        std::string reason;
+        EXPECT_FALSE(parseHeights(text, 6, heights, reason)) << text;
+        EXPECT_EQ(reason, "--height: " + std::string(text[0] == '3' ? "3" : "2") + " is given twice; give each height once")
+            << text;
     }
 }
 

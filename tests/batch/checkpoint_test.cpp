@@ -116,7 +116,15 @@ TEST(CheckpointText, RefusesAlteredTextsAndOtherFormats) {
     char sum[24];
     std::snprintf(sum, sizeof sum, "%016llx", static_cast<unsigned long long>(hash));
     EXPECT_FALSE(parseCheckpoint(other + "checksum " + sum + "\n", back, reason));
-    EXPECT_EQ(reason, "has checkpoint format 2; this program reads format 1");
+    EXPECT_EQ(reason, "is of another format (checkpoint format 2; this program reads format 1)");
+    // A later format may sum its lines in another way: its format line is
+    // read before the checksum, so it is still of another format, not damaged.
+    EXPECT_FALSE(parseCheckpoint(other + "checksum 0000000000000000\n", back, reason));
+    EXPECT_EQ(reason, "is of another format (checkpoint format 2; this program reads format 1)");
+    std::string later = text;
+    later.replace(later.find("format 1"), 8, "format 12");
+    EXPECT_FALSE(parseCheckpoint(later, back, reason));
+    EXPECT_EQ(reason, "is of another format (checkpoint format 12; this program reads format 1)");
 }
 
 }  // namespace

@@ -207,15 +207,34 @@ TEST(BatchErrors, BadInputIsRefusedWithOneLineAndStatusTwo) {
         {{"search", "6", "--height", "5"}, "--height: \"5\" is not a height of n = 6 (1 to 4, or all)"},
         {{"search", "6", "--height", "2,,3"}, "--height: \"\" is not a height"},
         {{"search", "6", "--height", "0"}, "is not a height of n = 6"},
-        {{"search", "12"}, "N: Value 12 not in range"},
-        {{"search", "3"}, "N: Value 3 not in range"},
-        {{"search", "6", "--threads", "0"}, "--threads"},
-        {{"search", "6", "--format", "xml"}, "--format"},
-        {{"search"}, "N is required"},
+        {{"search", "6", "--height", "3,2,3"}, "--height: 3 is given twice; give each height once"},
+        {{"search", "6", "--height", "2", "--height", "3"}, "--height is given more than once; give it once"},
+        {{"search", "6", "--height"}, "--height needs a value; usage: quartex-batch search N [--height"},
+        {{"search", "12"}, "N: 12 is outside 4 to 11"},
+        {{"search", "3"}, "N: 3 is outside 4 to 11"},
+        {{"list", "abc"}, "N: \"abc\" is not a whole number (4 to 11)"},
+        {{"list", "9223372036854775807"}, "N: 9223372036854775807 is outside 4 to 11"},
+        {{"list", "123456789012345678901234567890"}, "N: 123456789012345678901234567890 is outside 4 to 11"},
+        {{"search", "6", "--threads", "0"}, "--threads: 0 is outside 1 to 1024"},
+        {{"search", "6", "--threads", "two"}, "--threads: \"two\" is not a whole number (1 to 1024)"},
+        {{"search", "6", "--format", "xml"}, "--format: \"xml\" is not a record format (tsv or json)"},
+        {{"search", "6", "--checkpoint-every", "5"}, "--checkpoint-every needs --checkpoint FILE"},
+        {{"search", "6", "--height", "2", "--checkpoint", "cp", "--checkpoint-every", "abc"},
+         "--checkpoint-every: \"abc\" is not a number (0.01 to 1e9 seconds)"},
+        {{"search", "6", "--height", "2", "--checkpoint", "cp", "--checkpoint-every", "0"},
+         "--checkpoint-every: 0 is outside 0.01 to 1e9 seconds"},
+        {{"search", "6", "--height", "2", "--checkpoint", "/nonexistent/cp"},
+         "checkpoint /nonexistent/cp cannot be written (cannot create /nonexistent/cp.lock: No such file or "
+         "directory); give a FILE in a folder that can be written"},
+        {{"search"}, "search needs N, the size of the base set (4 to 11); usage: quartex-batch search N"},
         {{"frobnicate"}, "unknown command \"frobnicate\""},
-        {{}, "A subcommand is required"},
-        {{"list", "4", "5"}, "5"},
+        {{}, "no command given; the commands are search, generates and list"},
+        {{"--frobnicate", "list", "4"}, "unexpected argument --frobnicate before the command"},
+        {{"--version", "list"}, "--version stands alone"},
+        {{"list", "4", "5", "6"}, "unexpected arguments 5 6; usage: quartex-batch list N [--format tsv|json]"},
+        {{"list", "4", "--quiet"}, "unexpected argument --quiet; usage: quartex-batch list N"},
         {{"generates", "4", "--sets", "/nonexistent/sets.txt"}, "cannot read /nonexistent/sets.txt"},
+        {{"generates", "4", "--sets", "/"}, "cannot read /: it is a folder"},
     };
     for (const Case& c : cases) {
         std::string shown;
@@ -223,13 +242,15 @@ TEST(BatchErrors, BadInputIsRefusedWithOneLineAndStatusTwo) {
         const ProcessResult run = runBatch(c.arguments);
         EXPECT_EQ(run.status, 2) << shown << " " << run.describe() << " " << run.err;
         EXPECT_EQ(run.out, "") << shown;
+        EXPECT_EQ(run.err.rfind("quartex-batch: ", 0), 0U) << shown << ": " << run.err;
         EXPECT_NE(run.err.find(c.message), std::string::npos) << shown << ": " << run.err;
+        EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << shown << ": " << run.err;
     }
 }
 
 // Thousands of sets in one run: one record per line in order, blank and
-// comment lines skipped, from a file or standard input; a bad line refuses
-// the whole file before any record is written.
+// comment lines skipped, from a file or standard input; a bad line stops
+// the run there, with status 2, after the records of the sets before it.
 TEST(BatchGenerates, ReadsSetsFromAFileOrStandardInput) {
     std::string sets = "# n = 4, height 2\n\n";
     for (int q = 0; q < 2000; ++q) sets += q % 2 ? "1 0 2 3 4 0 ; 12|34 ; 123|4 ; 13|24\r\n" : "12 ; 34 ; 12|34 ; 13\n";
@@ -243,7 +264,7 @@ TEST(BatchGenerates, ReadsSetsFromAFileOrStandardInput) {
 
     const ProcessResult bad = runBatch({"generates", "4", "--sets", "-"}, sets + "12 ; 34 ; 12|34\n");
     EXPECT_EQ(bad.status, 2);
-    EXPECT_EQ(bad.out, "");
+    EXPECT_EQ(bad.out, run.out);
     EXPECT_NE(bad.err.find("standard input:2003: a set is four partitions separated by \" ; \", this line holds 3"),
               std::string::npos)
         << bad.err;
@@ -298,16 +319,20 @@ TEST(BatchProgram, HelpAndVersionEndWithStatusZero) {
     EXPECT_EQ(version.out.rfind("quartex-batch ", 0), 0U) << version.out;
 }
 
-// A standard output that cannot be written ends the run with status 4.
+// A standard output that cannot be written ends the run with status 4, for
+// records, help and version alike.
 TEST(BatchProgram, AnOutputThatCannotBeWrittenGivesStatusFour) {
-    TempFolder folder;
-    RunOptions options;
-    options.arguments = {"list", "5"};
-    options.folder = folder.path().string();
-    options.stdoutToDevFull = true;
-    const ProcessResult run = runProgram(builtProgram("quartex-batch"), options);
-    EXPECT_EQ(run.status, 4) << run.describe();
-    EXPECT_NE(run.err.find("standard output cannot be written"), std::string::npos);
+    for (const std::vector<std::string>& arguments :
+         {std::vector<std::string>{"list", "5"}, {"--help"}, {"search", "--help"}, {"--version"}}) {
+        TempFolder folder;
+        RunOptions options;
+        options.arguments = arguments;
+        options.folder = folder.path().string();
+        options.stdoutToDevFull = true;
+        const ProcessResult run = runProgram(builtProgram("quartex-batch"), options);
+        EXPECT_EQ(run.status, 4) << arguments[0] << ": " << run.describe();
+        EXPECT_EQ(run.err, "quartex-batch: standard output cannot be written\n") << arguments[0];
+    }
 }
 
 }  // namespace
@@ -355,13 +380,23 @@ TEST(BatchCheckpoint, ASearchKilledAtRandomMomentsResumesToTheSameRecord) {
     const std::vector<std::string> lines = splitLines(run.out);
     ASSERT_EQ(lines.size(), 2U) << run.out;
     EXPECT_EQ(withoutTimes(lines[1]), storedRecordOf9Height3());
-    // Only the checkpoint is left: no half-written file beside it.
-    EXPECT_EQ(folderEntries(folder.path()), std::vector<std::string>{"h3.checkpoint"});
+    // Only the checkpoint and its lock file are left: no half-written file
+    // beside them.
+    EXPECT_EQ(folderEntries(folder.path()), (std::vector<std::string>{"h3.checkpoint", "h3.checkpoint.lock"}));
 
-    // Started again, the finished checkpoint gives the same record at once.
-    const ProcessResult again = runInFolder(folder, base);
-    EXPECT_EQ(again.status, 0);
-    EXPECT_EQ(withoutTimes(splitLines(again.out).at(1)), storedRecordOf9Height3());
+    // Started again, the finished checkpoint gives the same record at once,
+    // seconds included, every time, and is left as it is.
+    const std::string finished = readFileBytes(folder / "h3.checkpoint");
+    const std::string seconds = splitTabs(lines[1]).at(8);
+    EXPECT_NE(finished.find("\nseconds " + seconds + "\n"), std::string::npos) << finished << lines[1];
+    for (int again = 0; again < 2; ++again) {
+        const ProcessResult rerun = runInFolder(folder, base);
+        EXPECT_EQ(rerun.status, 0);
+        const std::string record = splitLines(rerun.out).at(1);
+        EXPECT_EQ(record.substr(0, record.rfind('\t')), lines[1].substr(0, lines[1].rfind('\t')))
+            << "all but the threads";
+        EXPECT_EQ(readFileBytes(folder / "h3.checkpoint"), finished);
+    }
 }
 
 // SIGTERM writes the checkpoint before the INTERRUPTED record; the next run
@@ -375,10 +410,16 @@ TEST(BatchCheckpoint, SigtermLeavesACheckpointToResumeFrom) {
     EXPECT_EQ(f[2], "INTERRUPTED");
     const std::string saved = readFileBytes(folder / "cp");
     EXPECT_NE(saved.find("\nrejected " + f[5] + "\n"), std::string::npos) << saved;
+    // The record and the checkpoint give the same search time.
+    EXPECT_NE(saved.find("\nseconds " + f[8] + "\n"), std::string::npos) << saved;
 
+    // The resumed run's seconds are the checkpoint's and its own together.
     const ProcessResult resumed = runInFolder(folder, arguments);
     EXPECT_EQ(resumed.status, 0) << resumed.err;
-    EXPECT_EQ(withoutTimes(splitLines(resumed.out).at(1)), storedRecordOf9Height3());
+    const std::string record = splitLines(resumed.out).at(1);
+    EXPECT_EQ(withoutTimes(record), storedRecordOf9Height3());
+    EXPECT_GE(std::stod(splitTabs(record).at(8)), std::stod(f[8]));
+    EXPECT_NE(readFileBytes(folder / "cp").find("\nseconds " + splitTabs(record).at(8) + "\n"), std::string::npos);
 }
 
 // A checkpoint that is damaged, truncated or written for another search is
@@ -406,6 +447,8 @@ TEST(BatchCheckpoint, ABadCheckpointIsRefusedAndLeftAsItIs) {
         {"another height", good, {"search", "7", "--height", "3", "--checkpoint", "cp"}, "is a checkpoint of n = 7 h = 4, not of n = 7 h = 3"},
         {"another n", good, {"search", "8", "--height", "4", "--checkpoint", "cp"}, "is a checkpoint of n = 7 h = 4, not of n = 8 h = 4"},
         {"not a checkpoint", "n\th\tverdict\n", same, "is not a quartex-batch checkpoint"},
+        {"of a later format", "quartex-batch checkpoint\nformat 2\nwhatever comes in format 2\n", same,
+         "is of another format (checkpoint format 2; this program reads format 1)"},
     };
     for (const Case& c : cases) {
         writeFileBytes(folder / "cp", c.contents);

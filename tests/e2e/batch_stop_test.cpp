@@ -1,0 +1,218 @@
+// How quartex-batch stops: a signal in every way a shell, `timeout` or a
+// job system sends it, during the search and during the independent check
+// of a found set; and the sets of `generates --sets` answered one by one.
+// Only fixed delays are used, and no duration is asserted: a run that is
+// over before its signal still gives its full record.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <csignal>
+#include <string>
+#include <vector>
+
+#include "checkpoint.h"
+#include "engine.h"
+#include "files.h"
+#include "harness.h"
+#include "memory_list.h"
+#include "partition_text.h"
+#include "records.h"
+
+namespace {
+
+// A search that runs for many seconds on one thread: n = 10, height 5.
+const std::string kLongSearch = "search 10 --height 5 --threads 1 --quiet";
+
+// The generating set of n = 10, h = 5 and its trial: its closure is among
+// the costliest of n = 10 (tens of seconds), so a signal reaches it while
+// it is being closed.
+const std::vector<std::string> kCostlySet = {"1 0 2 0 3 0 4 0 5 6 7 8 9 10 0", "1 0 2 3 0 4 5 0 6 7 0 8 9 10 0",
+                                             "1 2 0 3 4 0 5 8 0 6 9 0 7 10 0", "1 3 5 6 0 2 4 10 0 7 0 8 0 9 0"};
+constexpr long long kCostlySetTrial = 3928638642;
+
+std::string quoted(const std::string& text) { return "'" + text + "'"; }
+
+// Runs a bash script in a fresh folder; $QB is the program.
+ProcessResult runScript(const TempFolder& folder, const std::string& script) {
+    RunOptions options;
+    options.arguments = {"-c", "QB=" + quoted(builtProgram("quartex-batch")) + "\n" + script};
+    options.folder = folder.path().string();
+    options.timeout = std::chrono::milliseconds(240000);
+    return runProgram("/bin/bash", options);
+}
+
+// The script's output must be the header and the INTERRUPTED record of
+// n = 10, h = 5, and its standard error the exit status the script echoed.
+void expectInterruptedRecord(const ProcessResult& run, const std::string& name, const std::string& status) {
+    ASSERT_TRUE(run.exited) << name << ": " << run.describe();
+    const std::vector<std::string> lines = splitLines(run.out);
+    ASSERT_EQ(lines.size(), 2U) << name << ": " << run.out << run.err;
+    EXPECT_EQ(lines[0], "n\th\tverdict\ttrial\tcandidates\trejected\tset\tranks\tseconds\tthreads") << name;
+    const std::vector<std::string> f = splitTabs(lines[1]);
+    ASSERT_EQ(f.size(), 10U) << name;
+    EXPECT_EQ(f[0] + " " + f[1] + " " + f[2], "10 5 INTERRUPTED") << name;
+    EXPECT_NE(run.err.find("interrupted at n = 10 h = 5"), std::string::npos) << name << ": " << run.err;
+    EXPECT_NE(run.err.find("status " + status), std::string::npos) << name << ": " << run.err;
+}
+
+// `timeout` signals the program and then its process group, a terminal's
+// Ctrl-C reaches the whole foreground group, and users press Ctrl-C twice:
+// a second signal close behind the first is the same request, and the
+// record is written every time.
+TEST(BatchStop, EveryWayASignalArrivesLeavesTheRecord) {
+    struct Case {
+        const char* name;
+        std::string script;
+        const char* status;
+    };
+    const std::string background = "set -m\n\"$QB\" " + kLongSearch + " &\npid=$!\nsleep 2\n";
+    const std::string end = "wait $pid\necho \"status $?\" >&2\n";
+    const Case cases[] = {
+        {"timeout -s INT",
+         "timeout --preserve-status -s INT 2 \"$QB\" " + kLongSearch + "\necho \"status $?\" >&2\n", "130"},
+        {"timeout -s TERM",
+         "timeout --preserve-status -s TERM 2 \"$QB\" " + kLongSearch + "\necho \"status $?\" >&2\n", "143"},
+        {"SIGINT to the process group", background + "kill -INT -- -$pid\n" + end, "130"},
+        {"two SIGINTs at once", background + "kill -INT $pid; kill -INT $pid\n" + end, "130"},
+        {"SIGINT, then SIGTERM a moment later", background + "kill -INT $pid; sleep 0.3; kill -TERM $pid\n" + end,
+         "130"},
+    };
+    for (const Case& c : cases) {
+        TempFolder folder;
+        expectInterruptedRecord(runScript(folder, c.script), c.name, c.status);
+    }
+}
+
+// A checkpoint of n = 10, h = 5 that holds the generating set, written with
+// the program's own procedures: the next run only has to check the set.
+std::string foundCheckpoint() {
+    BatchList list;
+    std::string fault;
+    EXPECT_TRUE(buildBatchList(10, list, fault)) << fault;
+    EngineLayer layer;
+    orderLayer(list.lattice, 5, layer);
+    std::vector<std::int32_t> positions;
+    for (const std::string& text : kCostlySet) {
+        WideWord word;
+        std::string reason;
+        EXPECT_TRUE(parseBatchPartition(text, 10, word, reason)) << reason;
+        const Rank rank = rankOfWord(list, word);
+        const auto at = std::find(layer.ranks.begin() + 1, layer.ranks.end(), rank);
+        positions.push_back(static_cast<std::int32_t>(at - layer.ranks.begin()));
+    }
+    std::sort(positions.begin(), positions.end());
+    Checkpoint c{10, 5, layerChecksum(list, 5, layer), SearchPoint{positions[0], positions[1], positions[2]}, 0,
+                 true, {positions[0], positions[1], positions[2], positions[3]}, 12.5};
+    c.rejected = candidatesBefore(layer, c.point) + (positions[3] - positions[2] - 1);
+    EXPECT_EQ(c.rejected + 1, kCostlySetTrial) << "the set's place in the candidate order";
+    std::string reason;
+    EXPECT_TRUE(checkpointFitsSearch(c, list, 5, layer, reason)) << reason;
+    return checkpointText(c);
+}
+
+// A signal during the independent check of a found set: the record keeps
+// the set and its trial under verdict INTERRUPTED (found, not yet checked),
+// the status is the signal's, and the checkpoint still holds the set for
+// the next run to check.
+TEST(BatchStop, ASignalDuringTheIndependentCheckLeavesTheSetUnchecked) {
+    TempFolder folder;
+    const std::string checkpoint = foundCheckpoint();
+    writeFileBytes(folder / "cp", checkpoint);
+    RunOptions options;
+    options.arguments = {"search", "10", "--height", "5", "--quiet", "--checkpoint", "cp"};
+    options.folder = folder.path().string();
+    options.signal = SIGINT;
+    options.signalAfter = std::chrono::milliseconds(2000);
+    options.timeout = std::chrono::milliseconds(240000);
+    const ProcessResult run = runProgram(builtProgram("quartex-batch"), options);
+    ASSERT_TRUE(run.exited) << run.describe();
+    EXPECT_EQ(run.status, 130) << run.err;
+    const std::vector<std::string> lines = splitLines(run.out);
+    ASSERT_EQ(lines.size(), 2U) << run.out;
+    const std::vector<std::string> f = splitTabs(lines[1]);
+    ASSERT_EQ(f.size(), 10U);
+    EXPECT_EQ(f[2], "INTERRUPTED");
+    EXPECT_EQ(f[3], std::to_string(kCostlySetTrial));
+    EXPECT_EQ(f[5], std::to_string(kCostlySetTrial - 1));
+    std::string set;
+    for (const std::string& text : kCostlySet) set += (set.empty() ? "" : " ; ") + text;
+    EXPECT_EQ(f[6], set);
+    EXPECT_EQ(f[8], "12.500") << "the search time of the checkpoint";
+    EXPECT_NE(run.err.find("during the independent check of the set found at trial 3928638642: the set is not yet "
+                           "checked"),
+              std::string::npos)
+        << run.err;
+    EXPECT_EQ(readFileBytes(folder / "cp"), checkpoint);
+}
+
+// generates of one costly set stops on the signal too, without a record.
+TEST(BatchStop, GeneratesOfOneSetStopsOnASignal) {
+    TempFolder folder;
+    RunOptions options;
+    options.arguments = {"generates", "10", kCostlySet[0], kCostlySet[1], kCostlySet[2], kCostlySet[3]};
+    options.folder = folder.path().string();
+    options.signal = SIGTERM;
+    options.signalAfter = std::chrono::milliseconds(2000);
+    options.timeout = std::chrono::milliseconds(240000);
+    const ProcessResult run = runProgram(builtProgram("quartex-batch"), options);
+    ASSERT_TRUE(run.exited) << run.describe();
+    EXPECT_EQ(run.status, 143) << run.err;
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err, "quartex-batch: interrupted before the set was closed; no record is written for it\n");
+}
+
+// Two runs on one checkpoint: the second is refused while the first holds
+// the lock, and the first goes on to its own record.
+TEST(BatchStop, ASecondRunOnTheSameCheckpointIsRefused) {
+    TempFolder folder;
+    const ProcessResult run = runScript(folder, "set -m\n\"$QB\" " + kLongSearch +
+                                                    " --checkpoint cp &\npid=$!\nsleep 1\n"
+                                                    "\"$QB\" search 10 --height 5 --quiet --checkpoint cp\n"
+                                                    "echo \"second $?\" >&2\n"
+                                                    "kill -INT $pid\nwait $pid\necho \"status $?\" >&2\n");
+    expectInterruptedRecord(run, "first run", "130");
+    EXPECT_NE(run.err.find("quartex-batch: checkpoint cp is in use by another run (cp.lock is locked); wait for that "
+                           "run to end, or give another FILE\nsecond 2\n"),
+              std::string::npos)
+        << run.err;
+    // The first run's checkpoint is there to resume from.
+    EXPECT_NE(readFileBytes(folder / "cp").find("\nn 10\nh 5\n"), std::string::npos);
+}
+
+// --sets answers set by set: a reader sees each record before it writes
+// the next set (were the records held back, the reads below would wait
+// for ever and the run would time out).
+TEST(BatchSets, EachRecordComesAsSoonAsItsSetIsRead) {
+    TempFolder folder;
+    const ProcessResult run = runScript(folder,
+                                        "coproc \"$QB\" generates 4 --sets - --format json\n"
+                                        "echo '12 ; 34 ; 12|34 ; 13' >&\"${COPROC[1]}\"\n"
+                                        "read -r first <&\"${COPROC[0]}\"; echo \"$first\"\n"
+                                        "echo '1 0 2 3 4 0 ; 12|34 ; 123|4 ; 13|24' >&\"${COPROC[1]}\"\n"
+                                        "read -r second <&\"${COPROC[0]}\"; echo \"$second\"\n"
+                                        "exec {COPROC[1]}>&-\nwait\n");
+    ASSERT_EQ(run.status, 0) << run.describe() << run.err;
+    const std::vector<std::string> lines = splitLines(run.out);
+    ASSERT_EQ(lines.size(), 2U) << run.out;
+    EXPECT_NE(lines[0].find("\"size\": 8, \"generates\": false"), std::string::npos) << lines[0];
+    EXPECT_NE(lines[1].find("\"size\": 15, \"generates\": true"), std::string::npos) << lines[1];
+}
+
+// A closed standard input is no empty file; a bad line after good ones
+// stops there, the records before it standing.
+TEST(BatchSets, AClosedInputAndALateBadLineAreRefused) {
+    TempFolder folder;
+    const ProcessResult closed = runScript(folder, "\"$QB\" generates 4 --sets - <&-");
+    EXPECT_EQ(closed.status, 2) << closed.describe();
+    EXPECT_EQ(closed.out, "");
+    EXPECT_EQ(closed.err, "quartex-batch: --sets -: standard input is closed\n");
+
+    const ProcessResult late = runScript(
+        folder, "printf '12 ; 34 ; 12|34 ; 13\\n\\n12 ; 34 ; 12\\n' | \"$QB\" generates 4 --sets -");
+    EXPECT_EQ(late.status, 2) << late.describe();
+    EXPECT_EQ(splitLines(late.out).size(), 2U) << late.out;
+    EXPECT_EQ(late.err,
+              "quartex-batch: standard input:3: a set is four partitions separated by \" ; \", this line holds 3\n");
+}
+
+}  // namespace
