@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "records.h"
+#include "set_input.h"
 
 struct SearchOptions {
     std::int32_t n;
@@ -31,10 +32,6 @@ struct ListOptions {
     std::int32_t n;
     RecordFormat format;
 };
-
-// Reads "all" or "H[,H...]" into the heights 1..n-2 asked for; false with
-// reason set when a piece is not such a height.
-bool parseHeights(const std::string& text, std::int32_t n, std::vector<std::int32_t>& heights, std::string& reason);
 
 // Question (b) for each height in turn. With several processes, rank 0
 // runs the heights and the other ranks serve it their work units.
