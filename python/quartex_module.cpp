@@ -110,6 +110,7 @@ py::tuple partitionTuple(const WideWord& word) {
     return result;
 }
 
+// The partition of rank r of the lattice's list, as Python sees it.
 py::tuple partitionOfRank(const Lattice& lattice, Rank r) {
     return partitionTuple(lattice.list.words[static_cast<std::size_t>(r)]);
 }
@@ -162,6 +163,7 @@ Rank rankOf(const Lattice& lattice, const py::handle& given, WideWord& word) {
     return rank;
 }
 
+// The same without the word.
 Rank rankOf(const Lattice& lattice, const py::handle& given) {
     WideWord word;
     return rankOf(lattice, given, word);
@@ -184,6 +186,7 @@ ParsedSet parseFour(const Lattice& lattice, const py::handle& given) {
     return parsed;
 }
 
+// Wall-clock seconds from start to now.
 double secondsSince(std::chrono::steady_clock::time_point start) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
@@ -203,12 +206,14 @@ struct PyGenerationRecord {
     py::tuple set;
 };
 
+// The record format named "tsv" or "json"; ValueError for another name.
 RecordFormat formatNamed(const std::string& name) {
     if (name == "tsv") return RecordFormat::tsv;
     if (name == "json") return RecordFormat::json;
     throw py::value_error("--format: \"" + name + "\" is not tsv or json");
 }
 
+// ranks[0..count) as a tuple.
 py::tuple ranksTuple(const std::int32_t* ranks, int count) {
     py::tuple t(static_cast<std::size_t>(count));
     for (int q = 0; q < count; ++q) t[static_cast<std::size_t>(q)] = py::int_(ranks[q]);
@@ -226,6 +231,8 @@ struct PartitionIterator {
     std::int64_t left;
 };
 
+// partitions(n, height): checks both, takes the Lattice of n and counts
+// the partitions to come (S(n, n - h) of height h).
 PartitionIterator partitionsOf(int n, std::optional<int> height) {
     checkSize(n);
     if (height && (*height < 0 || *height > n - 1)) {
@@ -237,6 +244,7 @@ PartitionIterator partitionsOf(int n, std::optional<int> height) {
     return PartitionIterator{lattice, 1, height ? *height : -1, count};
 }
 
+// The next partition of the iterator, or StopIteration; advances it.
 py::tuple nextPartition(PartitionIterator& it) {
     const BatchList& list = it.lattice->list;
     while (it.next <= list.count) {
@@ -251,6 +259,7 @@ py::tuple nextPartition(PartitionIterator& it) {
     throw py::stop_iteration();
 }
 
+// rank when it names a partition of the list; ValueError otherwise.
 Rank checkedRank(const Lattice& lattice, std::int64_t rank) {
     if (rank < 1 || rank > lattice.list.count) {
         throw py::value_error("rank " + std::to_string(rank) + " is not a rank of n = " +
@@ -276,6 +285,8 @@ int heightOf(const py::handle& given) {
 
 // ---- Question (a) -------------------------------------------------------
 
+// generates(n, set): the record of question (a), closed on the Lattice's
+// closure (under its lock, without the GIL).
 PyGenerationRecord generates(int n, const py::handle& set) {
     const LatticeHandle lattice = latticeFor(n);
     const ParsedSet parsed = parseFour(*lattice, set);
@@ -504,6 +515,9 @@ std::vector<std::int32_t> heightsOf(int n, const py::handle& given, bool& single
     return heights;
 }
 
+// search(n, h, ...): checks every argument before the first search, then
+// searches the heights in turn on the Lattice of n; one record for an int
+// h, else a list.
 py::object search(int n, const py::object& heights, std::optional<int> threads, const py::object& checkpoint,
                   const py::object& progress, double checkpointEvery) {
     checkSize(n);
