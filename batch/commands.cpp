@@ -49,38 +49,6 @@ double secondsSince(std::chrono::steady_clock::time_point start) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-// One set of question (a): four partitions as words and ranks.
-struct ParsedSet {
-    std::string set[4];
-    std::int32_t ranks[4];
-};
-
-// Parses the four texts of one set. Refuses a partition that is not one of
-// {1,...,n} and a set whose four partitions are not all different; where
-// names the place for the message ("" for the command line).
-bool parseSet(const BatchList& list, const std::string* texts, const std::string& where, ParsedSet& parsed,
-              std::string& message) {
-    const std::int32_t n = list.n;
-    for (int q = 0; q < 4; ++q) {
-        WideWord word;
-        std::string reason;
-        if (!parseBatchPartition(texts[q], n, word, reason)) {
-            message = where + "\"" + texts[q] + "\" is not a partition of {1,...," + std::to_string(n) + "}: " + reason;
-            return false;
-        }
-        parsed.ranks[q] = rankOfWord(list, word);
-        parsed.set[q] = formatPartition(word);
-        for (int p = 0; p < q; ++p) {
-            if (parsed.ranks[p] == parsed.ranks[q]) {
-                message = where + "\"" + texts[p] + "\" and \"" + texts[q] +
-                          "\" are the same partition; X must hold four different ones";
-                return false;
-            }
-        }
-    }
-    return true;
-}
-
 // Splits a line of a sets file at its semicolons; blanks around a piece go.
 std::vector<std::string> splitAtSemicolons(const std::string& line) {
     std::vector<std::string> pieces;
@@ -172,41 +140,6 @@ int answerSet(const GenerationOptions& options, const BatchList& list, FastClosu
     }
     return kAnsweredStatus;
 }
-
-}  // namespace
-
-bool parseHeights(const std::string& text, std::int32_t n, std::vector<std::int32_t>& heights, std::string& reason) {
-    heights.clear();
-    if (text == "all") {
-        for (std::int32_t h = 1; h <= n - 2; ++h) heights.push_back(h);
-        return true;
-    }
-    std::size_t start = 0;
-    for (;;) {
-        const std::size_t comma = text.find(',', start);
-        const std::string piece = text.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
-        std::int32_t h = 0;
-        bool number = !piece.empty() && piece.size() <= 2;
-        for (const char c : piece) number = number && c >= '0' && c <= '9';
-        if (number) h = std::stoi(piece);
-        if (!number || h < 1 || h > n - 2) {
-            reason = "--height: \"" + piece + "\" is not a height of n = " + std::to_string(n) + " (1 to " +
-                     std::to_string(n - 2) + ", or all)";
-            return false;
-        }
-        // A height searched twice would give the same record twice, at the
-        // cost of a second search.
-        if (std::find(heights.begin(), heights.end(), h) != heights.end()) {
-            reason = "--height: " + std::to_string(h) + " is given twice; give each height once";
-            return false;
-        }
-        heights.push_back(h);
-        if (comma == std::string::npos) return true;
-        start = comma + 1;
-    }
-}
-
-namespace {
 
 // What the commit callback of one search looks after: the progress line and,
 // with --checkpoint, the checkpoint written at its interval.

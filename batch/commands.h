@@ -9,6 +9,7 @@
 
 #include "records.h"
 #include "wide_word.h"
+#include "set_input.h"
 
 struct SearchOptions {
     std::int32_t n;
@@ -43,10 +44,6 @@ struct DrawOptions {
     std::string format;                   // "tikz", "svg", or "" for the extension of output (else tikz)
     std::string output;                   // "" for standard output
 };
-
-// Reads "all" or "H[,H...]" into the heights 1..n-2 asked for; false with
-// reason set when a piece is not such a height.
-bool parseHeights(const std::string& text, std::int32_t n, std::vector<std::int32_t>& heights, std::string& reason);
 
 // Question (b) for each height in turn. With several processes, rank 0
 // runs the heights and the other ranks serve it their work units.

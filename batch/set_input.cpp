@@ -1,0 +1,64 @@
+#include "set_input.h"
+
+#include <algorithm>
+
+#include "partition_text.h"
+
+bool parseHeights(const std::string& text, std::int32_t n, std::vector<std::int32_t>& heights, std::string& reason) {
+    heights.clear();
+    if (text == "all") {
+        for (std::int32_t h = 1; h <= n - 2; ++h) heights.push_back(h);
+        return true;
+    }
+    std::size_t start = 0;
+    for (;;) {
+        const std::size_t comma = text.find(',', start);
+        const std::string piece = text.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
+        std::int32_t h = 0;
+        bool number = !piece.empty() && piece.size() <= 2;
+        for (const char c : piece) number = number && c >= '0' && c <= '9';
+        if (number) h = std::stoi(piece);
+        if (!number || h < 1 || h > n - 2) {
+            reason = "--height: \"" + piece + "\" is not a height of n = " + std::to_string(n) + " (1 to " +
+                     std::to_string(n - 2) + ", or all)";
+            return false;
+        }
+        // A height searched twice would give the same record twice, at the
+        // cost of a second search.
+        if (std::find(heights.begin(), heights.end(), h) != heights.end()) {
+            reason = "--height: " + std::to_string(h) + " is given twice; give each height once";
+            return false;
+        }
+        heights.push_back(h);
+        if (comma == std::string::npos) return true;
+        start = comma + 1;
+    }
+}
+
+bool parseListedPartition(const BatchList& list, const std::string& text, const std::string& where, WideWord& word,
+                          Rank& rank, std::string& message) {
+    std::string reason;
+    if (!parseBatchPartition(text, list.n, word, reason)) {
+        message = where + "\"" + text + "\" is not a partition of {1,...," + std::to_string(list.n) + "}: " + reason;
+        return false;
+    }
+    rank = rankOfWord(list, word);
+    return true;
+}
+
+bool parseSet(const BatchList& list, const std::string* texts, const std::string& where, ParsedSet& parsed,
+              std::string& message) {
+    for (int q = 0; q < 4; ++q) {
+        WideWord word;
+        if (!parseListedPartition(list, texts[q], where, word, parsed.ranks[q], message)) return false;
+        parsed.set[q] = formatPartition(word);
+        for (int p = 0; p < q; ++p) {
+            if (parsed.ranks[p] == parsed.ranks[q]) {
+                message = where + "\"" + texts[p] + "\" and \"" + texts[q] +
+                          "\" are the same partition; X must hold four different ones";
+                return false;
+            }
+        }
+    }
+    return true;
+}

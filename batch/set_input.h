@@ -1,0 +1,34 @@
+// The user's input of quartex-batch that is more than one value: the
+// heights of a search and the four partitions of a set, each read with the
+// message quartex-batch gives for a fault. The Python module reads its
+// arguments with the same procedures, so both refuse alike.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "memory_list.h"
+#include "wide_word.h"
+
+// Reads "all" or "H[,H...]" into the heights 1..n-2 asked for; false with
+// reason set when a piece is not such a height.
+bool parseHeights(const std::string& text, std::int32_t n, std::vector<std::int32_t>& heights, std::string& reason);
+
+// Reads text as a partition of the list's {1,...,n} into its word and rank.
+// False with message set ("where" + the text + why) when it is not one;
+// where names the place for the message ("" for the command line).
+bool parseListedPartition(const BatchList& list, const std::string& text, const std::string& where, WideWord& word,
+                          Rank& rank, std::string& message);
+
+// One set of question (a): four partitions as words and ranks.
+struct ParsedSet {
+    std::string set[4];
+    std::int32_t ranks[4];
+};
+
+// Parses the four texts of one set. Refuses a partition that is not one of
+// {1,...,n} and a set whose four partitions are not all different; where
+// names the place for the message ("" for the command line).
+bool parseSet(const BatchList& list, const std::string* texts, const std::string& where, ParsedSet& parsed,
+              std::string& message);

@@ -1,0 +1,40 @@
+"""Ctrl-C during a search: KeyboardInterrupt, and a checkpoint that a
+later search resumes from to the record of an uninterrupted run."""
+import os
+import signal
+import subprocess
+import sys
+
+import quartex
+
+N9H3_TRIAL = 717717001
+N9H3_RANKS = (9, 590, 8536, 18711)
+
+CHILD = """
+import sys, quartex
+announced = []
+def progress(fraction, rate):
+    if not announced:
+        announced.append(True)
+        print("searching", flush=True)
+try:
+    quartex.search(9, 3, threads=1, checkpoint=sys.argv[1], progress=progress)
+    print("finished")
+except KeyboardInterrupt:
+    print("interrupted")
+"""
+
+
+def test_ctrl_c_raises_keyboard_interrupt_and_leaves_a_checkpoint_to_resume(tmp_path):
+    path = tmp_path / "h3.cp"
+    child = subprocess.Popen([sys.executable, "-c", CHILD, str(path)], stdout=subprocess.PIPE, text=True,
+                             env=dict(os.environ))
+    assert child.stdout.readline() == "searching\n"
+    child.send_signal(signal.SIGINT)
+    out, _ = child.communicate(timeout=60)
+    assert (out, child.returncode) == ("interrupted\n", 0)
+    saved = dict(line.split(" ", 1) for line in path.read_text().splitlines()[1:])
+    assert saved["found"] == "none" and int(saved["rejected"]) > 0
+    resumed = quartex.search(9, 3, threads=2, checkpoint=path)
+    assert (resumed.trial, resumed.ranks) == (N9H3_TRIAL, N9H3_RANKS)
+    assert resumed.rejected == N9H3_TRIAL - 1

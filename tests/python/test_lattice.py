@@ -1,0 +1,191 @@
+"""The partitions, ranks, heights, joins and meets of the module, against
+quartex-batch's list and a plain model of partitions; the forms a partition
+may be given in; the errors."""
+import itertools
+import random
+
+import pytest
+
+import quartex
+from conftest import run_batch
+
+BELL = {4: 15, 5: 52, 6: 203, 7: 877, 8: 4140, 9: 21147, 10: 115975, 11: 678570}
+
+
+def canonical(blocks, n):
+    """The plain model: blocks as sets, singletons added, sorted."""
+    seen = set().union(*map(set, blocks)) if blocks else set()
+    whole = [sorted(b) for b in blocks if b] + [[e] for e in range(1, n + 1) if e not in seen]
+    return tuple(sorted(tuple(b) for b in whole))
+
+
+def block_of(p):
+    return {e: frozenset(b) for b in p for e in b}
+
+
+def model_meet(p, q, n):
+    bp, bq = block_of(p), block_of(q)
+    return canonical({bp[e] & bq[e] for e in range(1, n + 1)}, n)
+
+
+def model_join(p, q, n):
+    # Union-find over the blocks of both.
+    parent = list(range(n + 1))
+
+    def find(x):
+        while parent[x] != x:
+            parent[x] = parent[parent[x]]
+            x = parent[x]
+        return x
+
+    for b in (*p, *q):
+        for e in b[1:]:
+            parent[find(e)] = find(b[0])
+    groups = {}
+    for e in range(1, n + 1):
+        groups.setdefault(find(e), []).append(e)
+    return canonical(groups.values(), n)
+
+
+def text_of(p):
+    return " ".join(" ".join(map(str, b)) + " 0" for b in p)
+
+
+@pytest.mark.parametrize("n", [4, 5, 6, 7])
+def test_partitions_follow_the_list_of_quartex_batch(n):
+    status, out, _ = run_batch("list", n)
+    assert status == 0
+    rows = [line.split("\t") for line in out.splitlines()[1:]]
+    ours = list(quartex.partitions(n))
+    assert [text_of(p) for p in ours] == [row[2] for row in rows]
+    assert [quartex.height(p) for p in ours] == [int(row[1]) for row in rows]
+    assert [quartex.rank(n, p) for p in ours] == list(range(1, len(rows) + 1))
+    assert [quartex.partition(n, r) for r in range(1, len(rows) + 1)] == ours
+
+
+@pytest.mark.parametrize("n", [4, 8, 10, 11])
+def test_partitions_count_and_heights(n):
+    everything = quartex.partitions(n)
+    assert len(everything) == BELL[n]
+    next(everything)
+    assert len(everything) == BELL[n] - 1
+    layers = [quartex.partitions(n, height=h) for h in range(n)]
+    assert sum(len(layer) for layer in layers) == BELL[n]
+    assert list(layers[0]) == [tuple((e,) for e in range(1, n + 1))]
+    assert list(layers[n - 1]) == [(tuple(range(1, n + 1)),)]
+    if n <= 8:
+        for h in range(n):
+            layer = list(quartex.partitions(n, h))
+            assert all(quartex.height(p) == h for p in layer)
+            assert [quartex.rank(n, p) for p in layer] == sorted(quartex.rank(n, p) for p in layer)
+
+
+@pytest.mark.parametrize("given", [
+    [[1, 2], [3], [4], [5]],
+    [[1, 2]],
+    ((2, 1),),
+    [[5], [2, 1]],
+    [(4,), [1, 2], (3,)],
+    "1 2 0 3 0 4 0 5 0",
+    "1 2 0 3 0 4 0 5 0 -1 -1",
+    "2 1 0",
+    "12",
+    "2,1",
+    "12|3|4|5",
+])
+def test_forms_of_one_partition(given):
+    assert quartex.partition(5, given) == ((1, 2), (3,), (4,), (5,))
+    assert quartex.rank(5, given) == 16
+
+
+def test_partitions_hash_and_compare():
+    forms = [[[1, 2], [3, 4]], "34|12", ((4, 3), (2, 1)), "1 2 0 3 4 0"]
+    assert len({quartex.partition(4, p) for p in forms}) == 1
+    assert quartex.partition(4, []) == ((1,), (2,), (3,), (4,))
+    assert quartex.partition(11, [[11, 10]])[-1] == (10, 11)
+
+
+def test_joins_and_meets_of_five_against_the_model():
+    every = list(quartex.partitions(5))
+    for p, q in itertools.product(every, repeat=2):
+        assert quartex.join(5, p, q) == model_join(p, q, 5)
+        assert quartex.meet(5, p, q) == model_meet(p, q, 5)
+
+
+@pytest.mark.parametrize("n", [9, 10, 11])
+def test_joins_and_meets_of_larger_n_against_the_model(n):
+    pick = random.Random(n)
+    count = BELL[n]
+    for _ in range(300):
+        p = quartex.partition(n, pick.randint(1, count))
+        q = quartex.partition(n, pick.randint(1, count))
+        assert quartex.join(n, p, q) == model_join(p, q, n)
+        assert quartex.meet(n, p, q) == model_meet(p, q, n)
+
+
+# Texts quartex-batch refuses: the module's message must be its message.
+REFUSED_TEXTS = [
+    "1 5 0",     # a partition of another n
+    "1 2 0 2 0", # an element repeated
+    "1 0 0",     # an empty block
+    "1,x",       # not a number
+    "12||3",     # an empty block in block notation
+    "",          # nothing
+]
+
+
+@pytest.mark.parametrize("text", REFUSED_TEXTS)
+def test_a_refused_text_has_the_message_of_quartex_batch(text):
+    with pytest.raises(ValueError) as raised:
+        quartex.rank(4, text)
+    status, out, err = run_batch("generates", 4, text, "12", "13", "14")
+    assert (status, out) == (2, "")
+    assert err == f"quartex-batch: {raised.value}\n"
+
+
+# Blocks are read as the text in the list files' syntax, which the message
+# quotes.
+@pytest.mark.parametrize("blocks, message", [
+    ([[1, 5]], '"1 5 0" is not a partition of {1,...,4}: element 5 is not in {1,...,4}'),
+    ([[1, 2], [2]], '"1 2 0 2 0" is not a partition of {1,...,4}: element 2 is repeated'),
+    ([[1], []], '"1 0 0" is not a partition of {1,...,4}: an empty block (0 without elements before it)'),
+    ([[0, 1]], '"0 1 0" is not a partition of {1,...,4}: element 0 is not in {1,...,4}'),
+    ([[2], [-3, 1]], '"2 0 -3 1 0" is not a partition of {1,...,4}: element -3 is not in {1,...,4}'),
+    ([[10**12]], '"1000000000000 0" is not a partition of {1,...,4}: "1000000000000" is not a number'),
+])
+def test_refused_blocks(blocks, message):
+    with pytest.raises(ValueError) as raised:
+        quartex.rank(4, blocks)
+    assert str(raised.value) == message
+
+
+@pytest.mark.parametrize("call, message", [
+    (lambda: quartex.partitions(3), "N: 3 is outside 4 to 11"),
+    (lambda: quartex.rank(12, "12"), "N: 12 is outside 4 to 11"),
+    (lambda: quartex.search(3, 1), "N: 3 is outside 4 to 11"),
+    (lambda: quartex.search(5, 1, threads=0), "--threads: 0 is outside 1 to 1024"),
+    (lambda: quartex.partitions(5, height=5), "height 5 is not a height of n = 5 (0 to 4)"),
+    (lambda: quartex.partition(4, 16), "rank 16 is not a rank of n = 4 (1 to 15)"),
+    (lambda: quartex.partition(4, 0), "rank 0 is not a rank of n = 4 (1 to 15)"),
+    (lambda: quartex.join(4, "12", "15"), '"15" is not a partition of {1,...,4}: element 5 is not in {1,...,4}'),
+    (lambda: quartex.height("1 2 0 12 0"), '"1 2 0 12 0" is not a partition of {1,...,11}: element 12 is not in {1,...,11}'),
+])
+def test_errors_of_size_rank_and_height(call, message):
+    with pytest.raises(ValueError) as raised:
+        call()
+    assert str(raised.value) == message
+
+
+def test_size_message_is_that_of_quartex_batch():
+    for n in (3, 12):
+        with pytest.raises(ValueError) as raised:
+            quartex.partitions(n)
+        status, _, err = run_batch("list", n)
+        assert status == 2
+        assert err.splitlines()[0] == "quartex-batch: " + str(raised.value)
+
+
+@pytest.mark.parametrize("given", [5, [[1, "2"]], [1, 2], [[1, True]], [[1.0, 2]], None])
+def test_what_is_no_partition_at_all_is_a_type_error(given):
+    with pytest.raises(TypeError):
+        quartex.rank(5, given)
