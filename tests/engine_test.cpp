@@ -282,6 +282,7 @@ TEST_P(SearchTranscript, FastEngineMatchesThePlainSearch) {
     const auto [n, h] = GetParam();
     setClockSource(fixedClock);
     loadList(n);
+    prepareEngine();
     // Beyond five elements the plain passes read their joins and meets from
     // the operation table, which keeps the run short.
     CloseProcedure plainClosure = closeSet;
