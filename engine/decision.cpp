@@ -141,7 +141,8 @@ TaskResult runTask(const SearchContext& context, const Task& task, Worker& w, st
             }
             const std::int32_t four[4] = {a, b, cr, d};
             // Without a permutation fixing a, b and c none fixes all four.
-            if ((fourthSymmetric && fixedByPermutation(index, four, w.gens)) || sharesAnchoredSet(index, four)) {
+            if ((fourthSymmetric && fixedByPermutation(index, four, w.gens)) || sharesAnchoredSet(index, four) ||
+                compatibleMapExists(index, four)) {
                 ++result.rejects;
                 continue;
             }

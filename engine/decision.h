@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "endomorphism.h"
 #include "engine.h"
 #include "fastclosure.h"
 #include "layerview.h"
@@ -152,3 +153,13 @@ inline bool fixedByPermutation(const BlockIndex& index, const Rank* four, Genera
 // The four share an anchored set: [a, b, c, d] stays in that set's proper
 // sublattice (shortcuts.h).
 inline bool sharesAnchoredSet(const BlockIndex& index, const Rank* four) { return shareAnchoredSet(index, four); }
+
+// A map of the base set, neither the identity nor constant, that maps every
+// block of each of the four into a block of the same partition: the four lie
+// in the proper sublattice of the partitions compatible with it
+// (endomorphism.h). The search is bounded; one that reaches its budget
+// proves nothing, and the closure decides.
+inline constexpr std::int32_t kMapSearchBudget = 4096;
+inline bool compatibleMapExists(const BlockIndex& index, const Rank* four) {
+    return findCompatibleMap(index, four, 4, kMapSearchBudget) == MapSearch::found;
+}

@@ -14,6 +14,7 @@
 #include "closure.h"
 #include "console.h"
 #include "decision.h"
+#include "endomorphism.h"
 #include "engine.h"
 #include "enginelattice.h"
 #include "fastclosure.h"
@@ -202,6 +203,114 @@ TEST(Shortcuts, RejectOnlySetsThatDoNotGenerate) {
         EXPECT_GT(anchoredRejects, 0) << n;
         EXPECT_GT(splitRejects, 0) << n;
         RecordProperty("anchored_sets_beyond_pairs_n" + std::to_string(n), anchoredSetRejects);
+    }
+}
+
+namespace {
+
+// The block label of each element (0-based) of the loaded partition of rank
+// r, read from its word (element e is the byte e + 1, a block ends with 1),
+// without the engine's masks.
+std::vector<int> labelsOfRank(std::int32_t r) {
+    const PartitionWord& w = partitionList.word[r];
+    std::vector<int> labels(static_cast<std::size_t>(partitionList.n), -1);
+    int block = 0;
+    for (int p = 0; p < kWordLength && w.at[p] != 0; ++p) {
+        if (w.at[p] == 1) {
+            ++block;
+        } else {
+            labels[static_cast<std::size_t>(w.at[p] - 2)] = block;
+        }
+    }
+    return labels;
+}
+
+// Does the map (0-based images) send every block of the partition into a
+// block: x ~ y implies map(x) ~ map(y)?
+bool compatible(const std::vector<int>& labels, const std::uint8_t* map) {
+    for (std::size_t x = 0; x < labels.size(); ++x) {
+        for (std::size_t y = 0; y < labels.size(); ++y) {
+            if (labels[x] == labels[y] && labels[map[x]] != labels[map[y]]) return false;
+        }
+    }
+    return true;
+}
+
+// The map search on four ranks of the loaded list, checked case by case:
+// a map it reports is compatible with all four, neither the identity nor
+// constant, and leaves some atom incompatible; and then the plain closure
+// of the four is proper. Returns whether a map was found. Counts in
+// leftProper the proper closures it finds no map for.
+bool checkMapSearch(const std::vector<std::int32_t>& r, int& leftProper) {
+    const std::int32_t n = partitionList.n;
+    std::uint8_t map[kEngineMaxN] = {};
+    // A budget far beyond the engine's: the test wants the answer.
+    const MapSearch outcome = findCompatibleMap(lattice.blocks, r.data(), 4, 1 << 24, map);
+    EXPECT_NE(outcome, MapSearch::gaveUp);
+    const std::string where = "n=" + std::to_string(n) + " ranks " + std::to_string(r[0]) + " " + std::to_string(r[1]) +
+                              " " + std::to_string(r[2]) + " " + std::to_string(r[3]);
+    if (outcome == MapSearch::found) {
+        bool identity = true;
+        bool constant = true;
+        for (int x = 0; x < n; ++x) {
+            identity = identity && map[x] == x;
+            constant = constant && map[x] == map[0];
+        }
+        EXPECT_FALSE(identity || constant) << where;
+        for (const std::int32_t q : r) EXPECT_TRUE(compatible(labelsOfRank(q), map)) << where;
+        bool atomLeftOut = false;
+        for (int x = 0; x < n && !atomLeftOut; ++x) {
+            for (int y = x + 1; y < n && !atomLeftOut; ++y) {
+                std::vector<int> atom(static_cast<std::size_t>(n));
+                for (int z = 0; z < n; ++z) atom[static_cast<std::size_t>(z)] = z == y ? x : z;
+                atomLeftOut = !compatible(atom, map);
+            }
+        }
+        EXPECT_TRUE(atomLeftOut) << where;
+        EXPECT_LT(plainSize(r), partitionList.listCount) << where;
+        return true;
+    }
+    if (plainSize(r) < partitionList.listCount) ++leftProper;
+    return false;
+}
+
+}  // namespace
+
+// The compatible-map rule against the plain closure: every 4-set of the
+// layers of five elements and of the small layers of six, and random 4-sets
+// of every layer of six to eight elements. A map found means a proper
+// closure; and the rule must reject a good share of the proper ones.
+TEST(Shortcuts, CompatibleMapsRejectOnlySetsThatDoNotGenerate) {
+    std::mt19937 random(17);
+    for (int n = 5; n <= 8; ++n) {
+        loadList(n);
+        prepareEngine();
+        ASSERT_TRUE(buildHeightLayers());
+        int found = 0;
+        int leftProper = 0;
+        for (std::int32_t h = 1; h <= n - 2; ++h) {
+            const HeightLayer& layer = heightLayers[h];
+            const std::int32_t L = layer.count;
+            if (n == 5 || (n == 6 && L <= 20)) {
+                for (std::int32_t i = 1; i <= L; ++i) {
+                    for (std::int32_t j = i + 1; j <= L; ++j) {
+                        for (std::int32_t k = j + 1; k <= L; ++k) {
+                            for (std::int32_t l = k + 1; l <= L; ++l) {
+                                found += checkMapSearch({layer.ranks[i], layer.ranks[j], layer.ranks[k], layer.ranks[l]},
+                                                        leftProper);
+                            }
+                        }
+                    }
+                }
+                continue;
+            }
+            if (L < 4) continue;
+            // The plain closure on words is slow beyond six elements.
+            const int sets = n == 6 ? 400 : n == 7 ? 40 : 12;
+            for (int q = 0; q < sets; ++q) found += checkMapSearch(randomLayerSet(random, h), leftProper);
+        }
+        EXPECT_GT(found, 0) << n;
+        RecordProperty("proper_without_map_n" + std::to_string(n), leftProper);
     }
 }
 

@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "decision.h"
+#include "endomorphism.h"
 #include "enginelattice.h"
 #include "fastclosure.h"
 #include "layers.h"
@@ -227,6 +228,7 @@ TEST(WideShortcuts, RejectOnlySetsThatDoNotGenerate) {
         int splitRejects = 0;
         int symmetricRejects = 0;
         int inClosureRejects = 0;
+        int mapRejects = 0;  // by a compatible map that is no anchored set or permutation
         int closed = 0;
         for (const int h : {1, 2, n / 2, n - 3, n - 2}) {
             EngineLayer layer;
@@ -253,7 +255,17 @@ TEST(WideShortcuts, RejectOnlySetsThatDoNotGenerate) {
                 if (anchored) {
                     ASSERT_TRUE(anchoredSet);
                 }
-                if (anchored || anchoredSet || split || symmetric || inClosure) {
+                // Anchored pairs and sets and permutations are compatible
+                // maps of their own: the search must find one then.
+                const MapSearch maps = findCompatibleMap(index, r.data(), 4, 1 << 24);
+                ASSERT_NE(maps, MapSearch::gaveUp);
+                const bool mapped = maps == MapSearch::found;
+                if (anchoredSet || symmetric) {
+                    ASSERT_TRUE(mapped) << "n=" << n << " h=" << h << " ranks " << r[0] << " " << r[1] << " " << r[2]
+                                        << " " << r[3];
+                }
+                mapRejects += mapped && !(anchoredSet || symmetric);
+                if (anchored || anchoredSet || split || symmetric || inClosure || mapped) {
                     const std::int32_t size = cappedSize(closure, lattice, r, 1500);
                     ASSERT_LT(size, list.count)
                         << "n=" << n << " h=" << h << " ranks " << r[0] << " " << r[1] << " " << r[2] << " " << r[3];
@@ -272,6 +284,7 @@ TEST(WideShortcuts, RejectOnlySetsThatDoNotGenerate) {
         EXPECT_GT(closed, 100) << n;
         RecordProperty("anchored_sets_beyond_pairs_n" + std::to_string(n), anchoredSetRejects);
         RecordProperty("in_closure_of_three_n" + std::to_string(n), inClosureRejects);
+        EXPECT_GT(mapRejects, 0) << n;
     }
 }
 
