@@ -132,7 +132,9 @@ TEST(BatchSearch, ASignalStopsTheSearchWithAnInterruptedRecord) {
     for (const auto& [signal, status] : {std::pair{SIGINT, 130}, std::pair{SIGTERM, 143}}) {
         TempFolder folder;
         RunOptions options;
-        options.arguments = {"search", "9", "--height", "2,3,4", "--threads", "1", "--quiet"};
+        // Height 2 of n = 10 takes a fraction of a second, height 5 many
+        // seconds on one thread: the signal comes during height 5.
+        options.arguments = {"search", "10", "--height", "2,5,6", "--threads", "1", "--quiet"};
         options.folder = folder.path().string();
         options.signal = signal;
         options.signalAfter = std::chrono::milliseconds(1500);
@@ -150,15 +152,15 @@ TEST(BatchSearch, ASignalStopsTheSearchWithAnInterruptedRecord) {
         const std::vector<std::string> f = splitTabs(lines.back());
         ASSERT_EQ(f.size(), 10U);
         const std::string h = f[1];
-        EXPECT_EQ(h, lines.size() == 3 ? "3" : "2");
+        EXPECT_EQ(h, lines.size() == 3 ? "5" : "2");
         EXPECT_EQ(f[2], "INTERRUPTED");
         EXPECT_EQ(f[3], "");
         const long long rejected = std::stoll(f[5]);
         EXPECT_LT(rejected, std::stoll(f[4]));
-        if (h == "3") {
-            EXPECT_LT(rejected, 717717000);  // the generating set of h = 3 was not reached
+        if (h == "5") {
+            EXPECT_LT(rejected, 3928638641);  // the generating set of h = 5 was not reached
         }
-        EXPECT_NE(run.err.find("interrupted at n = 9 h = " + h + " after " + f[5] + " of " + f[4]), std::string::npos)
+        EXPECT_NE(run.err.find("interrupted at n = 10 h = " + h + " after " + f[5] + " of " + f[4]), std::string::npos)
             << run.err;
     }
 }

@@ -7,8 +7,9 @@ import sys
 
 import quartex
 
-N9H3_TRIAL = 717717001
-N9H3_RANKS = (9, 590, 8536, 18711)
+# Height 4 of n = 10: some seconds on one thread, its set at 5 % of the layer.
+N10H4_TRIAL = 503706837002
+N10H4_RANKS = (24, 5273, 24250, 45836)
 
 CHILD = """
 import sys, quartex
@@ -18,7 +19,7 @@ def progress(fraction, rate):
         announced.append(True)
         print("searching", flush=True)
 try:
-    quartex.search(9, 3, threads=1, checkpoint=sys.argv[1], progress=progress)
+    quartex.search(10, 4, threads=1, checkpoint=sys.argv[1], progress=progress)
     print("finished")
 except KeyboardInterrupt:
     print("interrupted")
@@ -26,7 +27,7 @@ except KeyboardInterrupt:
 
 
 def test_ctrl_c_raises_keyboard_interrupt_and_leaves_a_checkpoint_to_resume(tmp_path):
-    path = tmp_path / "h3.cp"
+    path = tmp_path / "h4.cp"
     child = subprocess.Popen([sys.executable, "-c", CHILD, str(path)], stdout=subprocess.PIPE, text=True,
                              env=dict(os.environ))
     assert child.stdout.readline() == "searching\n"
@@ -35,6 +36,6 @@ def test_ctrl_c_raises_keyboard_interrupt_and_leaves_a_checkpoint_to_resume(tmp_
     assert (out, child.returncode) == ("interrupted\n", 0)
     saved = dict(line.split(" ", 1) for line in path.read_text().splitlines()[1:])
     assert saved["found"] == "none" and int(saved["rejected"]) > 0
-    resumed = quartex.search(9, 3, threads=2, checkpoint=path)
-    assert (resumed.trial, resumed.ranks) == (N9H3_TRIAL, N9H3_RANKS)
-    assert resumed.rejected == N9H3_TRIAL - 1
+    resumed = quartex.search(10, 4, threads=2, checkpoint=path)
+    assert (resumed.trial, resumed.ranks) == (N10H4_TRIAL, N10H4_RANKS)
+    assert resumed.rejected == N10H4_TRIAL - 1

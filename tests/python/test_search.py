@@ -10,7 +10,7 @@ import quartex
 from conftest import run_batch
 
 # The trial of the set of n = 9, h = 3: the costliest height of n = 9.
-N9H3_TRIAL = 717717001
+N10H4_TRIAL = 503706837002
 
 
 def without_seconds(line):
@@ -110,16 +110,18 @@ def test_a_progress_callable_that_raises_stops_the_search(tmp_path):
         if len(calls) == 2:
             raise RuntimeError("enough")
 
-    path = tmp_path / "h3.cp"
+    # Height 4 of n = 10 takes some seconds on one thread; its set lies at
+    # 5 % of the layer.
+    path = tmp_path / "h4.cp"
     with pytest.raises(RuntimeError, match="enough"):
-        quartex.search(9, 3, threads=1, checkpoint=path, progress=progress)
+        quartex.search(10, 4, threads=1, checkpoint=path, progress=progress)
     assert len(calls) == 2
-    assert 0 < calls[0][0] <= calls[1][0] < N9H3_TRIAL / 9231272175
+    assert 0 < calls[0][0] <= calls[1][0] < N10H4_TRIAL / 9906881058235
     assert all(rate > 0 for _, rate in calls)
-    # The search stopped there: the checkpoint it left is far from the set.
+    # The search stopped there: the checkpoint it left is short of the set.
     saved = dict(line.split(" ", 1) for line in path.read_text().splitlines()[1:])
     assert saved["found"] == "none"
-    assert 0 < int(saved["rejected"]) < N9H3_TRIAL - 1
+    assert 0 < int(saved["rejected"]) < N10H4_TRIAL - 1
 
 
 def test_other_python_threads_run_during_a_search():
@@ -132,7 +134,7 @@ def test_other_python_threads_run_during_a_search():
 
     def searching():
         try:
-            quartex.search(9, 3, threads=1, progress=progress)
+            quartex.search(10, 4, threads=1, progress=progress)
         except InterruptedError:
             outcome["stopped"] = True
 
