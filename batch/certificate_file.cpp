@@ -91,16 +91,27 @@ std::string certificateFileFor(const std::string& file, const std::string& tag) 
     return file.substr(0, dot) + "." + tag + file.substr(dot);
 }
 
-int issueCertificate(const BatchList& list, const Rank* ranks, const std::string& path, CertificateFields& fields) {
+bool certificateOf(const BatchList& list, const Rank* ranks, std::string& text, std::int32_t& steps,
+                   std::int32_t& depth) {
     Certificate certificate{};
-    if (!buildCertificate(list.lattice, ranks, certificate)) {
+    if (!buildCertificate(list.lattice, ranks, certificate)) return false;
+    text = certificateText(certificate, list);
+    steps = static_cast<std::int32_t>(certificate.steps.size());
+    depth = certificate.depth;
+    return true;
+}
+
+int issueCertificate(const BatchList& list, const Rank* ranks, const std::string& path, CertificateFields& fields) {
+    std::string text;
+    std::int32_t steps = 0;
+    std::int32_t depth = 0;
+    if (!certificateOf(list, ranks, text, steps, depth)) {
         std::fprintf(stderr,
                      "quartex-batch: internal error: no certificate for the set of ranks %d,%d,%d,%d of n = %d: its "
                      "closure lacks an atom; no answer is given\n",
                      ranks[0], ranks[1], ranks[2], ranks[3], list.n);
         return kInternalErrorStatus;
     }
-    const std::string text = certificateText(certificate, list);
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     if (out) out << text;
     if (out) out.close();
@@ -110,7 +121,7 @@ int issueCertificate(const BatchList& list, const Rank* ranks, const std::string
         return kOutputFailureStatus;
     }
     fields.file = path;
-    fields.steps = static_cast<std::int32_t>(certificate.steps.size());
-    fields.depth = certificate.depth;
+    fields.steps = steps;
+    fields.depth = depth;
     return kAnsweredStatus;
 }

@@ -15,6 +15,7 @@
 // Partitions are in the list syntax: each block's elements, then 0.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "certificate.h"
@@ -28,6 +29,15 @@ std::string certificateText(const Certificate& certificate, const BatchList& lis
 // extension of file ("cert.txt" gives "cert.h3.txt", "cert" gives
 // "cert.h3").
 std::string certificateFileFor(const std::string& file, const std::string& tag);
+
+// Builds the certificate that the four ranks (in the order a to d, all
+// different) generate Eq(n) and writes its text, as the file of
+// issueCertificate holds it, to text, with its number of steps and depth.
+// Reads the list and its lattice only (the builder's scratch is its own), so
+// callers on other threads need no lock. False, with text, steps and depth
+// untouched, when the ranks do not generate Eq(n).
+bool certificateOf(const BatchList& list, const Rank* ranks, std::string& text, std::int32_t& steps,
+                   std::int32_t& depth);
 
 // Builds the certificate that the four ranks (in the order a to d, all
 // different) generate Eq(n), writes it to path and fills fields. Returns the

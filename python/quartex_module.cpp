@@ -21,6 +21,7 @@
 #include <thread>
 #include <vector>
 
+#include "certificate_file.h"
 #include "checkpoint.h"
 #include "engine.h"
 #include "enginelattice.h"
@@ -193,17 +194,53 @@ double secondsSince(std::chrono::steady_clock::time_point start) {
 
 // ---- Records ------------------------------------------------------------
 
+// The certificate of a generating set, when one was asked for: the text of
+// quartex-batch's certificate file, its steps and depth.
+struct PyCertificate {
+    bool present = false;
+    std::string text;
+    std::int32_t steps = 0;
+    std::int32_t depth = 0;
+};
+
+// Builds the certificate that the four ranks (in the order a to d) generate
+// Eq(n), as quartex-batch writes it. Reads the list (no lock: the builder
+// keeps its own scratch); writes certificate. Called with the GIL, which it
+// lets go while it builds. The ranks have been found to generate Eq(n), so a
+// failure is an internal error, and then no answer is given.
+void attachCertificate(const BatchList& list, const Rank* ranks, PyCertificate& certificate) {
+    bool built = false;
+    {
+        py::gil_scoped_release release;
+        built = certificateOf(list, ranks, certificate.text, certificate.steps, certificate.depth);
+    }
+    if (!built) {
+        throw std::runtime_error("internal error: no certificate for the set of ranks " + std::to_string(ranks[0]) +
+                                 "," + std::to_string(ranks[1]) + "," + std::to_string(ranks[2]) + "," +
+                                 std::to_string(ranks[3]) + " of n = " + std::to_string(list.n) +
+                                 ": its closure lacks an atom; no answer is given");
+    }
+    certificate.present = true;
+}
+
+// The certificate's three properties of a record: None without one.
+py::object certificateTextOf(const PyCertificate& c) { return c.present ? py::object(py::str(c.text)) : py::none(); }
+py::object certificateStepsOf(const PyCertificate& c) { return c.present ? py::object(py::int_(c.steps)) : py::none(); }
+py::object certificateDepthOf(const PyCertificate& c) { return c.present ? py::object(py::int_(c.depth)) : py::none(); }
+
 // The answer of question (b) for one height: quartex-batch's record and the
 // set as Python partitions.
 struct PySearchRecord {
     SearchRecord record;
     py::tuple set;  // four partitions, or empty
+    PyCertificate certificate;
 };
 
 // The answer of question (a).
 struct PyGenerationRecord {
     GenerationRecord record;
     py::tuple set;
+    PyCertificate certificate;
 };
 
 // The record format named "tsv" or "json"; ValueError for another name.
@@ -285,12 +322,13 @@ int heightOf(const py::handle& given) {
 
 // ---- Question (a) -------------------------------------------------------
 
-// generates(n, set): the record of question (a), closed on the Lattice's
-// closure (under its lock, without the GIL).
-PyGenerationRecord generates(int n, const py::handle& set) {
+// generates(n, set, certificate): the record of question (a), closed on the
+// Lattice's closure (under its lock, without the GIL); with the certificate
+// of a generating set when asked.
+PyGenerationRecord generates(int n, const py::handle& set, bool certificate) {
     const LatticeHandle lattice = latticeFor(n);
     const ParsedSet parsed = parseFour(*lattice, set);
-    PyGenerationRecord result{GenerationRecord{}, py::tuple()};
+    PyGenerationRecord result{GenerationRecord{}, py::tuple(), PyCertificate{}};
     GenerationRecord& record = result.record;
     record.n = n;
     for (int q = 0; q < 4; ++q) {
@@ -308,6 +346,7 @@ PyGenerationRecord generates(int n, const py::handle& set) {
     py::tuple members(4);
     for (int q = 0; q < 4; ++q) members[static_cast<std::size_t>(q)] = partitionOfRank(*lattice, parsed.ranks[q]);
     result.set = members;
+    if (certificate && record.generates) attachCertificate(lattice->list, parsed.ranks, result.certificate);
     return result;
 }
 
@@ -389,9 +428,11 @@ void onSearchCommit(void* context, std::int64_t rejects, SearchPoint next) {
 
 // Question (b) for one height, as quartex-batch searches it: resumed from
 // the checkpoint when one is given and present, the record, the checkpoint
-// of the end (also when stopped), then the exception that stopped it.
+// of the end (also when stopped), then the exception that stopped it; the
+// certificate of a YES when asked.
 PySearchRecord searchOneHeight(const LatticeHandle& lattice, std::int32_t h, int threads,
-                               const std::string& checkpointPath, double checkpointEvery, const py::object& progress) {
+                               const std::string& checkpointPath, double checkpointEvery, const py::object& progress,
+                               bool certificate) {
     const BatchList& list = lattice->list;
     EngineLayer layer;
     SearchRecord record{};
@@ -441,7 +482,7 @@ PySearchRecord searchOneHeight(const LatticeHandle& lattice, std::int32_t h, int
     record.seconds = run.earlierSeconds + secondsSince(run.start);
     record.rejected = outcome.rejected;
 
-    PySearchRecord result{SearchRecord{}, py::tuple()};
+    PySearchRecord result{SearchRecord{}, py::tuple(), PyCertificate{}};
     switch (outcome.verdict) {
         case SearchVerdict::found: {
             record.verdict = "YES";
@@ -485,6 +526,8 @@ PySearchRecord searchOneHeight(const LatticeHandle& lattice, std::int32_t h, int
         PyErr_WarnEx(PyExc_RuntimeWarning, ("the checkpoint was not written: " + run.checkpointError).c_str(), 1);
     }
     if (run.error) throw std::move(*run.error);
+    // Only a set that passed the independent check above gets here with YES.
+    if (certificate && record.members == 4) attachCertificate(list, record.ranks, result.certificate);
     result.record = record;
     return result;
 }
@@ -519,7 +562,7 @@ std::vector<std::int32_t> heightsOf(int n, const py::handle& given, bool& single
 // searches the heights in turn on the Lattice of n; one record for an int
 // h, else a list.
 py::object search(int n, const py::object& heights, std::optional<int> threads, const py::object& checkpoint,
-                  const py::object& progress, double checkpointEvery) {
+                  const py::object& progress, double checkpointEvery, bool certificate) {
     checkSize(n);
     bool single = false;
     const std::vector<std::int32_t> asked = heightsOf(n, heights, single);
@@ -540,7 +583,7 @@ py::object search(int n, const py::object& heights, std::optional<int> threads, 
     const LatticeHandle lattice = latticeFor(n);
     py::list records;
     for (const std::int32_t h : asked) {
-        records.append(py::cast(searchOneHeight(lattice, h, threadCount, path, checkpointEvery, progress)));
+        records.append(py::cast(searchOneHeight(lattice, h, threadCount, path, checkpointEvery, progress, certificate)));
     }
     if (single) return records[0];
     return records;
@@ -599,6 +642,13 @@ Bad input raises ValueError with quartex-batch's message.)";
         .def_property_readonly("seconds", [](const PySearchRecord& r) { return r.record.seconds; },
                                "Wall-clock seconds of the search (of all runs, when resumed from a checkpoint)")
         .def_property_readonly("threads", [](const PySearchRecord& r) { return r.record.threads; })
+        .def_property_readonly("certificate", [](const PySearchRecord& r) { return certificateTextOf(r.certificate); },
+                               "With certificate=True and a YES: the certificate that the set generates Eq(n), the "
+                               "text quartex-batch --certificate writes to its file; else None")
+        .def_property_readonly("certificate_steps", [](const PySearchRecord& r) { return certificateStepsOf(r.certificate); },
+                               "The number of steps of the certificate, or None")
+        .def_property_readonly("certificate_depth", [](const PySearchRecord& r) { return certificateDepthOf(r.certificate); },
+                               "The depth of the certificate's deepest step, or None")
         .def(
             "line", [](const PySearchRecord& r, const std::string& format) { return formatRecord(r.record, formatNamed(format)); },
             py::arg("format") = "tsv", "The record as quartex-batch writes it: format 'tsv' or 'json'.")
@@ -616,6 +666,15 @@ Bad input raises ValueError with quartex-batch's message.)";
         .def_property_readonly("generates", [](const PyGenerationRecord& r) { return r.record.generates; },
                                "True when [X] is all of Eq(n)")
         .def_property_readonly("seconds", [](const PyGenerationRecord& r) { return r.record.seconds; })
+        .def_property_readonly("certificate", [](const PyGenerationRecord& r) { return certificateTextOf(r.certificate); },
+                               "With certificate=True and a generating set: the certificate that it generates Eq(n), "
+                               "the text quartex-batch --certificate writes to its file; else None")
+        .def_property_readonly("certificate_steps",
+                               [](const PyGenerationRecord& r) { return certificateStepsOf(r.certificate); },
+                               "The number of steps of the certificate, or None")
+        .def_property_readonly("certificate_depth",
+                               [](const PyGenerationRecord& r) { return certificateDepthOf(r.certificate); },
+                               "The depth of the certificate's deepest step, or None")
         .def(
             "line",
             [](const PyGenerationRecord& r, const std::string& format) { return formatRecord(r.record, formatNamed(format)); },
@@ -708,8 +767,8 @@ blocks are the nonempty intersections of a block of p and a block of q.
 >>> quartex.meet(4, [[1, 2, 3]], [[2, 3, 4]])
 ((1,), (2, 3), (4,)))");
 
-    m.def("generates", &generates, py::arg("n"), py::arg("partitions"),
-          R"(generates(n, partitions) -> GenerationRecord
+    m.def("generates", &generates, py::arg("n"), py::arg("partitions"), py::arg("certificate") = false,
+          R"(generates(n, partitions, certificate=False) -> GenerationRecord
 
 Question (a): do the four given partitions of {1,...,n} generate Eq(n)
 under join and meet? The result has the fields of quartex-batch's record:
@@ -717,13 +776,24 @@ n, set, ranks, size (the number of elements of the sublattice [X] they
 generate), generates (True when that is all of Eq(n)) and seconds. The four must be
 different.
 
+certificate: when True and the four generate Eq(n), the record also
+carries a proof a referee can check: certificate is the text that
+quartex-batch generates --certificate FILE writes to FILE (a straight-line
+program of joins and meets from the four, in the order given as a to d,
+that yields every atom), certificate_steps and certificate_depth its size;
+scripts/check-certificate.py checks it. All three are None otherwise.
+
 >>> r = quartex.generates(4, ["1 0 2 3 4 0", "12|34", "123|4", "13|24"])
 >>> r.generates, r.size
-(True, 15))");
+(True, 15)
+>>> r = quartex.generates(4, ["1 0 2 3 4 0", "12|34", "123|4", "13|24"], certificate=True)
+>>> r.certificate_steps, r.certificate_depth
+(8, 3))");
 
     m.def("search", &search, py::arg("n"), py::arg("h"), py::arg("threads") = py::none(),
           py::arg("checkpoint") = py::none(), py::arg("progress") = py::none(), py::arg("checkpoint_every") = 60.0,
-          R"(search(n, h, threads=None, checkpoint=None, progress=None, checkpoint_every=60.0)
+          py::arg("certificate") = false,
+          R"(search(n, h, threads=None, checkpoint=None, progress=None, checkpoint_every=60.0, certificate=False)
 
 Question (b): does Eq(n) have a generating set of four partitions of
 height h? h is an int (one SearchRecord is returned), or a sequence of ints
@@ -748,6 +818,11 @@ progress: a callable progress(fraction, rate), called at most once a
 second with the share of the candidates decided (0 to 1) and the
 candidates decided per second in this run. An exception it raises stops
 the search and reaches the caller.
+certificate: when True, each YES record also carries the certificate that
+its set generates Eq(n), as for generates(): certificate (the text
+quartex-batch search --certificate FILE writes, with the set in the order
+of record.set as a to d), certificate_steps and certificate_depth; None
+for a NO.
 
 The engine runs without the GIL, so other Python threads go on. Ctrl-C
 stops the search within a fraction of a second and raises
