@@ -146,6 +146,7 @@ int answerSet(const GenerationOptions& options, const BatchList& list, FastClosu
 struct SearchRun {
     Progress progress;
     const SearchOptions* options;
+    const EngineLayer* layer;  // the layer searched
     Checkpoint checkpoint;     // the state as far as committed
     std::chrono::steady_clock::time_point start;
     std::chrono::steady_clock::time_point lastWritten;
@@ -171,7 +172,14 @@ void onSearchCommit(void* context, std::int64_t rejects, SearchPoint next) {
     advanceProgress(run.progress, rejects);
     run.checkpoint.rejected += rejects;
     run.checkpoint.point = next;
-    if (!run.options->checkpoint.empty() && secondsSince(run.lastWritten) >= run.options->checkpointEvery) {
+    // The commit of the task that found the generating set (i, j, k, l)
+    // comes with the point (i, j, k) and the rejects up to l - 1 of its row:
+    // no point of a search stands for that count, and a checkpoint written
+    // from it would be refused as damaged. The checkpoint of the found set
+    // is written once the search has ended, with the set.
+    const bool pointHoldsCount = candidatesBefore(*run.layer, next) == run.checkpoint.rejected;
+    if (!run.options->checkpoint.empty() && pointHoldsCount &&
+        secondsSince(run.lastWritten) >= run.options->checkpointEvery) {
         saveCheckpoint(run, run.earlierSeconds + secondsSince(run.start));
     }
 }
@@ -221,6 +229,7 @@ int searchOneHeight(const SearchOptions& options, const BatchList& list, std::in
 
     SearchRun run{};
     run.options = &options;
+    run.layer = &layer;
     run.checkpoint = Checkpoint{options.n, h, layerChecksum(list, h, layer), SearchPoint{1, 2, 3}, 0, false,
                                 {0, 0, 0, 0}, 0.0};
     Checkpoint saved{};

@@ -350,7 +350,12 @@ namespace {
 
 // The record of n = 9 h = 3 without seconds and threads, from the stored
 // answers.
-std::string storedRecordOf9Height3() { return storedRecords(9, 3).at(0); }
+// The record of height 4 of n = 10 without times: a search of some seconds,
+// long enough to be stopped or killed part way on any build.
+const std::string kRecordOf10Height4 =
+    "10\t4\tYES\t503706837002\t9906881058235\t503706837001\t1 0 2 0 3 0 4 0 5 0 6 7 8 9 10 0 ; "
+    "1 0 2 3 4 5 6 0 7 0 8 0 9 0 10 0 ; 1 2 0 3 7 0 4 8 0 5 9 0 6 0 10 0 ; 1 3 0 2 8 0 4 9 0 5 10 0 6 0 7 0\t"
+    "24,5273,24250,45836";
 
 ProcessResult runInFolder(const TempFolder& folder, const std::vector<std::string>& arguments, int signal = 0,
                           std::chrono::milliseconds after = std::chrono::milliseconds(0)) {
@@ -368,7 +373,7 @@ ProcessResult runInFolder(const TempFolder& folder, const std::vector<std::strin
 // uninterrupted run.
 TEST(BatchCheckpoint, ASearchKilledAtRandomMomentsResumesToTheSameRecord) {
     TempFolder folder;
-    const std::vector<std::string> base = {"search", "9", "--height", "3", "--quiet", "--checkpoint", "h3.checkpoint",
+    const std::vector<std::string> base = {"search", "10", "--height", "4", "--quiet", "--checkpoint", "h4.checkpoint",
                                            "--checkpoint-every", "0.05"};
     std::srand(20261213);
     int kills = 0;
@@ -388,14 +393,14 @@ TEST(BatchCheckpoint, ASearchKilledAtRandomMomentsResumesToTheSameRecord) {
     EXPECT_EQ(run.status, 0) << run.err;
     const std::vector<std::string> lines = splitLines(run.out);
     ASSERT_EQ(lines.size(), 2U) << run.out;
-    EXPECT_EQ(withoutTimes(lines[1]), storedRecordOf9Height3());
+    EXPECT_EQ(withoutTimes(lines[1]), kRecordOf10Height4);
     // Only the checkpoint and its lock file are left: no half-written file
     // beside them.
-    EXPECT_EQ(folderEntries(folder.path()), (std::vector<std::string>{"h3.checkpoint", "h3.checkpoint.lock"}));
+    EXPECT_EQ(folderEntries(folder.path()), (std::vector<std::string>{"h4.checkpoint", "h4.checkpoint.lock"}));
 
     // Started again, the finished checkpoint gives the same record at once,
     // seconds included, every time, and is left as it is.
-    const std::string finished = readFileBytes(folder / "h3.checkpoint");
+    const std::string finished = readFileBytes(folder / "h4.checkpoint");
     const std::string seconds = splitTabs(lines[1]).at(8);
     EXPECT_NE(finished.find("\nseconds " + seconds + "\n"), std::string::npos) << finished << lines[1];
     for (int again = 0; again < 2; ++again) {
@@ -404,7 +409,7 @@ TEST(BatchCheckpoint, ASearchKilledAtRandomMomentsResumesToTheSameRecord) {
         const std::string record = splitLines(rerun.out).at(1);
         EXPECT_EQ(record.substr(0, record.rfind('\t')), lines[1].substr(0, lines[1].rfind('\t')))
             << "all but the threads";
-        EXPECT_EQ(readFileBytes(folder / "h3.checkpoint"), finished);
+        EXPECT_EQ(readFileBytes(folder / "h4.checkpoint"), finished);
     }
 }
 
@@ -412,7 +417,7 @@ TEST(BatchCheckpoint, ASearchKilledAtRandomMomentsResumesToTheSameRecord) {
 // resumes from it.
 TEST(BatchCheckpoint, SigtermLeavesACheckpointToResumeFrom) {
     TempFolder folder;
-    const std::vector<std::string> arguments = {"search", "9", "--height", "3", "--quiet", "--checkpoint", "cp"};
+    const std::vector<std::string> arguments = {"search", "10", "--height", "4", "--quiet", "--checkpoint", "cp"};
     const ProcessResult stopped = runInFolder(folder, arguments, SIGTERM, std::chrono::milliseconds(1500));
     ASSERT_EQ(stopped.status, 143) << stopped.describe() << stopped.err;
     const std::vector<std::string> f = splitTabs(splitLines(stopped.out).at(1));
@@ -426,7 +431,7 @@ TEST(BatchCheckpoint, SigtermLeavesACheckpointToResumeFrom) {
     const ProcessResult resumed = runInFolder(folder, arguments);
     EXPECT_EQ(resumed.status, 0) << resumed.err;
     const std::string record = splitLines(resumed.out).at(1);
-    EXPECT_EQ(withoutTimes(record), storedRecordOf9Height3());
+    EXPECT_EQ(withoutTimes(record), kRecordOf10Height4);
     EXPECT_GE(std::stod(splitTabs(record).at(8)), std::stod(f[8]));
     EXPECT_NE(readFileBytes(folder / "cp").find("\nseconds " + splitTabs(record).at(8) + "\n"), std::string::npos);
 }
