@@ -139,6 +139,10 @@ bool parseCheckpoint(const std::string& text, Checkpoint& c, std::string& reason
     return true;
 }
 
+bool pointHoldsRejected(const Checkpoint& c, const EngineLayer& layer) {
+    return candidatesBefore(layer, c.point) == c.rejected;
+}
+
 bool checkpointFitsSearch(const Checkpoint& c, const BatchList& list, std::int32_t h, const EngineLayer& layer,
                           std::string& reason) {
     const std::int32_t n = list.n;

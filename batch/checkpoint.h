@@ -41,6 +41,14 @@ std::string checkpointText(const Checkpoint& c);
 // unaltered checkpoint of this format.
 bool parseCheckpoint(const std::string& text, Checkpoint& c, std::string& reason);
 
+// True when the point of c stands for its rejected count, so that c may be
+// written while a search runs. The commit of the task that found the set
+// (i, j, k, l) comes with the point (i, j, k) and the rejects up to l - 1 of
+// its row, a count no point stands for: a checkpoint written from it would
+// be refused as damaged. The checkpoint of a found set is written once the
+// search has ended, with the set. Reads c's point and count and the layer.
+bool pointHoldsRejected(const Checkpoint& c, const EngineLayer& layer);
+
 // False with reason set when the checkpoint does not belong to the search of
 // height h of the list's n with the given layer, or does not describe a
 // state that search can reach (a point outside the layer, a rejected count

@@ -172,13 +172,7 @@ void onSearchCommit(void* context, std::int64_t rejects, SearchPoint next) {
     advanceProgress(run.progress, rejects);
     run.checkpoint.rejected += rejects;
     run.checkpoint.point = next;
-    // The commit of the task that found the generating set (i, j, k, l)
-    // comes with the point (i, j, k) and the rejects up to l - 1 of its row:
-    // no point of a search stands for that count, and a checkpoint written
-    // from it would be refused as damaged. The checkpoint of the found set
-    // is written once the search has ended, with the set.
-    const bool pointHoldsCount = candidatesBefore(*run.layer, next) == run.checkpoint.rejected;
-    if (!run.options->checkpoint.empty() && pointHoldsCount &&
+    if (!run.options->checkpoint.empty() && pointHoldsRejected(run.checkpoint, *run.layer) &&
         secondsSince(run.lastWritten) >= run.options->checkpointEvery) {
         saveCheckpoint(run, run.earlierSeconds + secondsSince(run.start));
     }

@@ -371,6 +371,7 @@ struct SearchRun {
     std::optional<py::error_already_set> error;  // raised by the callable or a signal handler
     std::chrono::steady_clock::time_point start, lastWritten, lastChecked, lastReported;
     double earlierSeconds = 0.0;         // search time of the runs before this one
+    const EngineLayer* layer = nullptr;  // the layer searched
 };
 
 // Writes the checkpoint; a failure is kept for a warning and the search
@@ -417,7 +418,8 @@ void onSearchCommit(void* context, std::int64_t rejects, SearchPoint next) {
     run.checkpoint.rejected += rejects;
     run.checkpoint.point = next;
     const auto now = std::chrono::steady_clock::now();
-    if (!run.checkpointPath.empty() && std::chrono::duration<double>(now - run.lastWritten).count() >= run.checkpointEvery) {
+    if (!run.checkpointPath.empty() && pointHoldsRejected(run.checkpoint, *run.layer) &&
+        std::chrono::duration<double>(now - run.lastWritten).count() >= run.checkpointEvery) {
         saveCheckpoint(run);
     }
     if (!run.error && std::chrono::duration<double>(now - run.lastChecked).count() >= kSignalSeconds) {
@@ -444,6 +446,7 @@ PySearchRecord searchOneHeight(const LatticeHandle& lattice, std::int32_t h, int
     run.checkpointPath = checkpointPath;
     run.checkpointEvery = checkpointEvery;
     run.progressCallable = progress;
+    run.layer = &layer;
     Checkpoint saved{};
     std::string refusal;
     {

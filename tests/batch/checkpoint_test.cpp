@@ -89,6 +89,13 @@ TEST_F(CheckpointOfLayer, AcceptsAFoundSetAtItsPoint) {
     found.rejected = candidatesBefore(layer, state.point) + 29;
     std::string reason;
     EXPECT_TRUE(checkpointFitsSearch(found, *list, 4, layer, reason)) << reason;
+    // While the search runs, the commit of the found task gives that count
+    // at that point without the set: no checkpoint may be written from it.
+    Checkpoint committed = found;
+    committed.found = false;
+    EXPECT_FALSE(pointHoldsRejected(committed, layer));
+    EXPECT_FALSE(checkpointFitsSearch(committed, *list, 4, layer, reason));
+    EXPECT_TRUE(pointHoldsRejected(state, layer));
 }
 
 // The checksum line covers every byte before it; another format is named.
