@@ -109,7 +109,7 @@ void searchHorizontalGeneratingSet(std::int32_t h, CloseProcedure close, ListEng
     if (close == nullptr) {
         layerOfHeightLayer(layer, engine.layer);
         SearchRequest request{h, 0, nullptr,
-                              [](void*, std::int64_t rejects, SearchPoint) { countRejects(rejects); }, nullptr,
+                              [](void*, std::int64_t rejects, SearchPoint, const DecidedBy&) { countRejects(rejects); }, nullptr,
                               SearchPoint{0, 0, 0}};
         request.lattice = &engine.lattice;
         request.layer = &engine.layer;

@@ -72,6 +72,9 @@ std::string checkpointText(const Checkpoint& c) {
     char seconds[32];
     std::snprintf(seconds, sizeof seconds, "%.3f", c.seconds);
     body << "seconds " << seconds << "\n";
+    body << "decided_by";
+    for (int q = 0; q < kDecisionRules; ++q) body << " " << decisionRuleName(q) << " " << c.decidedBy.count[q];
+    body << "\n";
     const std::string text = body.str();
     return text + "checksum " + hex(fnv1a(text.data(), text.size())) + "\n";
 }
@@ -88,9 +91,9 @@ bool parseCheckpoint(const std::string& text, Checkpoint& c, std::string& reason
         const std::size_t lineEnd = text.find('\n', formatAt);
         const std::string version =
             text.substr(formatAt + 7, lineEnd == std::string::npos ? std::string::npos : lineEnd - formatAt - 7);
-        if (version != std::to_string(kCheckpointFormat)) {
-            reason = "is of another format (checkpoint format " + version + "; this program reads format " +
-                     std::to_string(kCheckpointFormat) + ")";
+        if (version != std::to_string(kCheckpointFormat) && version != std::to_string(kOldestCheckpointFormat)) {
+            reason = "is of another format (checkpoint format " + version + "; this program reads formats " +
+                     std::to_string(kOldestCheckpointFormat) + " and " + std::to_string(kCheckpointFormat) + ")";
             return false;
         }
     }
@@ -111,7 +114,8 @@ bool parseCheckpoint(const std::string& text, Checkpoint& c, std::string& reason
     std::string layer;
     std::string found;
     std::string word;
-    bool ok = static_cast<bool>(in >> word >> format) && word == "format" && format == kCheckpointFormat;
+    bool ok = static_cast<bool>(in >> word >> format) && word == "format" &&
+              (format == kCheckpointFormat || format == kOldestCheckpointFormat);
     ok = ok && (in >> word >> c.n) && word == "n";
     ok = ok && (in >> word >> c.h) && word == "h";
     ok = ok && (in >> word >> layer) && word == "layer" && layer.size() == 16;
@@ -126,6 +130,19 @@ bool parseCheckpoint(const std::string& text, Checkpoint& c, std::string& reason
         ok = static_cast<bool>(first >> c.position[0]) && (in >> c.position[1] >> c.position[2] >> c.position[3]);
     }
     ok = ok && (in >> word >> c.seconds) && word == "seconds" && c.seconds >= 0;
+    c.decidedBy = DecidedBy{};
+    if (ok && format == kOldestCheckpointFormat) {
+        c.decidedBy.count[ruleEarlierRun] = c.rejected;
+    } else if (ok) {
+        ok = (in >> word) && word == "decided_by";
+        for (int q = 0; ok && q < kDecisionRules; ++q) {
+            ok = (in >> word >> c.decidedBy.count[q]) && word == decisionRuleName(q) && c.decidedBy.count[q] >= 0;
+        }
+        if (ok && totalDecided(c.decidedBy) != c.rejected) {
+            reason = "is damaged (its decided_by counts do not add up to its rejected count)";
+            return false;
+        }
+    }
     if (ok) {
         char* end = nullptr;
         errno = 0;

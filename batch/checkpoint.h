@@ -12,11 +12,16 @@
 #include <cstdint>
 #include <string>
 
+#include "decided_by.h"
 #include "engine.h"
 #include "enginelattice.h"
 #include "memory_list.h"
 
-inline constexpr int kCheckpointFormat = 1;
+// Format 2 adds how the candidates were decided (decided_by); format 1
+// files, without it, are still read, their candidates as decided by an
+// earlier run.
+inline constexpr int kCheckpointFormat = 2;
+inline constexpr int kOldestCheckpointFormat = 1;
 
 struct Checkpoint {
     std::int32_t n;
@@ -27,6 +32,7 @@ struct Checkpoint {
     bool found;                   // a generating set was found: position holds it
     std::int32_t position[4];
     double seconds;               // search time spent by all runs so far
+    DecidedBy decidedBy;          // rejected, split by rule; from a format 1 file all ruleEarlierRun
 };
 
 // A checksum of the layer as the search walks it: n, h, the numbers of
@@ -38,7 +44,8 @@ std::uint64_t layerChecksum(const BatchList& list, std::int32_t h, const EngineL
 std::string checkpointText(const Checkpoint& c);
 
 // Reads the text of a file. False with reason set when it is not a whole,
-// unaltered checkpoint of this format.
+// unaltered checkpoint of a format this program reads, or when its
+// decided_by counts do not add up to its rejected count.
 bool parseCheckpoint(const std::string& text, Checkpoint& c, std::string& reason);
 
 // True when the point of c stands for its rejected count, so that c may be

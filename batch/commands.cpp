@@ -167,10 +167,11 @@ void saveCheckpoint(SearchRun& run, double seconds) {
 
 // The engine's commit callback: candidates decided in order feed the
 // progress line and the checkpoint.
-void onSearchCommit(void* context, std::int64_t rejects, SearchPoint next) {
+void onSearchCommit(void* context, std::int64_t rejects, SearchPoint next, const DecidedBy& by) {
     SearchRun& run = *static_cast<SearchRun*>(context);
-    advanceProgress(run.progress, rejects);
+    advanceProgress(run.progress, rejects, by);
     run.checkpoint.rejected += rejects;
+    addDecided(run.checkpoint.decidedBy, by);
     run.checkpoint.point = next;
     if (!run.options->checkpoint.empty() && pointHoldsRejected(run.checkpoint, *run.layer) &&
         secondsSince(run.lastWritten) >= run.options->checkpointEvery) {
@@ -225,7 +226,7 @@ int searchOneHeight(const SearchOptions& options, const BatchList& list, std::in
     run.options = &options;
     run.layer = &layer;
     run.checkpoint = Checkpoint{options.n, h, layerChecksum(list, h, layer), SearchPoint{1, 2, 3}, 0, false,
-                                {0, 0, 0, 0}, 0.0};
+                                {0, 0, 0, 0}, 0.0, DecidedBy{}};
     Checkpoint saved{};
     if (!options.checkpoint.empty()) {
         std::string reason;
@@ -257,12 +258,13 @@ int searchOneHeight(const SearchOptions& options, const BatchList& list, std::in
     SearchOutcome outcome{};
     if (saved.found) {
         // The earlier run found the set; only its record remains to be given.
-        outcome = SearchOutcome{SearchVerdict::found, {0, 0, 0, 0}, saved.rejected, 0, saved.point};
+        outcome = SearchOutcome{SearchVerdict::found, {0, 0, 0, 0}, saved.rejected, 0, saved.point, saved.decidedBy};
         for (int q = 0; q < 4; ++q) outcome.position[q] = saved.position[q];
     } else {
         const SearchPoint start = saved.point.i > 0 ? saved.point : SearchPoint{1, 2, 3};
-        const SearchRequest request{h,     options.threads, &stopRequested, onSearchCommit, &run, start,
-                                    &list.lattice, &layer};
+        SearchRequest request{h,     options.threads, &stopRequested, onSearchCommit, &run, start,
+                              &list.lattice, &layer};
+        request.before = &saved.decidedBy;
         outcome = runSearch(request);
     }
     // One reading of the clock for the record and the checkpoint, so that
@@ -271,6 +273,7 @@ int searchOneHeight(const SearchOptions& options, const BatchList& list, std::in
     finishProgress(run.progress);
 
     record.rejected = outcome.rejected;
+    record.decidedBy = outcome.decidedBy;
     bool checkStopped = false;
     switch (outcome.verdict) {
         case SearchVerdict::found: {
@@ -303,6 +306,7 @@ int searchOneHeight(const SearchOptions& options, const BatchList& list, std::in
             return kInternalErrorStatus;
     }
     run.checkpoint.rejected = outcome.rejected;
+    run.checkpoint.decidedBy = outcome.decidedBy;
     if (!options.checkpoint.empty() && !finished) saveCheckpoint(run, record.seconds);
     if (options.format == RecordFormat::tsv && !headerWritten) writeRecordLine(searchHeader(!options.certificate.empty()));
     headerWritten = true;

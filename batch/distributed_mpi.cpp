@@ -67,11 +67,11 @@ enum UnitField {
 
 // The fields of a result message: the engine's outcome for the unit, its
 // rejects counted from the unit's start, whether the time budget ended it,
-// the microseconds the engine ran and the microseconds the worker waited for
-// the unit after its last result.
+// the microseconds the engine ran, the microseconds the worker waited for
+// the unit after its last result, and the rejects split by rule (decided_by.h).
 enum ResultField {
     rId, rVerdict, rRejects, rP0, rP1, rP2, rP3, rClosures, rNextI, rNextJ, rNextK, rOverTime, rMicros, rWaitMicros,
-    rFields
+    rBy, rFields = rBy + kDecisionRules
 };
 
 // Rank 0 looks for results every 5 ms: a worker has its next unit waiting
@@ -153,7 +153,7 @@ void takeCancels(WorkerState& s) {
 // outlasts the budget still goes on (stopping it there would make no
 // progress at all). At most every 20 ms it looks for a cancel of the unit
 // and for a signal, and stops the engine on either.
-void onUnitCommit(void* context, std::int64_t rejects, SearchPoint) {
+void onUnitCommit(void* context, std::int64_t rejects, SearchPoint, const DecidedBy&) {
     WorkerState& s = *static_cast<WorkerState*>(context);
     s.decided += rejects;
     const Clock::time_point now = Clock::now();
@@ -211,6 +211,11 @@ void decideUnit(WorkerState& s, const std::int64_t* u, int threads, std::int64_t
     result[rRejects] = outcome.rejected - s.first;
     for (int q = 0; q < 4; ++q) result[rP0 + q] = outcome.position[q];
     result[rClosures] = outcome.closures;
+    // The engine counts the candidates before the unit's start as decided
+    // by an earlier run; they are not the unit's.
+    DecidedBy by = outcome.decidedBy;
+    by.count[ruleEarlierRun] -= s.first;
+    for (int q = 0; q < kDecisionRules; ++q) result[rBy + q] = by.count[q];
     result[rNextI] = outcome.next.i;
     result[rNextJ] = outcome.next.j;
     result[rNextK] = outcome.next.k;
@@ -227,6 +232,7 @@ struct Unit {
     SearchPoint from, to;
     std::int64_t carriedRejects;  // decided in order before from by earlier runs that ran out of time
     std::int64_t carriedClosures;
+    DecidedBy carriedBy;          // how the carried rejects were decided
     bool answered;
     std::int64_t result[rFields];
 };
@@ -272,9 +278,17 @@ std::int64_t searchSerial = 0;
 int greetedThreads = -1;
 bool unitReport = false;
 
-void callOnCommit(Coordinator& c, std::int64_t rejects, SearchPoint next) {
+void callOnCommit(Coordinator& c, std::int64_t rejects, SearchPoint next, const DecidedBy& by) {
     c.lastCall = Clock::now();
-    if (c.request->onCommit != nullptr) c.request->onCommit(c.request->context, rejects, next);
+    addDecided(c.outcome.decidedBy, by);
+    if (c.request->onCommit != nullptr) c.request->onCommit(c.request->context, rejects, next, by);
+}
+
+// How a result's rejects were decided.
+DecidedBy decidedByOf(const std::int64_t* result) {
+    DecidedBy by{};
+    for (int q = 0; q < kDecisionRules; ++q) by.count[q] = result[rBy + q];
+    return by;
 }
 
 std::int64_t before(const Coordinator& c, SearchPoint p) { return candidatesBefore(*c.layer, p); }
@@ -350,7 +364,7 @@ void handOut(Coordinator& c) {
         if (w == 0) return;
         const SearchPoint cut = pairStartFrom(*c.layer, pointAfter(*c.layer, c.units[q].from, unitSize(c, w)));
         if (before(c, cut) < before(c, c.units[q].to)) {
-            Unit rest{nextUnitId++, 0, cut, c.units[q].to, 0, 0, false, {}};
+            Unit rest{nextUnitId++, 0, cut, c.units[q].to, 0, 0, DecidedBy{}, false, {}};
             c.units[q].to = cut;
             c.units.insert(c.units.begin() + static_cast<std::ptrdiff_t>(q) + 1, rest);
         }
@@ -362,7 +376,7 @@ void handOut(Coordinator& c) {
         if (w == 0) return;
         SearchPoint to = pairStartFrom(*c.layer, pointAfter(*c.layer, c.cursor, unitSize(c, w)));
         if (before(c, to) > before(c, c.end)) to = c.end;
-        c.units.push_back(Unit{nextUnitId++, 0, c.cursor, to, 0, 0, false, {}});
+        c.units.push_back(Unit{nextUnitId++, 0, c.cursor, to, 0, 0, DecidedBy{}, false, {}});
         sendUnit(c, c.units.back(), w);
         c.cursor = to;
     }
@@ -408,6 +422,7 @@ bool takeResult(Coordinator& c) {
             ++c.statistics.overTime;
             unit.carriedRejects += result[rRejects];
             unit.carriedClosures += result[rClosures];
+            addDecided(unit.carriedBy, decidedByOf(result));
             unit.from = next;
             unit.worker = 0;
             return true;
@@ -434,7 +449,7 @@ void commitAnswered(Coordinator& c) {
                 if (unit.carriedRejects > 0) {
                     c.outcome.rejected += unit.carriedRejects;
                     c.outcome.next = unit.from;
-                    callOnCommit(c, unit.carriedRejects, unit.from);
+                    callOnCommit(c, unit.carriedRejects, unit.from, unit.carriedBy);
                 }
                 c.outcome.verdict = SearchVerdict::stopped;
                 c.decided = true;
@@ -443,6 +458,8 @@ void commitAnswered(Coordinator& c) {
         }
         const auto verdict = static_cast<SearchVerdict>(unit.result[rVerdict]);
         const std::int64_t rejects = unit.carriedRejects + unit.result[rRejects];
+        DecidedBy by = unit.carriedBy;
+        addDecided(by, decidedByOf(unit.result));
         const SearchPoint next = pointOf(unit.result + rNextI);
         c.outcome.closures += unit.carriedClosures + unit.result[rClosures];
         if (verdict == SearchVerdict::found) {
@@ -451,18 +468,18 @@ void commitAnswered(Coordinator& c) {
             for (int q = 0; q < 4; ++q) c.outcome.position[q] = static_cast<std::int32_t>(unit.result[rP0 + q]);
             c.outcome.verdict = SearchVerdict::found;
             c.decided = true;
-            callOnCommit(c, rejects, next);
+            callOnCommit(c, rejects, next, by);
         } else if (verdict == SearchVerdict::none) {
             c.outcome.rejected += rejects;
             c.outcome.next = unit.to;
-            callOnCommit(c, rejects, unit.to);
+            callOnCommit(c, rejects, unit.to, by);
         } else {
             // Stopped by a signal or a stop: what it decided in order still
             // counts.
             if (rejects > 0) {
                 c.outcome.rejected += rejects;
                 c.outcome.next = next;
-                callOnCommit(c, rejects, next);
+                callOnCommit(c, rejects, next, by);
             }
             c.outcome.verdict = SearchVerdict::stopped;
             c.decided = true;
@@ -592,7 +609,7 @@ SearchOutcome runDistributedSearch(const SearchRequest& request) {
     c.request = &request;
     c.layer = &layer;
     c.end = request.end.i == 0 ? searchEnd(layer) : request.end;
-    c.outcome = SearchOutcome{SearchVerdict::none, {0, 0, 0, 0}, 0, 0, request.start};
+    c.outcome = SearchOutcome{SearchVerdict::none, {0, 0, 0, 0}, 0, 0, request.start, DecidedBy{}};
     if (!isSearchPoint(layer, request.start) || !isSearchPoint(layer, c.end) ||
         candidatesBefore(layer, c.end) < candidatesBefore(layer, request.start)) {
         c.outcome.verdict = SearchVerdict::badStart;
@@ -609,7 +626,13 @@ SearchOutcome runDistributedSearch(const SearchRequest& request) {
     c.lastCall = Clock::now();
     // The candidates before the start count as decided and rejected.
     c.outcome.rejected = candidatesBefore(layer, c.outcome.next);
-    if (c.outcome.rejected > 0) callOnCommit(c, c.outcome.rejected, c.outcome.next);
+    DecidedBy earlier{};
+    if (request.before != nullptr && totalDecided(*request.before) == c.outcome.rejected) {
+        earlier = *request.before;
+    } else {
+        earlier.count[ruleEarlierRun] = c.outcome.rejected;
+    }
+    if (c.outcome.rejected > 0) callOnCommit(c, c.outcome.rejected, c.outcome.next, earlier);
 
     for (;;) {
         handOut(c);
@@ -631,7 +654,7 @@ SearchOutcome runDistributedSearch(const SearchRequest& request) {
             cancelFrom(c, 0);
         }
         if (takeResult(c)) continue;
-        if (Clock::now() - c.lastCall >= std::chrono::milliseconds(100)) callOnCommit(c, 0, c.outcome.next);
+        if (Clock::now() - c.lastCall >= std::chrono::milliseconds(100)) callOnCommit(c, 0, c.outcome.next, DecidedBy{});
         std::this_thread::sleep_for(kCoordinatorPause);
     }
     c.statistics.wallSeconds = secondsSince(start);

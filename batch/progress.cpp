@@ -84,6 +84,7 @@ void startProgress(Progress& p, ProgressStyle style, std::int32_t n, std::int32_
     p.h = h;
     p.candidates = candidates;
     p.decided = 0;
+    p.decidedBy = DecidedBy{};
     p.resumedAt = resumedAt;
     p.start = std::chrono::steady_clock::now();
     p.lastShown = p.start;
@@ -110,9 +111,20 @@ std::string progressLine(const Progress& p, double elapsed, int columns) {
     const std::string left = known ? "about " + clockText(secondsLeft) + " left" : "--:-- left";
     const std::string shortLeft = known ? "~" + clockText(secondsLeft) + " left" : left;
 
+    // How the candidates were decided: the share of each rule that decided
+    // any, in the rules' order.
+    std::string by;
+    for (int q = 0; q < kDecisionRules; ++q) {
+        if (p.decidedBy.count[q] == 0 || p.decided == 0) continue;
+        std::snprintf(text, sizeof text, "%.3g%%",
+                      100.0 * static_cast<double>(p.decidedBy.count[q]) / static_cast<double>(p.decided));
+        by += std::string(by.empty() ? "; by " : ", ") + decisionRuleName(q) + " " + text;
+    }
+    const std::string full = head + " " + decided + " of " + candidates + " candidates decided (" + share + "), " +
+                             rate + ", " + clock + ", " + left;
     const std::string forms[] = {
-        head + " " + decided + " of " + candidates + " candidates decided (" + share + "), " + rate + ", " + clock + ", " +
-            left,
+        full + by,
+        full,
         head + " " + decided + "/" + candidates + " (" + share + "), " + rate + ", " + clock + ", " + left,
         head + " " + share + ", " + rate + ", " + clock + ", " + left,
         head + " " + share + ", " + clock + ", " + left,
@@ -128,8 +140,9 @@ std::string progressLine(const Progress& p, double elapsed, int columns) {
     return share.substr(0, room);
 }
 
-void advanceProgress(Progress& p, std::int64_t decided) {
+void advanceProgress(Progress& p, std::int64_t decided, const DecidedBy& by) {
     p.decided += decided;
+    addDecided(p.decidedBy, by);
     if (p.style == ProgressStyle::none) return;
     const auto now = std::chrono::steady_clock::now();
     const double elapsed = std::chrono::duration<double>(now - p.start).count();

@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <string>
 
+#include "decided_by.h"
+
 enum class ProgressStyle { none, redrawn, periodic };
 
 // The rate at which a run decides candidates, smoothed, and whether it has
@@ -55,6 +57,7 @@ struct Progress {
     std::int32_t h;
     std::int64_t candidates;   // of the layer
     std::int64_t decided;      // decided in candidate order so far
+    DecidedBy decidedBy;       // of those, the rejected ones by rule
     std::int64_t resumedAt;    // of those, decided by earlier runs (a resumed search)
     std::chrono::steady_clock::time_point start;
     std::chrono::steady_clock::time_point lastShown;
@@ -76,9 +79,9 @@ int terminalColumns(int fd);
 void startProgress(Progress& p, ProgressStyle style, std::int32_t n, std::int32_t h, std::int64_t candidates,
                    std::int64_t resumedAt);
 
-// Counts decided candidates, feeds the rate estimate and shows the line when
-// it is due.
-void advanceProgress(Progress& p, std::int64_t decided);
+// Counts decided candidates (by: how the rejected ones among them were
+// decided), feeds the rate estimate and shows the line when it is due.
+void advanceProgress(Progress& p, std::int64_t decided, const DecidedBy& by);
 
 // Clears a redrawn line, so that what follows on standard error starts on a
 // clean line and no progress text is left on the terminal.
@@ -88,11 +91,15 @@ void finishProgress(Progress& p);
 // the given elapsed seconds of this run. Reads p's counts and rate estimate.
 //
 // In full (columns <= 0, the periodic lines):
-//   n=9 h=3: 425357024 of 9231272175 candidates decided (4.608%), 8.57e+07/s, elapsed 0:00:05, about 0:01:43 left
-// with "--:-- left" while the rate has not settled. Otherwise the line is
-// fitted into columns - 1 characters (a character in the last column would
-// make some terminals wrap), by taking the first of these forms that fits:
-//   1. the full line;
+//   n=9 h=3: 425357024 of 9231272175 candidates decided (4.608%), 8.57e+07/s, elapsed 0:00:05, about 0:01:43 left;
+//   by orbit 95.1%, closure_of_three 1.2%, anchored_pair 3.6%, closure 0.0712%
+// (one line), with "--:-- left" while the rate has not settled, and after it
+// the share of the decided candidates that each rule rejected, for the rules
+// that rejected any. Otherwise the line is fitted into columns - 1
+// characters (a character in the last column would make some terminals
+// wrap), by taking the first of these forms that fits:
+//   0. the full line;
+//   1. the full line without the rules' shares;
 //   2. the counts as "425357024/9231272175", without "of", "candidates decided";
 //   3. without the counts;
 //   4. without the rate;

@@ -65,13 +65,31 @@ std::string certificateFields(const CertificateFields& c, RecordFormat format) {
            ", \"certificate_depth\": " + (has ? std::to_string(c.depth) : "null");
 }
 
+std::string decidedByFields(const DecidedBy& by, RecordFormat format) {
+    std::string out = format == RecordFormat::json ? ", \"decided_by\": {" : "";
+    for (int q = 0; q < kDecisionRules; ++q) {
+        if (format == RecordFormat::tsv) {
+            out += "\t" + std::to_string(by.count[q]);
+        } else {
+            out += std::string(q > 0 ? ", " : "") + "\"" + decisionRuleName(q) + "\": " + std::to_string(by.count[q]);
+        }
+    }
+    return format == RecordFormat::json ? out + "}" : out;
+}
+
+std::string decidedByHeader() {
+    std::string out;
+    for (int q = 0; q < kDecisionRules; ++q) out += std::string("\tdecided_by_") + decisionRuleName(q);
+    return out;
+}
+
 constexpr const char* kCertificateHeader = "\tcertificate\tcertificate_steps\tcertificate_depth";
 
 }  // namespace
 
 std::string searchHeader(bool withCertificate) {
     return std::string("n\th\tverdict\ttrial\tcandidates\trejected\tset\tranks\tseconds\tthreads") +
-           (withCertificate ? kCertificateHeader : "");
+           (withCertificate ? kCertificateHeader : "") + decidedByHeader();
 }
 std::string generationHeader(bool withCertificate) {
     return std::string("n\tset\tranks\tsize\tgenerates\tseconds") + (withCertificate ? kCertificateHeader : "");
@@ -85,13 +103,14 @@ std::string formatRecord(const SearchRecord& r, RecordFormat format) {
     if (format == RecordFormat::tsv) {
         return std::to_string(r.n) + "\t" + std::to_string(r.h) + "\t" + r.verdict + "\t" + trial + "\t" +
                std::to_string(r.candidates) + "\t" + std::to_string(r.rejected) + "\t" + set + "\t" + ranks + "\t" +
-               secondsText(r.seconds) + "\t" + std::to_string(r.threads) + certificateFields(r.certificate, format);
+               secondsText(r.seconds) + "\t" + std::to_string(r.threads) + certificateFields(r.certificate, format) +
+               decidedByFields(r.decidedBy, format);
     }
     return "{\"n\": " + std::to_string(r.n) + ", \"h\": " + std::to_string(r.h) + ", \"verdict\": \"" + r.verdict +
            "\", \"trial\": " + trial + ", \"candidates\": " + std::to_string(r.candidates) +
            ", \"rejected\": " + std::to_string(r.rejected) + ", \"set\": " + set + ", \"ranks\": " + ranks +
            ", \"seconds\": " + secondsText(r.seconds) + ", \"threads\": " + std::to_string(r.threads) +
-           certificateFields(r.certificate, format) + "}";
+           certificateFields(r.certificate, format) + decidedByFields(r.decidedBy, format) + "}";
 }
 
 std::string formatRecord(const GenerationRecord& r, RecordFormat format) {

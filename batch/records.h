@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <string>
 
+#include "decided_by.h"
+
 enum class RecordFormat { tsv, json };
 
 // The certificate of a YES, with --certificate FILE: the fields
@@ -33,6 +35,7 @@ struct SearchRecord {
     double seconds;
     int threads;
     CertificateFields certificate;
+    DecidedBy decidedBy;        // rejected, split by the rule that rejected each
 };
 
 // One answer of question (a).
@@ -53,6 +56,11 @@ struct ListRecord {
     std::string partition;
 };
 
+// How a search's candidates were decided: after every other field of a
+// search record, in TSV one column decided_by_RULE for each rule of
+// decided_by.h in its order, in JSON one object "decided_by" from the
+// rule's name to its count.
+//
 // The TSV header rows (without line end), with the certificate's fields
 // when withCertificate; JSON Lines has none.
 std::string searchHeader(bool withCertificate = false);

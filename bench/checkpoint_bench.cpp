@@ -18,7 +18,7 @@ int main(int argc, char** argv) {
     }
     const std::string path = std::string(argv[1]) + "/bench.checkpoint";
     const int writes = argc > 2 ? std::atoi(argv[2]) : 100;
-    Checkpoint c{9, 3, 0x0123456789abcdefULL, SearchPoint{1, 129, 1198}, 425047884, false, {0, 0, 0, 0}, 2.166};
+    Checkpoint c{9, 3, 0x0123456789abcdefULL, SearchPoint{1, 129, 1198}, 425047884, false, {0, 0, 0, 0}, 2.166, DecidedBy{}};
     std::vector<double> ms;
     for (int q = 0; q < writes; ++q) {
         c.rejected += q;

@@ -58,13 +58,15 @@ void prepareWorker(Worker& w, const LayerView& view) {
 // The shortcuts are tried cheapest first; the candidates that pass them all
 // are closed, on top of the closure of a, b and c.
 TaskResult runTask(const SearchContext& context, const Task& task, Worker& w, std::int64_t taskIndex) {
-    TaskResult result{false, false, 0, {0, 0, 0, 0}, 0};
+    TaskResult result{false, false, 0, {0, 0, 0, 0}, 0, DecidedBy{}};
     // Once an earlier task has found a generating set, this one's result is
     // never committed, and after a stop no result is; a long closure then
     // ends early.
     const AbandonRequest abandon{&context.firstFound, taskIndex, context.stop};
     if (task.countOnly) {
+        // Pairs whose second member symmetry or type rules out.
         result.rejects = task.candidates;
+        result.by.count[ruleOrbit] = task.candidates;
         return result;
     }
     const LayerView& view = *context.view;
@@ -109,6 +111,7 @@ TaskResult runTask(const SearchContext& context, const Task& task, Worker& w, st
         if (abandonAsked(abandon)) return abandonedAt(result);
         if (repeatsEarlierType(view, k, i) || (thirdSymmetric && mapsToEarlierPosition(w.thirdOrbitMin.data(), k))) {
             result.rejects += L - k;
+            result.by.count[ruleOrbit] += L - k;
             continue;
         }
         const std::int32_t cr = view.ranks[k];
@@ -133,17 +136,44 @@ TaskResult runTask(const SearchContext& context, const Task& task, Worker& w, st
 
         for (std::int32_t l = k + 1; l <= L; ++l) {
             const std::int32_t d = view.ranks[l];
-            if (repeatsEarlierType(view, l, i) || inClosureOfThree(c, d) || coveredByEarlierSublattice(w, l, stamp) ||
-                sharesAnchoredPair(anchored3, view.anchored[l]) || splitsIntoIdealAndFilter(index, bounds, d) ||
-                liesInRememberedSublattice(w, k, l) || (fourthSymmetric && fourthMapsToEarlierPosition(view, w, l))) {
-                ++result.rejects;
-                continue;
+            // The first rule that rejects the candidate. The rules that look
+            // only at the candidate come first, cheapest first; last come the
+            // sublattices remembered from earlier closures, which depend on
+            // the tasks this worker happened to take. So how many candidates
+            // each rule decides is the same however the work is shared out
+            // (threads, processes, resumed runs), except for the split
+            // between remembered sublattices and closures of their own.
+            // (Remembered sublattices tried earlier would save little: at
+            // n = 10, h = 5 the compatible maps reject all but one of the
+            // candidates they would.)
+            DecisionRule rule = kDecisionRules;
+            if (repeatsEarlierType(view, l, i)) {
+                rule = ruleOrbit;
+            } else if (inClosureOfThree(c, d)) {
+                rule = ruleClosureOfThree;
+            } else if (sharesAnchoredPair(anchored3, view.anchored[l])) {
+                rule = ruleAnchoredPair;
+            } else if (splitsIntoIdealAndFilter(index, bounds, d)) {
+                rule = ruleSplit;
+            } else if (fourthSymmetric && fourthMapsToEarlierPosition(view, w, l)) {
+                rule = ruleOrbit;
             }
-            const std::int32_t four[4] = {a, b, cr, d};
-            // Without a permutation fixing a, b and c none fixes all four.
-            if ((fourthSymmetric && fixedByPermutation(index, four, w.gens)) || sharesAnchoredSet(index, four) ||
-                compatibleMapExists(index, four)) {
+            if (rule == kDecisionRules) {
+                const std::int32_t four[4] = {a, b, cr, d};
+                // Without a permutation fixing a, b and c none fixes all four.
+                if (fourthSymmetric && fixedByPermutation(index, four, w.gens)) {
+                    rule = ruleFixed;
+                } else if (sharesAnchoredSet(index, four)) {
+                    rule = ruleAnchoredSet;
+                } else if (compatibleMapExists(index, four)) {
+                    rule = ruleCompatibleMap;
+                } else if (coveredByEarlierSublattice(w, l, stamp) || liesInRememberedSublattice(w, k, l)) {
+                    rule = ruleRemembered;
+                }
+            }
+            if (rule != kDecisionRules) {
                 ++result.rejects;
+                ++result.by.count[rule];
                 continue;
             }
             addMember(c, lattice, d);
@@ -160,6 +190,7 @@ TaskResult runTask(const SearchContext& context, const Task& task, Worker& w, st
             }
             truncateClosure(c, count3, atoms3);
             ++result.rejects;
+            ++result.by.count[ruleClosure];
         }
         truncateClosure(c, count2, atoms2);
     }

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "decided_by.h"
 #include "endomorphism.h"
 #include "engine.h"
 #include "fastclosure.h"
@@ -33,6 +34,7 @@ struct TaskResult {
     std::int64_t rejects;       // rejected before the generating candidate, or all
     std::int32_t position[4];
     std::int64_t closures;
+    DecidedBy by;               // the rejects by the rule that rejected each
 };
 
 // Scratch of one worker, kept from task to task.

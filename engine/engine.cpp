@@ -20,7 +20,7 @@
 // leave their results in a window of slots; this thread commits the results
 // in task order, calls onCommit and watches the stop flag.
 SearchOutcome runSearchEngine(const SearchRequest& request) {
-    SearchOutcome outcome{SearchVerdict::none, {0, 0, 0, 0}, 0, 0, request.start};
+    SearchOutcome outcome{SearchVerdict::none, {0, 0, 0, 0}, 0, 0, request.start, DecidedBy{}};
     if (request.lattice == nullptr || request.layer == nullptr) {
         outcome.verdict = SearchVerdict::badStart;
         return outcome;
@@ -35,8 +35,13 @@ SearchOutcome runSearchEngine(const SearchRequest& request) {
     if (outcome.next.i == 0) outcome.next = SearchPoint{1, 2, 3};
     // The candidates before the start count as decided and rejected.
     outcome.rejected = candidatesBefore(layer, outcome.next);
+    if (request.before != nullptr && totalDecided(*request.before) == outcome.rejected) {
+        outcome.decidedBy = *request.before;
+    } else {
+        outcome.decidedBy.count[ruleEarlierRun] = outcome.rejected;
+    }
     if (request.onCommit != nullptr && outcome.rejected > 0) {
-        request.onCommit(request.context, outcome.rejected, outcome.next);
+        request.onCommit(request.context, outcome.rejected, outcome.next, outcome.decidedBy);
     }
 
     const EngineLattice& lattice = *request.lattice;
@@ -144,7 +149,7 @@ SearchOutcome runSearchEngine(const SearchRequest& request) {
                 outcome.verdict = SearchVerdict::stopped;
                 break;
             }
-            if (request.onCommit != nullptr) request.onCommit(request.context, 0, outcome.next);
+            if (request.onCommit != nullptr) request.onCommit(request.context, 0, outcome.next, DecidedBy{});
             continue;
         }
         slotFree.notify_all();
@@ -156,8 +161,9 @@ SearchOutcome runSearchEngine(const SearchRequest& request) {
         }
         outcome.closures += r.closures;
         outcome.rejected += r.rejects;
+        addDecided(outcome.decidedBy, r.by);
         outcome.next = r.found ? SearchPoint{r.position[0], r.position[1], r.position[2]} : end;
-        if (request.onCommit != nullptr) request.onCommit(request.context, r.rejects, outcome.next);
+        if (request.onCommit != nullptr) request.onCommit(request.context, r.rejects, outcome.next, r.by);
         if (r.found) {
             outcome.verdict = SearchVerdict::found;
             for (int q = 0; q < 4; ++q) outcome.position[q] = r.position[q];

@@ -21,6 +21,8 @@
 #include <atomic>
 #include <cstdint>
 
+#include "decided_by.h"
+
 struct EngineLattice;
 struct EngineLayer;
 struct PreparedView;
@@ -45,8 +47,10 @@ struct SearchPoint { std::int32_t i, j, k; };
 // found the generating set (i, j, k, l) is committed, its rejects come with
 // the point (i, j, k), at which a resumed search finds the same set. So the
 // rejects reported add up to the outcome's rejected, and until a set is found
-// they are candidatesBefore the point. context is the request's.
-using CommitCallback = void (*)(void* context, std::int64_t rejects, SearchPoint next);
+// they are candidatesBefore the point. by splits the rejects by the rule that
+// rejected each (decided_by.h); the candidates before a start count as the
+// request's before says. context is the request's.
+using CommitCallback = void (*)(void* context, std::int64_t rejects, SearchPoint next, const DecidedBy& by);
 
 struct SearchRequest {
     std::int32_t h;                  // the height of the layer searched
@@ -65,6 +69,10 @@ struct SearchRequest {
     // A view of the layer that the caller keeps from one search of it to the
     // next (layerview.h), or nullptr.
     PreparedView* prepared = nullptr;
+    // How the candidates before the start were decided, as a checkpoint of
+    // the earlier runs kept it; nullptr, or counts that do not add up to
+    // the candidates before the start: all of them as ruleEarlierRun.
+    const DecidedBy* before = nullptr;
 };
 
 enum class SearchVerdict {
@@ -81,6 +89,7 @@ struct SearchOutcome {
     std::int64_t rejected;     // candidates rejected in order before the verdict (or the stop)
     std::int64_t closures;     // of those and the found one: candidates that needed a closure of their own
     SearchPoint next;          // the last point reported to onCommit: where a stopped search resumes
+    DecidedBy decidedBy;       // rejected, split by rule (the candidates before the start included)
 };
 
 // Searches request.layer of request.lattice from request.start up to, not including, request.end. A search cut at an

@@ -412,10 +412,11 @@ void visitPython(SearchRun& run, std::chrono::steady_clock::time_point now) {
 
 // The engine's commit callback: candidates decided in order feed the
 // progress, the checkpoint, and at intervals a visit to Python.
-void onSearchCommit(void* context, std::int64_t rejects, SearchPoint next) {
+void onSearchCommit(void* context, std::int64_t rejects, SearchPoint next, const DecidedBy& by) {
     SearchRun& run = *static_cast<SearchRun*>(context);
-    advanceProgress(run.progress, rejects);
+    advanceProgress(run.progress, rejects, by);
     run.checkpoint.rejected += rejects;
+    addDecided(run.checkpoint.decidedBy, by);
     run.checkpoint.point = next;
     const auto now = std::chrono::steady_clock::now();
     if (!run.checkpointPath.empty() && pointHoldsRejected(run.checkpoint, *run.layer) &&
@@ -454,7 +455,7 @@ PySearchRecord searchOneHeight(const LatticeHandle& lattice, std::int32_t h, int
         orderLayer(list.lattice, h, layer);
         record.candidates = layerCandidates(layer.L, layer.R);
         run.checkpoint = Checkpoint{list.n, h, layerChecksum(list, h, layer), SearchPoint{1, 2, 3}, 0, false,
-                                    {0, 0, 0, 0}, 0.0};
+                                    {0, 0, 0, 0}, 0.0, DecidedBy{}};
         if (!checkpointPath.empty()) {
             std::string reason;
             const CheckpointFile file = readCheckpointFile(checkpointPath, saved, reason);
@@ -474,16 +475,18 @@ PySearchRecord searchOneHeight(const LatticeHandle& lattice, std::int32_t h, int
     SearchOutcome outcome{};
     if (saved.found) {
         // The earlier run found the set; only its record remains to be given.
-        outcome = SearchOutcome{SearchVerdict::found, {0, 0, 0, 0}, saved.rejected, 0, saved.point};
+        outcome = SearchOutcome{SearchVerdict::found, {0, 0, 0, 0}, saved.rejected, 0, saved.point, saved.decidedBy};
         for (int q = 0; q < 4; ++q) outcome.position[q] = saved.position[q];
     } else {
         const SearchPoint start = saved.point.i > 0 ? saved.point : SearchPoint{1, 2, 3};
-        const SearchRequest request{h, threads, &run.stop, onSearchCommit, &run, start, &list.lattice, &layer};
+        SearchRequest request{h, threads, &run.stop, onSearchCommit, &run, start, &list.lattice, &layer};
+        request.before = &saved.decidedBy;
         py::gil_scoped_release release;
         outcome = runSearchEngine(request);
     }
     record.seconds = run.earlierSeconds + secondsSince(run.start);
     record.rejected = outcome.rejected;
+    record.decidedBy = outcome.decidedBy;
 
     PySearchRecord result{SearchRecord{}, py::tuple(), PyCertificate{}};
     switch (outcome.verdict) {
@@ -524,6 +527,7 @@ PySearchRecord searchOneHeight(const LatticeHandle& lattice, std::int32_t h, int
             throw std::runtime_error("internal error: the search refused its start");
     }
     run.checkpoint.rejected = outcome.rejected;
+    run.checkpoint.decidedBy = outcome.decidedBy;
     if (!checkpointPath.empty()) saveCheckpoint(run);
     if (!run.checkpointError.empty()) {
         PyErr_WarnEx(PyExc_RuntimeWarning, ("the checkpoint was not written: " + run.checkpointError).c_str(), 1);
@@ -638,6 +642,15 @@ Bad input raises ValueError with quartex-batch's message.)";
                                "The candidate sets of the height, up to automorphism")
         .def_property_readonly("rejected", [](const PySearchRecord& r) { return r.record.rejected; },
                                "Candidates rejected in order before the verdict")
+        .def_property_readonly(
+            "decided_by",
+            [](const PySearchRecord& r) {
+                py::dict by;
+                for (int q = 0; q < kDecisionRules; ++q) by[decisionRuleName(q)] = r.record.decidedBy.count[q];
+                return by;
+            },
+            "The rejected candidates by the rule that rejected each: a dict from the rule's name (the record's "
+            "decided_by) to a count; the counts add up to rejected")
         .def_property_readonly("set", [](const PySearchRecord& r) { return r.set; },
                                "The four partitions found, in the order quartex prints them; () for NO")
         .def_property_readonly("ranks", [](const PySearchRecord& r) { return ranksTuple(r.record.ranks, r.record.members); },

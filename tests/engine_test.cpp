@@ -425,28 +425,35 @@ struct SearchRecord {
     std::vector<SearchPoint> points;        // the points passed with rejects, in order
     std::vector<std::int64_t> rejectsUpTo;  // the sum of the rejects up to each of those points
     bool pointsMatchRejects;                // candidatesBefore each point (before a set was found) was the sum
+    DecidedBy reportedBy;                   // the sum of the splits by rule passed to onCommit
+    std::vector<DecidedBy> byUpTo;          // that sum up to each of the points
+    bool byMatchesRejects = true;           // each commit's split added up to its rejects
 };
 
 // Set by recordCommit at the first commit of rejects, for a test that stops
 // a search from another thread only once there is a point to resume from.
 std::atomic<bool> sawCommit{false};
 
-void recordCommit(void* context, std::int64_t rejects, SearchPoint next) {
+void recordCommit(void* context, std::int64_t rejects, SearchPoint next, const DecidedBy& by) {
     SearchRecord& record = *static_cast<SearchRecord*>(context);
     record.reportedRejects += rejects;
+    addDecided(record.reportedBy, by);
+    if (totalDecided(by) != rejects) record.byMatchesRejects = false;
     if (rejects == 0) return;  // a tick
     sawCommit.store(true);
     record.points.push_back(next);
     record.rejectsUpTo.push_back(record.reportedRejects);
+    record.byUpTo.push_back(record.reportedBy);
 }
 
 // Searches layer h, given to the engine by preparedLayerOf, from start on
 // the given threads.
 SearchRecord search(std::int32_t h, SearchPoint start, int threads = 2, const std::atomic<bool>* stop = nullptr,
-                    SearchPoint end = SearchPoint{0, 0, 0}) {
+                    SearchPoint end = SearchPoint{0, 0, 0}, const DecidedBy* before = nullptr) {
     SearchRecord record{};
     SearchRequest request{h, threads, stop, recordCommit, &record, start};
     request.end = end;
+    request.before = before;
     request.lattice = &lattice;
     request.layer = &listEngine.layer;
     record.outcome = runSearchEngine(request);
@@ -485,6 +492,48 @@ TEST(Engine, ThreadCountDoesNotChangeTheResult) {
         }
         EXPECT_EQ(outcomes[0], outcomes[1]) << "n=" << n << " h=" << h;
         EXPECT_EQ(outcomes[0], outcomes[2]) << "n=" << n << " h=" << h;
+    }
+}
+
+// The split of the rejects by rule (decided_by): each commit's adds up to
+// its rejects and the outcome's to rejected; every count but those of the
+// remembered sublattices and the closures, which depend on what a worker
+// closed before, is the same on any number of threads and in a search
+// resumed with the split of its start, and so is the sum of those two.
+TEST(Engine, DecidedByAddsUpAndIsTheSameInEveryRun) {
+    const auto fixedPart = [](const DecidedBy& by) {
+        std::string text;
+        for (int q = 0; q < kDecisionRules; ++q) {
+            if (q != ruleRemembered && q != ruleClosure) text += std::to_string(by.count[q]) + " ";
+        }
+        return text + "| " + std::to_string(by.count[ruleRemembered] + by.count[ruleClosure]);
+    };
+    for (const auto& [n, h] : {std::pair{6, 2}, std::pair{7, 3}, std::pair{7, 5}, std::pair{8, 4}, std::pair{8, 5}}) {
+        const EngineLayer& layer = preparedLayerOf(n, h);
+        const SearchRecord whole = search(h, SearchPoint{0, 0, 0}, 1);
+        const std::string where = "n=" + std::to_string(n) + " h=" + std::to_string(h);
+        EXPECT_EQ(totalDecided(whole.outcome.decidedBy), whole.outcome.rejected) << where;
+        EXPECT_EQ(fixedPart(whole.reportedBy), fixedPart(whole.outcome.decidedBy)) << where;
+        EXPECT_TRUE(whole.byMatchesRejects) << where;
+        EXPECT_EQ(whole.outcome.decidedBy.count[ruleEarlierRun], 0) << where;
+        for (const int threads : {2, 3}) {
+            const SearchRecord other = search(h, SearchPoint{0, 0, 0}, threads);
+            EXPECT_EQ(fixedPart(other.outcome.decidedBy), fixedPart(whole.outcome.decidedBy)) << where << " " << threads;
+            EXPECT_TRUE(other.byMatchesRejects) << where;
+        }
+        ASSERT_FALSE(whole.points.empty());
+        for (const std::size_t q : {std::size_t{0}, whole.points.size() / 2, whole.points.size() - 1}) {
+            if (whole.outcome.verdict == SearchVerdict::found && q + 1 == whole.points.size()) continue;
+            const SearchRecord resumed =
+                search(h, whole.points[q], 2, nullptr, SearchPoint{0, 0, 0}, &whole.byUpTo[q]);
+            EXPECT_EQ(fixedPart(resumed.outcome.decidedBy), fixedPart(whole.outcome.decidedBy))
+                << where << " from " << describe(whole.points[q]);
+            // Without the split of the start, its candidates count as an
+            // earlier run's.
+            const SearchRecord blind = search(h, whole.points[q], 2);
+            EXPECT_EQ(blind.outcome.decidedBy.count[ruleEarlierRun], candidatesBefore(layer, whole.points[q]));
+            EXPECT_EQ(totalDecided(blind.outcome.decidedBy), blind.outcome.rejected);
+        }
     }
 }
 

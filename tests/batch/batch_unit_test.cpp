@@ -572,6 +572,10 @@ SearchRecord yesRecord() {
     }
     r.seconds = 0.0126;
     r.threads = 2;
+    r.decidedBy.count[ruleOrbit] = 13316;
+    r.decidedBy.count[ruleClosureOfThree] = 1;
+    r.decidedBy.count[ruleAnchoredPair] = 2866;
+    r.decidedBy.count[ruleSplit] = 57;
     return r;
 }
 
@@ -585,6 +589,8 @@ SearchRecord recordWithout(const char* verdict, std::int64_t rejected) {
     r.rejected = rejected;
     r.seconds = 1234.5;
     r.threads = 1;
+    r.decidedBy.count[ruleEarlierRun] = rejected - 1;
+    r.decidedBy.count[ruleClosure] = 1;
     return r;
 }
 
@@ -597,22 +603,30 @@ TEST(BatchRecords, SearchRecordsInBothFormats) {
     const Case cases[] = {
         {yesRecord(),
          "6\t2\tYES\t16241\t81375\t16240\t1 0 2 0 3 0 4 5 6 0 ; 1 0 2 3 4 0 5 0 6 0 ; 1 2 0 3 5 0 4 0 6 0 ; "
-         "1 3 0 2 6 0 4 0 5 0\t4,21,63,118\t0.013\t2",
+         "1 3 0 2 6 0 4 0 5 0\t4,21,63,118\t0.013\t2\t13316\t1\t2866\t57\t0\t0\t0\t0\t0\t0",
          "{\"n\": 6, \"h\": 2, \"verdict\": \"YES\", \"trial\": 16241, \"candidates\": 81375, \"rejected\": 16240, "
          "\"set\": [\"1 0 2 0 3 0 4 5 6 0\", \"1 0 2 3 4 0 5 0 6 0\", \"1 2 0 3 5 0 4 0 6 0\", "
-         "\"1 3 0 2 6 0 4 0 5 0\"], \"ranks\": [4, 21, 63, 118], \"seconds\": 0.013, \"threads\": 2}"},
+         "\"1 3 0 2 6 0 4 0 5 0\"], \"ranks\": [4, 21, 63, 118], \"seconds\": 0.013, \"threads\": 2, \"decided_by\": "
+         "{\"orbit\": 13316, \"closure_of_three\": 1, \"anchored_pair\": 2866, \"split\": 57, \"fixed\": 0, "
+         "\"anchored_set\": 0, \"compatible_map\": 0, \"remembered\": 0, \"closure\": 0, \"earlier_run\": 0}}"},
         // Counts beyond 32 bits stay whole.
         {recordWithout("NO", 468282930969),
-         "9\t5\tNO\t\t468282930969\t468282930969\t\t\t1234.500\t1",
+         "9\t5\tNO\t\t468282930969\t468282930969\t\t\t1234.500\t1\t0\t0\t0\t0\t0\t0\t0\t0\t1\t468282930968",
          "{\"n\": 9, \"h\": 5, \"verdict\": \"NO\", \"trial\": null, \"candidates\": 468282930969, "
-         "\"rejected\": 468282930969, \"set\": [], \"ranks\": [], \"seconds\": 1234.500, \"threads\": 1}"},
+         "\"rejected\": 468282930969, \"set\": [], \"ranks\": [], \"seconds\": 1234.500, \"threads\": 1, "
+         "\"decided_by\": {\"orbit\": 0, \"closure_of_three\": 0, \"anchored_pair\": 0, \"split\": 0, \"fixed\": 0, "
+         "\"anchored_set\": 0, \"compatible_map\": 0, \"remembered\": 0, \"closure\": 1, "
+         "\"earlier_run\": 468282930968}}"},
         {recordWithout("INTERRUPTED", 3000000000),
-         "9\t5\tINTERRUPTED\t\t468282930969\t3000000000\t\t\t1234.500\t1",
+         "9\t5\tINTERRUPTED\t\t468282930969\t3000000000\t\t\t1234.500\t1\t0\t0\t0\t0\t0\t0\t0\t0\t1\t2999999999",
          "{\"n\": 9, \"h\": 5, \"verdict\": \"INTERRUPTED\", \"trial\": null, \"candidates\": 468282930969, "
-         "\"rejected\": 3000000000, \"set\": [], \"ranks\": [], \"seconds\": 1234.500, \"threads\": 1}"},
+         "\"rejected\": 3000000000, \"set\": [], \"ranks\": [], \"seconds\": 1234.500, \"threads\": 1, "
+         "\"decided_by\": {\"orbit\": 0, \"closure_of_three\": 0, \"anchored_pair\": 0, \"split\": 0, \"fixed\": 0, "
+         "\"anchored_set\": 0, \"compatible_map\": 0, \"remembered\": 0, \"closure\": 1, "
+         "\"earlier_run\": 2999999999}}"},
     };
     const std::size_t headerFields = fieldCount(searchHeader());
-    EXPECT_EQ(headerFields, 10U);
+    EXPECT_EQ(headerFields, 20U);
     for (const Case& c : cases) {
         const std::string tsv = formatRecord(c.record, RecordFormat::tsv);
         const std::string json = formatRecord(c.record, RecordFormat::json);
@@ -823,6 +837,22 @@ TEST(BatchProgress, TheLineFitsTheColumnsBySheddingFieldsInOrder) {
             EXPECT_LT(line.size(), static_cast<std::size_t>(c.columns)) << c.columns << " columns";
         }
     }
+}
+
+// The share of the decided candidates each rule rejected follows the full
+// line, for the rules that rejected any; it is the first part to go.
+TEST(BatchProgress, TheFullLineSaysHowTheCandidatesWereDecided) {
+    Progress p = progressAt(9231272175, 425357024, 8.57e7);
+    p.decidedBy.count[ruleOrbit] = 404089173;
+    p.decidedBy.count[ruleAnchoredPair] = 21267851;
+    p.decidedBy.count[ruleClosure] = 0;
+    p.decidedBy.count[ruleCompatibleMap] = 3;
+    const std::string full = "n=9 h=3: 425357024 of 9231272175 candidates decided (4.608%), 8.57e+07/s, elapsed "
+                             "0:00:20, about 0:01:43 left";
+    const std::string by = "; by orbit 95%, anchored_pair 5%, compatible_map 7.05e-07%";
+    EXPECT_EQ(progressLine(p, 20.0, 0), full + by);
+    EXPECT_EQ(progressLine(p, 20.0, static_cast<int>((full + by).size()) + 1), full + by);
+    EXPECT_EQ(progressLine(p, 20.0, static_cast<int>((full + by).size())), full);
 }
 
 TEST(BatchProgress, TheLineForEachStateOfASearch) {

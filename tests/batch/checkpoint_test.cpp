@@ -2,6 +2,8 @@
 // describe a state of the search it is offered to.
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <cstdio>
 #include <string>
 
 #include <memory>
@@ -10,6 +12,20 @@
 #include "memory_list.h"
 
 namespace {
+
+// body with the checksum line a checkpoint ends with: FNV-1a of the bytes
+// before it, as sixteen hex digits (written here again, so that the test
+// does not take the program's word for it).
+std::string withChecksum(const std::string& body) {
+    std::uint64_t hash = 0xcbf29ce484222325ULL;
+    for (const unsigned char ch : body) {
+        hash ^= ch;
+        hash *= 0x100000001b3ULL;
+    }
+    char sum[24];
+    std::snprintf(sum, sizeof sum, "%016llx", static_cast<unsigned long long>(hash));
+    return body + "checksum " + sum + "\n";
+}
 
 // The layer of n = 7 h = 4, and a checkpoint of it at a point part way.
 class CheckpointOfLayer : public ::testing::Test {
@@ -20,7 +36,11 @@ protected:
         orderLayer(list->lattice, 4, layer);
         const SearchPoint point{2, 40, 100};
         state = Checkpoint{7, 4, layerChecksum(*list, 4, layer), point, candidatesBefore(layer, point), false,
-                           {0, 0, 0, 0}, 12.5};
+                           {0, 0, 0, 0}, 12.5, DecidedBy{}};
+        // How the candidates before the point were decided: any split that
+        // adds up to them.
+        state.decidedBy.count[ruleOrbit] = state.rejected - 7;
+        state.decidedBy.count[ruleClosure] = 7;
     }
     std::unique_ptr<BatchList> list = std::make_unique<BatchList>();
     EngineLayer layer;
@@ -45,7 +65,12 @@ TEST_F(CheckpointOfLayer, RefusesAStateTheSearchCannotReach) {
     const Case cases[] = {
         {"point outside the layer", [](Checkpoint& c) { c.point = SearchPoint{2, 40, 900}; }, "its point is not a point"},
         {"point with k not after j", [](Checkpoint& c) { c.point = SearchPoint{2, 40, 40}; }, "its point is not a point"},
-        {"rejected off by one", [](Checkpoint& c) { ++c.rejected; }, "its rejected count does not match its point"},
+        {"rejected off by one",
+         [](Checkpoint& c) {
+             ++c.rejected;
+             ++c.decidedBy.count[ruleClosure];
+         },
+         "its rejected count does not match its point"},
         {"found set not at its point",
          [](Checkpoint& c) {
              c.found = true;
@@ -77,6 +102,33 @@ TEST_F(CheckpointOfLayer, RefusesAStateTheSearchCannotReach) {
     }
 }
 
+// How the candidates were decided comes back as written; a file of the
+// first format, which did not keep it, is still read, with every candidate
+// decided by an earlier run; counts that do not add up to the rejected
+// count are refused.
+TEST_F(CheckpointOfLayer, KeepsHowTheCandidatesWereDecided) {
+    Checkpoint back{};
+    std::string reason;
+    ASSERT_TRUE(parseCheckpoint(checkpointText(state), back, reason)) << reason;
+    for (int q = 0; q < kDecisionRules; ++q) EXPECT_EQ(back.decidedBy.count[q], state.decidedBy.count[q]) << q;
+
+    // The same state as the first format wrote it: without decided_by, its
+    // checksum summed anew.
+    std::string first = checkpointText(state);
+    first = first.substr(0, first.find("decided_by"));
+    first.replace(first.find("format 2"), 8, "format 1");
+    ASSERT_TRUE(parseCheckpoint(withChecksum(first), back, reason)) << reason;
+    EXPECT_TRUE(checkpointFitsSearch(back, *list, 4, layer, reason)) << reason;
+    EXPECT_EQ(back.rejected, state.rejected);
+    EXPECT_EQ(back.decidedBy.count[ruleEarlierRun], state.rejected);
+    EXPECT_EQ(totalDecided(back.decidedBy), state.rejected);
+
+    Checkpoint uneven = state;
+    ++uneven.decidedBy.count[ruleSplit];
+    EXPECT_FALSE(parseCheckpoint(checkpointText(uneven), back, reason));
+    EXPECT_EQ(reason, "is damaged (its decided_by counts do not add up to its rejected count)");
+}
+
 // A found set (i, j, k, l) is committed at the point (i, j, k) with the
 // fourth members k + 1 .. l - 1 of its row rejected.
 TEST_F(CheckpointOfLayer, AcceptsAFoundSetAtItsPoint) {
@@ -100,7 +152,7 @@ TEST_F(CheckpointOfLayer, AcceptsAFoundSetAtItsPoint) {
 
 // The checksum line covers every byte before it; another format is named.
 TEST(CheckpointText, RefusesAlteredTextsAndOtherFormats) {
-    const Checkpoint c{9, 3, 0x0123456789abcdefULL, SearchPoint{1, 2, 3}, 0, false, {0, 0, 0, 0}, 0.0};
+    const Checkpoint c{9, 3, 0x0123456789abcdefULL, SearchPoint{1, 2, 3}, 0, false, {0, 0, 0, 0}, 0.0, DecidedBy{}};
     const std::string text = checkpointText(c);
     Checkpoint back{};
     std::string reason;
@@ -111,27 +163,17 @@ TEST(CheckpointText, RefusesAlteredTextsAndOtherFormats) {
     }
     // A well-formed file of another format: its checksum made to match.
     std::string other = text.substr(0, text.rfind("checksum "));
-    other.replace(other.find("format 1"), 8, "format 2");
-    Checkpoint probe{};
-    const std::string withSum = checkpointText(probe);  // only for the shape of the checksum line
-    (void)withSum;
-    std::uint64_t hash = 0xcbf29ce484222325ULL;
-    for (const unsigned char ch : other) {
-        hash ^= ch;
-        hash *= 0x100000001b3ULL;
-    }
-    char sum[24];
-    std::snprintf(sum, sizeof sum, "%016llx", static_cast<unsigned long long>(hash));
-    EXPECT_FALSE(parseCheckpoint(other + "checksum " + sum + "\n", back, reason));
-    EXPECT_EQ(reason, "is of another format (checkpoint format 2; this program reads format 1)");
+    other.replace(other.find("format 2"), 8, "format 3");
+    EXPECT_FALSE(parseCheckpoint(withChecksum(other), back, reason));
+    EXPECT_EQ(reason, "is of another format (checkpoint format 3; this program reads formats 1 and 2)");
     // A later format may sum its lines in another way: its format line is
     // read before the checksum, so it is still of another format, not damaged.
     EXPECT_FALSE(parseCheckpoint(other + "checksum 0000000000000000\n", back, reason));
-    EXPECT_EQ(reason, "is of another format (checkpoint format 2; this program reads format 1)");
+    EXPECT_EQ(reason, "is of another format (checkpoint format 3; this program reads formats 1 and 2)");
     std::string later = text;
-    later.replace(later.find("format 1"), 8, "format 12");
+    later.replace(later.find("format 2"), 8, "format 12");
     EXPECT_FALSE(parseCheckpoint(later, back, reason));
-    EXPECT_EQ(reason, "is of another format (checkpoint format 12; this program reads format 1)");
+    EXPECT_EQ(reason, "is of another format (checkpoint format 12; this program reads formats 1 and 2)");
 }
 
 }  // namespace

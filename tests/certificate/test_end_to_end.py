@@ -61,14 +61,14 @@ def test_a_search_of_several_heights_writes_one_certificate_per_yes(tmp_path):
                           text=True, cwd=tmp_path)
     assert done.returncode == 0, done.stderr
     rows = [line.split("\t") for line in done.stdout.splitlines()]
-    assert rows[0][-3:] == ["certificate", "certificate_steps", "certificate_depth"]
+    assert rows[0][10:13] == ["certificate", "certificate_steps", "certificate_depth"]
     assert all(len(row) == len(rows[0]) for row in rows)
-    by_height = {row[1]: row for row in rows[1:]}
+    by_height = {row[1]: dict(zip(rows[0], row)) for row in rows[1:]}
     # Heights 1 and 4 have no generating set, 2 and 3 have one.
-    assert [by_height[h][-3] for h in "1234"] == ["", "c.h2.txt", "c.h3.txt", ""]
+    assert [by_height[h]["certificate"] for h in "1234"] == ["", "c.h2.txt", "c.h3.txt", ""]
     assert sorted(p.name for p in tmp_path.iterdir()) == ["c.h2.txt", "c.h3.txt"]
     for h in "23":
-        steps, depth = by_height[h][-2:]
+        steps, depth = by_height[h]["certificate_steps"], by_height[h]["certificate_depth"]
         assert checker(tmp_path / ("c.h%s.txt" % h)) == (0, "VALID: %s steps, depth %s, n = 6" % (steps, depth))
 
 

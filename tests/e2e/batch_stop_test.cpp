@@ -47,9 +47,9 @@ void expectInterruptedRecord(const ProcessResult& run, const std::string& name, 
     ASSERT_TRUE(run.exited) << name << ": " << run.describe();
     const std::vector<std::string> lines = splitLines(run.out);
     ASSERT_EQ(lines.size(), 2U) << name << ": " << run.out << run.err;
-    EXPECT_EQ(lines[0], "n\th\tverdict\ttrial\tcandidates\trejected\tset\tranks\tseconds\tthreads") << name;
+    EXPECT_EQ(lines[0], kSearchHeader) << name;
     const std::vector<std::string> f = splitTabs(lines[1]);
-    ASSERT_EQ(f.size(), 10U) << name;
+    ASSERT_EQ(f.size(), kSearchFields) << name;
     EXPECT_EQ(f[0] + " " + f[1] + " " + f[2], "10 5 INTERRUPTED") << name;
     EXPECT_NE(run.err.find("interrupted at n = 10 h = 5"), std::string::npos) << name << ": " << run.err;
     EXPECT_NE(run.err.find("status " + status), std::string::npos) << name << ": " << run.err;
@@ -102,8 +102,9 @@ std::string foundCheckpoint() {
     }
     std::sort(positions.begin(), positions.end());
     Checkpoint c{10, 5, layerChecksum(list, 5, layer), SearchPoint{positions[0], positions[1], positions[2]}, 0,
-                 true, {positions[0], positions[1], positions[2], positions[3]}, 12.5};
+                 true, {positions[0], positions[1], positions[2], positions[3]}, 12.5, DecidedBy{}};
     c.rejected = candidatesBefore(layer, c.point) + (positions[3] - positions[2] - 1);
+    c.decidedBy.count[ruleEarlierRun] = c.rejected;
     EXPECT_EQ(c.rejected + 1, kCostlySetTrial) << "the set's place in the candidate order";
     std::string reason;
     EXPECT_TRUE(checkpointFitsSearch(c, list, 5, layer, reason)) << reason;
@@ -130,7 +131,7 @@ TEST(BatchStop, ASignalDuringTheIndependentCheckLeavesTheSetUnchecked) {
     const std::vector<std::string> lines = splitLines(run.out);
     ASSERT_EQ(lines.size(), 2U) << run.out;
     const std::vector<std::string> f = splitTabs(lines[1]);
-    ASSERT_EQ(f.size(), 10U);
+    ASSERT_EQ(f.size(), kSearchFields);
     EXPECT_EQ(f[2], "INTERRUPTED");
     EXPECT_EQ(f[3], std::to_string(kCostlySetTrial));
     EXPECT_EQ(f[5], std::to_string(kCostlySetTrial - 1));

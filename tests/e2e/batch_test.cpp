@@ -31,7 +31,6 @@ ProcessResult runBatch(const std::vector<std::string>& arguments, const std::str
     return result;
 }
 
-const std::string kSearchHeader = "n\th\tverdict\ttrial\tcandidates\trejected\tset\tranks\tseconds\tthreads";
 
 // What quartex prints for question (b) of (n, h), as a search record without
 // times: the dialogue is the reference the batch program must agree with.
@@ -99,7 +98,7 @@ TEST_P(BatchSearchLarge, GivesTheStoredRecords) {
     ASSERT_EQ(lines.size(), expected.size() + 1) << run.out;
     for (std::size_t q = 0; q < expected.size(); ++q) {
         EXPECT_EQ(withoutTimes(lines[q + 1]), expected[q]);
-        EXPECT_EQ(splitTabs(lines[q + 1]).back(), "2") << "threads";
+        EXPECT_EQ(splitTabs(lines[q + 1]).at(kThreadsField), "2") << "threads";
     }
 }
 
@@ -112,10 +111,15 @@ TEST(BatchSearch, JsonRecordsInTheOrderAsked) {
     const std::regex seconds("\"seconds\": [0-9]+\\.[0-9]{3}");
     EXPECT_EQ(std::regex_replace(run.out, seconds, "\"seconds\": S"),
               "{\"n\": 6, \"h\": 4, \"verdict\": \"NO\", \"trial\": null, \"candidates\": 10990, \"rejected\": 10990, "
-              "\"set\": [], \"ranks\": [], \"seconds\": S, \"threads\": 1}\n"
+              "\"set\": [], \"ranks\": [], \"seconds\": S, \"threads\": 1, \"decided_by\": {\"orbit\": 10301, "
+              "\"closure_of_three\": 0, \"anchored_pair\": 514, \"split\": 173, \"fixed\": 2, \"anchored_set\": 0, "
+              "\"compatible_map\": 0, \"remembered\": 0, \"closure\": 0, \"earlier_run\": 0}}\n"
               "{\"n\": 6, \"h\": 2, \"verdict\": \"YES\", \"trial\": 16241, \"candidates\": 81375, \"rejected\": 16240, "
               "\"set\": [\"1 0 2 0 3 0 4 5 6 0\", \"1 0 2 3 4 0 5 0 6 0\", \"1 2 0 3 5 0 4 0 6 0\", "
-              "\"1 3 0 2 6 0 4 0 5 0\"], \"ranks\": [4, 21, 63, 118], \"seconds\": S, \"threads\": 1}\n");
+              "\"1 3 0 2 6 0 4 0 5 0\"], \"ranks\": [4, 21, 63, 118], \"seconds\": S, \"threads\": 1, "
+              "\"decided_by\": {\"orbit\": 13316, \"closure_of_three\": 1, \"anchored_pair\": 2866, \"split\": 57, "
+              "\"fixed\": 0, \"anchored_set\": 0, \"compatible_map\": 0, \"remembered\": 0, \"closure\": 0, "
+              "\"earlier_run\": 0}}\n");
 }
 
 // Without a terminal, progress comes as plain lines every 30 seconds, so a
@@ -150,7 +154,7 @@ TEST(BatchSearch, ASignalStopsTheSearchWithAnInterruptedRecord) {
             EXPECT_EQ(splitTabs(lines[1])[2], "NO");
         }
         const std::vector<std::string> f = splitTabs(lines.back());
-        ASSERT_EQ(f.size(), 10U);
+        ASSERT_EQ(f.size(), kSearchFields);
         const std::string h = f[1];
         EXPECT_EQ(h, lines.size() == 3 ? "5" : "2");
         EXPECT_EQ(f[2], "INTERRUPTED");
@@ -407,8 +411,7 @@ TEST(BatchCheckpoint, ASearchKilledAtRandomMomentsResumesToTheSameRecord) {
         const ProcessResult rerun = runInFolder(folder, base);
         EXPECT_EQ(rerun.status, 0);
         const std::string record = splitLines(rerun.out).at(1);
-        EXPECT_EQ(record.substr(0, record.rfind('\t')), lines[1].substr(0, lines[1].rfind('\t')))
-            << "all but the threads";
+        EXPECT_EQ(withoutThreads(record), withoutThreads(lines[1])) << "all but the threads";
         EXPECT_EQ(readFileBytes(folder / "h4.checkpoint"), finished);
     }
 }
@@ -461,8 +464,8 @@ TEST(BatchCheckpoint, ABadCheckpointIsRefusedAndLeftAsItIs) {
         {"another height", good, {"search", "7", "--height", "3", "--checkpoint", "cp"}, "is a checkpoint of n = 7 h = 4, not of n = 7 h = 3"},
         {"another n", good, {"search", "8", "--height", "4", "--checkpoint", "cp"}, "is a checkpoint of n = 7 h = 4, not of n = 8 h = 4"},
         {"not a checkpoint", "n\th\tverdict\n", same, "is not a quartex-batch checkpoint"},
-        {"of a later format", "quartex-batch checkpoint\nformat 2\nwhatever comes in format 2\n", same,
-         "is of another format (checkpoint format 2; this program reads format 1)"},
+        {"of a later format", "quartex-batch checkpoint\nformat 3\nwhatever comes in format 3\n", same,
+         "is of another format (checkpoint format 3; this program reads formats 1 and 2)"},
     };
     for (const Case& c : cases) {
         writeFileBytes(folder / "cp", c.contents);

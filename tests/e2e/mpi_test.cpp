@@ -97,7 +97,19 @@ TEST_P(BatchMpi, EveryHeightGivesTheSingleProcessRecords) {
         EXPECT_EQ(lines[0].substr(0, 2), "n\t");
         for (std::size_t q = 0; q < expected.size(); ++q) {
             EXPECT_EQ(withoutTimes(lines[q + 1]), expected[q]) << "n=" << n << " with " << processes << " processes";
-            EXPECT_EQ(splitTabs(lines[q + 1]).back(), std::to_string(processes == 1 ? 1 : processes - 1)) << "threads";
+            EXPECT_EQ(splitTabs(lines[q + 1]).at(kThreadsField), std::to_string(processes == 1 ? 1 : processes - 1))
+                << "threads";
+        }
+        // How the candidates were decided does not depend on the processes
+        // either (but for the split between remembered sublattices and
+        // closures).
+        if (n == 8) {
+            const ProcessResult alone = runAlone({"search", "8", "--quiet"});
+            const std::vector<std::string> own = splitLines(alone.out);
+            ASSERT_EQ(own.size(), lines.size()) << alone.out;
+            for (std::size_t q = 1; q < own.size(); ++q) {
+                EXPECT_EQ(agreedDecidedBy(lines[q]), agreedDecidedBy(own[q])) << "n=8 h=" << q << " with " << processes;
+            }
         }
     }
 }
@@ -158,7 +170,7 @@ TEST(BatchMpiSignal, SigtermStopsTheRunWithAnInterruptedRecord) {
     const std::vector<std::string> lines = splitLines(run.out);
     ASSERT_EQ(lines.size(), 2U) << run.describe() << run.out << run.err;  // header, the interrupted h = 5
     const std::vector<std::string> f = splitTabs(lines[1]);
-    ASSERT_EQ(f.size(), 10U);
+    ASSERT_EQ(f.size(), kSearchFields);
     EXPECT_EQ(f[1], "5");
     EXPECT_EQ(f[2], "INTERRUPTED");
     EXPECT_EQ(f[3], "");
@@ -219,7 +231,7 @@ TEST(BatchMpiCheckpoint, MovesBetweenOneAndSeveralProcesses) {
         const std::vector<std::string> lines = splitLines(run.out);
         if (lines.size() != 2) return -1;
         const std::vector<std::string> f = splitTabs(lines[1]);
-        return f.size() == 10 && f[2] == "INTERRUPTED" ? std::stoll(f[5]) : -1;
+        return f.size() == kSearchFields && f[2] == "INTERRUPTED" ? std::stoll(f[5]) : -1;
     };
     TempFolder here;
     const auto aloneStopped = [&](int afterMs) {

@@ -29,6 +29,30 @@ std::string withoutTimes(const std::string& line) {
     return out;
 }
 
+std::string withoutThreads(const std::string& line) {
+    const std::vector<std::string> f = splitTabs(line);
+    std::string out;
+    for (std::size_t q = 0; q < f.size(); ++q) {
+        if (q != kThreadsField) out += (out.empty() ? "" : "\t") + f[q];
+    }
+    return out;
+}
+
+std::string agreedDecidedBy(const std::string& line) {
+    const std::vector<std::string> f = splitTabs(line);
+    if (f.size() != kSearchFields) return "not a search record: " + line;
+    // decided_by_remembered and decided_by_closure are the 18th and 19th.
+    std::string out;
+    for (std::size_t q = kThreadsField + 1; q < kSearchFields; ++q) {
+        if (q == 17) {
+            out += std::to_string(std::stoll(f[17]) + std::stoll(f[18])) + " ";
+        } else if (q != 18) {
+            out += f[q] + " ";
+        }
+    }
+    return out;
+}
+
 std::vector<std::string> storedRecords(int n, int h) {
     const std::string prefix = std::to_string(n) + "\t" + (h > 0 ? std::to_string(h) + "\t" : "");
     std::vector<std::string> records;

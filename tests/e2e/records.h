@@ -10,6 +10,24 @@ std::vector<std::string> splitLines(const std::string& text);
 // The tab-separated fields of a line, an empty last field included.
 std::vector<std::string> splitTabs(const std::string& line);
 
+// The TSV header of search records, the number of their fields, and the
+// place of the threads field (from 0).
+inline const std::string kSearchHeader =
+    "n\th\tverdict\ttrial\tcandidates\trejected\tset\tranks\tseconds\tthreads\tdecided_by_orbit\t"
+    "decided_by_closure_of_three\tdecided_by_anchored_pair\tdecided_by_split\tdecided_by_fixed\t"
+    "decided_by_anchored_set\tdecided_by_compatible_map\tdecided_by_remembered\tdecided_by_closure\t"
+    "decided_by_earlier_run";
+inline constexpr std::size_t kSearchFields = 20;
+inline constexpr std::size_t kThreadsField = 9;
+
+// A search record without its threads field.
+std::string withoutThreads(const std::string& line);
+
+// The decided_by fields of a search record as every run of the search
+// gives them: the remembered sublattices and the closures, which depend on
+// how the work was shared out, as their sum.
+std::string agreedDecidedBy(const std::string& line);
+
 // The first eight fields of a search record: everything but seconds and
 // threads, which change from run to run.
 std::string withoutTimes(const std::string& line);

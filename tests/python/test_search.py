@@ -14,7 +14,13 @@ N10H4_TRIAL = 503706837002
 
 
 def without_seconds(line):
+    """The fields of a search record but its seconds, with the counts of
+    remembered sublattices and of closures, which depend on how the threads
+    shared the work, as their sum."""
     fields = line.split("\t")
+    remembered, closure = 17, 18
+    fields[remembered] = str(int(fields[remembered]) + int(fields[closure]))
+    del fields[closure]
     del fields[8]
     return fields
 
@@ -30,6 +36,7 @@ def test_records_equal_those_of_quartex_batch(n, heights):
         assert r.verdict in ("YES", "NO")
         assert (r.trial is None) == (r.verdict == "NO") and r.threads == 2
         assert r.rejected == (r.trial - 1 if r.trial else r.candidates)
+        assert sum(r.decided_by.values()) == r.rejected and r.decided_by["earlier_run"] == 0
         assert len(r.set) == len(r.ranks) == (4 if r.trial else 0)
         assert tuple(quartex.rank(n, p) for p in r.set) == r.ranks
         assert all(quartex.height(p) == r.h for p in r.set)
