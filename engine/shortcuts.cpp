@@ -16,6 +16,15 @@ PairMask anchoredPairs(const BlockIndex& index, Rank rank) {
     return m;
 }
 
+ElementMask movedElements(const BlockIndex& index, Rank rank) {
+    const ElementMask* blocks = blocksOf(index, rank);
+    ElementMask moved = 0;
+    for (int x = 0; x < index.n; ++x) {
+        if (blocks[x] != (1U << x)) moved = static_cast<ElementMask>(moved | (1U << x));
+    }
+    return moved;
+}
+
 bool shareAnchoredSet(const BlockIndex& index, const Rank* ranks) {
     const int n = index.n;
     const std::uint32_t full = index.fullMask;

@@ -56,6 +56,30 @@ PairMask anchoredPairs(const BlockIndex& index, Rank rank);
 // candidates.) Reads nothing but n and h.
 inline bool tooFewElementsMove(std::int32_t n, std::int32_t h) { return 4 * h < n; }
 
+// The same count for a part of a candidate: the elements of a partition in
+// blocks of two or more (the elements it moves).
+ElementMask movedElements(const BlockIndex& index, Rank rank);
+
+// The first members' moved elements leave a need that the members still to
+// come cannot meet. Each element must be moved by two of the four; element x
+// moved by c(x) of the given members needs 2 - c(x) more, and each member
+// still to come moves x at most once and at most 2h elements in all. So a
+// candidate whose first two members have 2 * #(moved by neither) +
+// #(moved by one) > 2 * 2h, or whose first three leave an element moved by
+// none or more than 2h elements moved by one, shares an anchored pair
+// whatever its other members are. full is the mask of the n elements.
+inline bool movesTooFewForTwoMore(ElementMask a, ElementMask b, ElementMask full, std::int32_t h) {
+    const int none = __builtin_popcount(full & ~(a | b));
+    const int once = __builtin_popcount(a ^ b);
+    return 2 * none + once > 4 * h;
+}
+inline bool movesTooFewForOneMore(ElementMask a, ElementMask b, ElementMask c, ElementMask full, std::int32_t h) {
+    if ((full & ~(a | b | c)) != 0) return true;
+    const int twice = __builtin_popcount((a & b) | (a & c) | (b & c));
+    const int once = __builtin_popcount(a | b | c) - twice;
+    return once > 2 * h;
+}
+
 // ---- Anchored sets ---------------------------------------------------------
 //
 // The anchored pairs widen to sets: for an element y and a set A without y,
