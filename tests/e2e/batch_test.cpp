@@ -315,6 +315,38 @@ TEST(BatchList, ListsEveryPartitionWithRankAndHeight) {
     }
 }
 
+// Twelve elements, the most quartex-batch takes: the list of all B(12)
+// partitions in the natural order, from all singletons to {1,12},{2,11},
+// ...,{6,7}; and generates 12, in one run, for the generating set of height
+// 4 that the search of that layer found and for four atoms of a chain.
+TEST(BatchList, TwelveElements) {
+    const ProcessResult list = runBatch({"list", "12"}, "", std::chrono::milliseconds(300000));
+    ASSERT_EQ(list.status, 0) << list.describe() << list.err;
+    EXPECT_EQ(std::count(list.out.begin(), list.out.end(), '\n'), 4213598);
+    EXPECT_EQ(list.out.rfind("rank\theight\tpartition\n1\t0\t1 0 2 0 3 0 4 0 5 0 6 0 7 0 8 0 9 0 10 0 11 0 12 0\n"
+                             "2\t1\t1 0 2 0 3 0 4 0 5 0 6 0 7 0 8 0 9 0 10 0 11 12 0\n",
+                             0),
+              0U);
+    const std::string last = "\n4213597\t6\t1 12 0 2 11 0 3 10 0 4 9 0 5 8 0 6 7 0\n";
+    EXPECT_EQ(list.out.substr(list.out.size() - last.size()), last);
+
+    const std::string found = "1 0 2 0 3 0 4 0 5 0 6 0 7 0 8 9 10 11 12 0 ; 1 0 2 0 3 0 4 5 8 0 6 9 0 7 10 0 11 0 12 0 ; "
+                              "1 2 4 0 3 11 0 5 0 6 7 0 8 0 9 0 10 0 12 0 ; 1 3 6 0 2 12 0 4 0 5 7 0 8 0 9 0 10 0 11 0";
+    const ProcessResult sets =
+        runBatch({"generates", "12", "--sets", "-"}, found + "\n1,2 ; 2,3 ; 3,4 ; 4,5\n", std::chrono::milliseconds(300000));
+    ASSERT_EQ(sets.status, 0) << sets.describe() << sets.err;
+    const std::vector<std::string> lines = splitLines(sets.out);
+    ASSERT_EQ(lines.size(), 3U);
+    const std::vector<std::string> yes = splitTabs(lines[1]);
+    EXPECT_EQ(yes[1], found);
+    EXPECT_EQ(yes[2], "24,6678,929763,1666087");
+    EXPECT_EQ(yes[3], "4213597");
+    EXPECT_EQ(yes[4], "true");
+    const std::vector<std::string> no = splitTabs(lines[2]);
+    EXPECT_EQ(no[3], "16");
+    EXPECT_EQ(no[4], "false");
+}
+
 TEST(BatchProgram, HelpAndVersionEndWithStatusZero) {
     for (const std::vector<std::string>& arguments :
          {std::vector<std::string>{"--help"}, {"search", "--help"}, {"generates", "--help"}, {"list", "--help"}}) {
