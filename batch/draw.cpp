@@ -28,8 +28,8 @@ constexpr double kPi = 3.14159265358979323846;
 
 // The colours of the blocks of two or more elements, in the order of their
 // least elements: a palette that stays apart for colour-blind readers and in
-// greyscale print (yellow left out: too faint on white). n <= 11 has at most
-// five such blocks; the sixth is spare.
+// greyscale print (yellow left out: too faint on white). n <= 12 has at most
+// six such blocks.
 struct Colour {
     int red, green, blue;
 };

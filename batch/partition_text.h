@@ -25,7 +25,7 @@
 
 #include "wide_word.h"
 
-// Reads text as a partition of {1,...,n} (1 <= n <= 11) into its canonical
+// Reads text as a partition of {1,...,n} (1 <= n <= 12) into its canonical
 // word. Returns true on success; otherwise false with reason set to a short
 // explanation ("element 4 is repeated", ...), word unspecified.
 bool parseBatchPartition(std::string_view text, int n, WideWord& word, std::string& reason);

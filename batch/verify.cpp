@@ -103,7 +103,7 @@ bool generatesByWords(const WideWord* words, int count, int n) {
 
 CheckOutcome checkGeneration(const WideWord* words, int count, int n, const std::atomic<bool>* stop) {
     // A word holds at most kEngineMaxN elements; the table below is sized for
-    // every partition of them, at most 2 * B(11) keys (16 MB).
+    // every partition of them at under half load: 2^24 slots at n = 12 (134 MB).
     if (n < 2 || n > kEngineMaxN) return CheckOutcome::fails;
     const std::int32_t atomTotal = n * (n - 1) / 2;
     // Every partition fits at under half load.
@@ -120,7 +120,7 @@ CheckOutcome checkGeneration(const WideWord* words, int count, int n, const std:
     for (int q = 0; q < count; ++q) add(blocksOfWord(words[q]));
     // Each member is combined with every member before it, once.
     for (std::size_t y = 0; y < members.size() && atoms < atomTotal; ++y) {
-        // One row costs well under a second even with every partition of n = 11
+        // One row costs well under a second even with every partition of n = 12
         // as a member, so a stop is seen at once.
         if (stop != nullptr && stop->load(std::memory_order_relaxed)) return CheckOutcome::stopped;
         for (std::size_t x = 0; x < y && atoms < atomTotal; ++x) {

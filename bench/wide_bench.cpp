@@ -1,4 +1,4 @@
-// Times question (b) on one layer of Eq(n), n = 4 to 11, on the list that
+// Times question (b) on one layer of Eq(n), n = 4 to 12, on the list that
 // quartex-batch builds in memory, and prints the figures; with a time limit
 // the search is stopped there and the figures say how far it got.
 //

@@ -1,6 +1,6 @@
 // How a search decided its candidates: the number rejected by each of the
 // engine's rules. Every rejected candidate is counted once, under the first
-// rule in the engine's order (the order below) that rejects it, so the
+// rule in the engine's order that rejects it, so the
 // counts add up to the search's rejected count and depend on that order: a
 // candidate that shares an anchored pair and also has a compatible map
 // counts under the anchored pair, tried first.
@@ -21,6 +21,10 @@ enum DecisionRule : int {
     // member that a permutation fixing the earlier members maps to an
     // earlier position): a copy of a candidate tried before.
     ruleOrbit,
+    // The first two or three members move too few elements for the members
+    // still to come to make up, or the whole layer does (shortcuts.h): the
+    // four share an anchored pair, found by counting.
+    ruleTooFewMove,
     // The fourth member lies in the closure of the first three.
     ruleClosureOfThree,
     // The four share an anchored pair.
@@ -50,7 +54,7 @@ struct DecidedBy {
     std::int64_t count[kDecisionRules];
 };
 
-// The name of a rule in records and checkpoints: "orbit",
+// The name of a rule in records and checkpoints: "orbit", "too_few_move",
 // "closure_of_three", "remembered", "anchored_pair", "split", "fixed",
 // "anchored_set", "compatible_map", "closure", "earlier_run".
 const char* decisionRuleName(int rule);

@@ -78,6 +78,15 @@ TaskResult runTask(const SearchContext& context, const Task& task, Worker& w, st
     const std::int32_t a = view.ranks[i];
     const std::int32_t b = view.ranks[j];
     FastClosure& c = w.closure;
+    const ElementMask full = index.fullMask;
+    const std::int32_t h = lattice.height[static_cast<std::size_t>(a)];
+    const ElementMask movedA = movedElements(index, a);
+    const ElementMask movedB = movedElements(index, b);
+    if (pairMovesTooFew(movedA, movedB, full, h)) {
+        for (std::int32_t k = task.from.k; k <= task.kTo; ++k) result.rejects += L - k;
+        result.by.count[ruleTooFewMove] = result.rejects;
+        return result;
+    }
 
     std::int32_t pair[3] = {a, b, 0};
     if (w.orbitsFor[0] != i || w.orbitsFor[1] != j) {
@@ -115,6 +124,11 @@ TaskResult runTask(const SearchContext& context, const Task& task, Worker& w, st
             continue;
         }
         const std::int32_t cr = view.ranks[k];
+        if (tripleMovesTooFew(movedA, movedB, movedElements(index, cr), full, h)) {
+            result.rejects += L - k;
+            result.by.count[ruleTooFewMove] += L - k;
+            continue;
+        }
         addMember(c, lattice, cr);
         ++result.closures;
         const ClosureOutcome third = closeFast(c, lattice, &abandon);

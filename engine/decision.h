@@ -135,6 +135,18 @@ inline bool sharesAnchoredPair(PairMask anchoredOfThree, PairMask anchoredOfD) {
     return !isEmpty(anchoredOfThree & anchoredOfD);
 }
 
+// a and b (or a, b and c) move too few elements for the members still to
+// come to make up: every candidate of the pair (or of the triple) shares an
+// anchored pair (shortcuts.h), so the pair's (or the triple's) candidates are
+// rejected together, before any closure or symmetry of their own.
+inline bool pairMovesTooFew(ElementMask movedA, ElementMask movedB, ElementMask full, std::int32_t h) {
+    return movesTooFewForTwoMore(movedA, movedB, full, h);
+}
+inline bool tripleMovesTooFew(ElementMask movedA, ElementMask movedB, ElementMask movedC, ElementMask full,
+                              std::int32_t h) {
+    return movesTooFewForOneMore(movedA, movedB, movedC, full, h);
+}
+
 // The four split into S below a partition P other than the top and T above
 // a partition Q other than the bottom: they lie in the proper sublattice of
 // the ideal below P and the filter above Q (shortcuts.h). With S or T empty

@@ -14,6 +14,7 @@
 #include "enginelattice.h"
 #include "fastclosure.h"
 #include "layerview.h"
+#include "shortcuts.h"
 #include "tasks.h"
 
 // The scheduler: worker threads take the tasks in order from one source and
@@ -45,6 +46,19 @@ SearchOutcome runSearchEngine(const SearchRequest& request) {
     }
 
     const EngineLattice& lattice = *request.lattice;
+    // A layer in which too few elements move (shortcuts.h) fails as a whole:
+    // the candidates from the start up to the end are rejected in one
+    // commit, the count the search would reach rejecting them one by one.
+    if (layer.L >= 1 && tooFewElementsMove(lattice.n, lattice.height[static_cast<std::size_t>(layer.ranks[1])])) {
+        const std::int64_t rest = candidatesBefore(layer, end) - outcome.rejected;
+        DecidedBy by{};
+        by.count[ruleTooFewMove] = rest;
+        outcome.rejected += rest;
+        addDecided(outcome.decidedBy, by);
+        outcome.next = end;
+        if (request.onCommit != nullptr && rest > 0) request.onCommit(request.context, rest, outcome.next, by);
+        return outcome;
+    }
     // The caller's prepared view serves again when it was made for this
     // lattice and layer; otherwise the view is prepared here.
     LayerView ownView;

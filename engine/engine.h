@@ -60,7 +60,7 @@ struct SearchRequest {
     void* context;                   // handed to onCommit
     SearchPoint start;               // where the search begins; candidates before it count as rejected
     // The lattice and the layer to search, built by the caller for any n up
-    // to 11 (enginelattice.h); the search is refused (badStart) without them.
+    // to 12 (enginelattice.h); the search is refused (badStart) without them.
     const EngineLattice* lattice = nullptr;
     const EngineLayer* layer = nullptr;
     // The search decides only the candidates before it; {0, 0, 0}: the end

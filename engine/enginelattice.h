@@ -1,5 +1,5 @@
 // The lattice Eq(n) of one run as the engine reads it, and the layer of one
-// search: built once per run for the n at hand (4 to 11), sized for it, and
+// search: built once per run for the n at hand (4 to 12), sized for it, and
 // only read while workers search. The caller builds both: the dialogue
 // programs from their loaded list and height layers, quartex-batch from the
 // list it builds in memory.

@@ -44,7 +44,7 @@ void prepareView(LayerView& view, const EngineLattice& lattice, const EngineLaye
         layerOrbits(index, gens, view.ranks.data(), L, view.rankPosition.data(), orbitMin.data(), parent.data());
     }
 
-    view.anchored.assign(static_cast<std::size_t>(L) + 1, PairMask{0, 0});
+    view.anchored.assign(static_cast<std::size_t>(L) + 1, PairMask{{0, 0, 0}});
     for (LayerPosition q = 1; q <= L; ++q) view.anchored[static_cast<std::size_t>(q)] = anchoredPairs(index, layer.ranks[static_cast<std::size_t>(q)]);
 
     view.bottomRank = lattice.bottom;

@@ -4,20 +4,25 @@
 
 PairMask anchoredPairs(const BlockIndex& index, Rank rank) {
     const ElementMask* blocks = blocksOf(index, rank);
-    PairMask m{0, 0};
+    PairMask m{{0, 0, 0}};
     for (int x = 0; x < index.n; ++x) {
         const bool singleton = blocks[x] == (1U << x);
         for (int y = 0; y < index.n; ++y) {
             if (x == y || !(singleton || ((blocks[x] >> y) & 1U))) continue;
             const int bit = kPairStride * x + y;
-            if (bit < 64) {
-                m.low |= std::uint64_t{1} << bit;
-            } else {
-                m.high |= std::uint64_t{1} << (bit - 64);
-            }
+            m.word[bit >> 6] |= std::uint64_t{1} << (bit & 63);
         }
     }
     return m;
+}
+
+ElementMask movedElements(const BlockIndex& index, Rank rank) {
+    const ElementMask* blocks = blocksOf(index, rank);
+    ElementMask moved = 0;
+    for (int x = 0; x < index.n; ++x) {
+        if (blocks[x] != (1U << x)) moved = static_cast<ElementMask>(moved | (1U << x));
+    }
+    return moved;
 }
 
 bool shareAnchoredSet(const BlockIndex& index, const Rank* ranks) {

@@ -18,22 +18,67 @@ struct BlockIndex;
 // 1 but not the atom that joins x to a third element.
 
 // A set of ordered pairs (x, y) of distinct elements (0-based), bit
-// kEngineMaxN * x + y: one bit for each of the 11 * 11 pairs of the largest
-// base set, in 128 bits. (A stride below n would give two pairs one bit, and
-// a shared bit would then reject a set that shares no pair.)
+// kPairStride * x + y of three 64-bit words: one bit for each of the 12 * 12
+// pairs of the largest base set, 144 bits. (A stride below n would give two
+// pairs one bit, and a shared bit would then reject a set that shares no
+// pair.) Up to n = 10 every bit lies in the first two words; the third is
+// then always 0, and the test of a shared pair reads it all the same.
 inline constexpr int kPairStride = kEngineMaxN;
-static_assert(kPairStride * kPairStride <= 128);
+inline constexpr int kPairWords = 3;
+static_assert(kPairStride * kPairStride <= 64 * kPairWords);
 struct PairMask {
-    std::uint64_t low;
-    std::uint64_t high;
+    std::uint64_t word[kPairWords];
 };
-inline PairMask operator&(PairMask a, PairMask b) { return PairMask{a.low & b.low, a.high & b.high}; }
-inline bool isEmpty(PairMask a) { return (a.low | a.high) == 0; }
+inline PairMask operator&(PairMask a, PairMask b) {
+    return PairMask{{a.word[0] & b.word[0], a.word[1] & b.word[1], a.word[2] & b.word[2]}};
+}
+inline bool isEmpty(PairMask a) { return (a.word[0] | a.word[1] | a.word[2]) == 0; }
 
 // The anchored pairs (x, y) of the partition of the given rank: x a
 // singleton block, or x and y in one block. Four partitions whose masks have
 // a pair in common lie in that pair's sublattice.
 PairMask anchoredPairs(const BlockIndex& index, Rank rank);
+
+// ---- Too few elements move -------------------------------------------------
+//
+// Four partitions that share no anchored pair move every element x in two
+// of them at least: were x in a block of two or more elements in none of
+// the four, it would be a singleton in all four, and every pair (x, y)
+// would be anchored in all four; were it so in one only, P, then for y in
+// x's block of P the pair (x, y) would be anchored in P (x with y) and in
+// the other three (x a singleton). A partition of height h has at most 2h
+// elements in blocks of two or more: a block of s >= 2 elements adds
+// s - 1 >= s / 2 to the height. So four members of height h give at most
+// 8h places to elements in such blocks, and 2n are needed. When 8h < 2n,
+// that is 4h < n, every four partitions of height h share an anchored pair,
+// every candidate of the layer fails, and the layer has no generating set.
+// (At n = 12 these are heights 1 and 2, with 43680 and 1644902155
+// candidates.) Reads nothing but n and h.
+inline bool tooFewElementsMove(std::int32_t n, std::int32_t h) { return 4 * h < n; }
+
+// The same count for a part of a candidate: the elements of a partition in
+// blocks of two or more (the elements it moves).
+ElementMask movedElements(const BlockIndex& index, Rank rank);
+
+// The first members' moved elements leave a need that the members still to
+// come cannot meet. Each element must be moved by two of the four; element x
+// moved by c(x) of the given members needs 2 - c(x) more, and each member
+// still to come moves x at most once and at most 2h elements in all. So a
+// candidate whose first two members have 2 * #(moved by neither) +
+// #(moved by one) > 2 * 2h, or whose first three leave an element moved by
+// none or more than 2h elements moved by one, shares an anchored pair
+// whatever its other members are. full is the mask of the n elements.
+inline bool movesTooFewForTwoMore(ElementMask a, ElementMask b, ElementMask full, std::int32_t h) {
+    const int none = __builtin_popcount(full & ~(a | b));
+    const int once = __builtin_popcount(a ^ b);
+    return 2 * none + once > 4 * h;
+}
+inline bool movesTooFewForOneMore(ElementMask a, ElementMask b, ElementMask c, ElementMask full, std::int32_t h) {
+    if ((full & ~(a | b | c)) != 0) return true;
+    const int twice = __builtin_popcount((a & b) | (a & c) | (b & c));
+    const int once = __builtin_popcount(a | b | c) - twice;
+    return once > 2 * h;
+}
 
 // ---- Anchored sets ---------------------------------------------------------
 //

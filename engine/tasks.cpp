@@ -8,8 +8,8 @@ namespace {
 // C(m, 2), C(m, 3) and C(m, 4); 0 when m is below the lower index.
 std::int64_t choose2(std::int64_t m) { return m >= 2 ? m * (m - 1) / 2 : 0; }
 std::int64_t choose3(std::int64_t m) { return m >= 3 ? m * (m - 1) * (m - 2) / 6 : 0; }
-// C(m, 4) exceeds 64 bits for the layers of n = 11 (C(246730, 4) is about
-// 1.5e20); only differences of two of them, below R * C(L, 3), are used.
+// C(m, 4) exceeds 64 bits for the layers of n = 11 and 12 (C(246730, 4) is
+// about 1.5e20, C(1379400, 4) about 1.5e23); only differences of two of them, below R * C(L, 3), are used.
 __int128 choose4(std::int64_t m) { return m >= 4 ? static_cast<__int128>(m) * (m - 1) * (m - 2) * (m - 3) / 24 : 0; }
 
 // The first point at or after p in candidate order, in a layer of L

@@ -78,7 +78,8 @@ LatticeHandle latticeFor(int n) {
     std::lock_guard<std::mutex> lock(cache.cacheLock);
     if (cache.last && cache.last->list.n == n) return cache.last;
     // The old lattice goes first, so that the two are never both held by the
-    // cache (at n = 11 one takes a few hundred megabytes).
+    // cache (at n = 11 one takes a few hundred megabytes, at n = 12 about a
+    // gigabyte).
     cache.last.reset();
     auto fresh = std::make_shared<Lattice>();
     std::string fault;
@@ -601,7 +602,7 @@ py::object search(int n, const py::object& heights, std::optional<int> threads, 
 PYBIND11_MODULE(quartex, m) {
     m.doc() = R"(Generating sets of four partitions of the partition lattice Eq(n).
 
-The questions of quartex-batch, for n = 4 to 11, from a Python session:
+The questions of quartex-batch, for n = 4 to 12, from a Python session:
 generates() asks whether four partitions generate Eq(n), search() whether
 Eq(n) has a generating set of four partitions of one height. Both run on
 the same engine as quartex-batch and give the same records.

@@ -1,6 +1,6 @@
 // Block masks: the fast form of a list of partitions, for the hot paths.
 //
-// A BlockIndex is built once per run for one n (up to 11) and then only
+// A BlockIndex is built once per run for one n (up to 12) and then only
 // read. Partition r is held as n masks: blocksOf(index, r)[e] has bit x set
 // when elements e + 1 and x + 1 lie in one block. Meet and join work on masks
 // and find the result's rank in constant time through its key.
@@ -13,10 +13,11 @@
 // with H the place values of the digits s..n-1. The low part names the
 // partition of the first s elements; the table lowBase turns it into an
 // index below B(s), times n! / s!, to which the high part is added: an index
-// below B(s) * n! / s! (877 * 7920 = 6.9 million at n = 11, against 11! =
-// 39.9 million for the plain key; 63144 at n = 9), and rankOfIndex turns
-// that into the rank. The low table has 7! entries and stays in the first
-// level cache.
+// below B(s) * n! / s! (877 * 7920 = 6.9 million at n = 11 and 877 * 95040 =
+// 83 million, 333 MB, at n = 12, against 11! = 39.9 million and 12! = 479
+// million for the plain key; 63144 at n = 9), and rankOfIndex turns that
+// into the rank. The high part stays below 12! / 7! = 95040, far inside its
+// 32 bits. The low table has 7! entries and stays in the first level cache.
 //
 // The key of a block with least element e is e * weight(block), where
 // weight sums the place values of the block's elements (the low ones shifted

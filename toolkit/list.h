@@ -18,10 +18,10 @@ inline constexpr std::int32_t kListCapacity = kDialogueListCapacity;
 // The largest base set the dialogue programs' arrays are sized for.
 inline constexpr std::int32_t kMaxN = kDialogueMaxN;
 
-// Bell numbers B(0) to B(11).
+// Bell numbers B(0) to B(12).
 inline constexpr std::int32_t kBell[kEngineMaxN + 1] = {
-    1, 1, 2, 5, 15, 52, 203, 877, 4140, 21147, 115975, static_cast<std::int32_t>(bellNumber(11))};
-static_assert(kBell[9] == bellNumber(9) && kBell[10] == bellNumber(10));
+    1, 1, 2, 5, 15, 52, 203, 877, 4140, 21147, 115975, 678570, static_cast<std::int32_t>(bellNumber(12))};
+static_assert(kBell[9] == bellNumber(9) && kBell[10] == bellNumber(10) && kBell[11] == bellNumber(11));
 
 // The program-wide partition list. word[r] is the partition of rank r
 // (1 <= r <= listCount); word[0] and the entries after listCount stay zero.

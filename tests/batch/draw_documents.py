@@ -7,8 +7,8 @@
                                           plain LaTeX document with pdflatex;
                                           exit status 77 (skipped) without it
 
-The cases: every n from 4 to 11, all singletons, one block, five blocks of
-two or more (every colour), and a long caption.
+The cases: every n from 4 to 12, all singletons, one block, six blocks of
+two (every colour), and a long caption.
 """
 import os
 import shutil
@@ -26,6 +26,7 @@ CASES = [
     (9, ["147|258|369", "1,9", "123|456|789", "19|28|37|46"]),
     (10, ["1,10|2,9|3,8|4,7|5,6", "1,2,3,4,5,6,7,8,9,10", "1,6|2,7", "3,8,10"]),
     (11, ["1,2|3,4|5,6|7,8|9,10,11", "1,6,11|2,7|3,8|4,9|5,10", "1,2,3,4,5,6,7,8,9,10,11", "11 0"]),
+    (12, ["1,2|3,4|5,6|7,8|9,10|11,12", "1,7|2,8|3,9|4,10|5,11|6,12", "1,2,3,4,5,6,7,8,9,10,11,12", "12 0"]),
 ]
 
 SVG = "{http://www.w3.org/2000/svg}"

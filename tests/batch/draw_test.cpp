@@ -62,8 +62,9 @@ const Case kCases[] = {
     {8, {"15|26|37|48", "1,2,3,4|5,6,7,8", "18", "2,3|4,5|6,7"}, 10},
     {9, {"147|258|369", "1,9", "123|456|789", "19|28|37|46"}, 11},
     {10, {"1,10|2,9|3,8|4,7|5,6", "1,2,3,4,5,6,7,8,9,10", "1,6|2,7", "3,8,10"}, 9},
-    // Five blocks of two or more: every colour of n <= 11 in one panel.
     {11, {"1,2|3,4|5,6|7,8|9,10,11", "1,6,11|2,7|3,8|4,9|5,10", "1,2,3,4,5,6,7,8,9,10,11", "11 0"}, 11},
+    // Six blocks of two: every colour in one panel, the most n <= 12 needs.
+    {12, {"1,2|3,4|5,6|7,8|9,10|11,12", "1,7|2,8|3,9|4,10|5,11|6,12", "1,2,3,4,5,6,7,8,9,10,11,12", "12 0"}, 13},
 };
 
 TEST(DrawPartitions, EveryPanelHasItsElementsHullsAndCaption) {
@@ -127,7 +128,7 @@ TEST(DrawPartitions, TheBlocksOfAPanelHaveDifferentColours) {
         const std::size_t stroke = panel.find("stroke=\"#", at) + 8;
         colours.insert(panel.substr(stroke, 7));
     }
-    EXPECT_EQ(colours.size(), 5u);
+    EXPECT_EQ(colours.size(), 6u);
 }
 
 TEST(DrawFiles, TheExtensionNamesTheFormat) {

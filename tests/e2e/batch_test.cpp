@@ -111,13 +111,13 @@ TEST(BatchSearch, JsonRecordsInTheOrderAsked) {
     const std::regex seconds("\"seconds\": [0-9]+\\.[0-9]{3}");
     EXPECT_EQ(std::regex_replace(run.out, seconds, "\"seconds\": S"),
               "{\"n\": 6, \"h\": 4, \"verdict\": \"NO\", \"trial\": null, \"candidates\": 10990, \"rejected\": 10990, "
-              "\"set\": [], \"ranks\": [], \"seconds\": S, \"threads\": 1, \"decided_by\": {\"orbit\": 10301, "
+              "\"set\": [], \"ranks\": [], \"seconds\": S, \"threads\": 1, \"decided_by\": {\"orbit\": 10301, \"too_few_move\": 0, "
               "\"closure_of_three\": 0, \"anchored_pair\": 514, \"split\": 173, \"fixed\": 2, \"anchored_set\": 0, "
               "\"compatible_map\": 0, \"remembered\": 0, \"closure\": 0, \"earlier_run\": 0}}\n"
               "{\"n\": 6, \"h\": 2, \"verdict\": \"YES\", \"trial\": 16241, \"candidates\": 81375, \"rejected\": 16240, "
               "\"set\": [\"1 0 2 0 3 0 4 5 6 0\", \"1 0 2 3 4 0 5 0 6 0\", \"1 2 0 3 5 0 4 0 6 0\", "
               "\"1 3 0 2 6 0 4 0 5 0\"], \"ranks\": [4, 21, 63, 118], \"seconds\": S, \"threads\": 1, "
-              "\"decided_by\": {\"orbit\": 13316, \"closure_of_three\": 1, \"anchored_pair\": 2866, \"split\": 57, "
+              "\"decided_by\": {\"orbit\": 13316, \"too_few_move\": 1798, \"closure_of_three\": 0, \"anchored_pair\": 1069, \"split\": 57, "
               "\"fixed\": 0, \"anchored_set\": 0, \"compatible_map\": 0, \"remembered\": 0, \"closure\": 0, "
               "\"earlier_run\": 0}}\n");
 }
@@ -216,11 +216,11 @@ TEST(BatchErrors, BadInputIsRefusedWithOneLineAndStatusTwo) {
         {{"search", "6", "--height", "3,2,3"}, "--height: 3 is given twice; give each height once"},
         {{"search", "6", "--height", "2", "--height", "3"}, "--height is given more than once; give it once"},
         {{"search", "6", "--height"}, "--height needs a value; usage: quartex-batch search N [--height"},
-        {{"search", "12"}, "N: 12 is outside 4 to 11"},
-        {{"search", "3"}, "N: 3 is outside 4 to 11"},
-        {{"list", "abc"}, "N: \"abc\" is not a whole number (4 to 11)"},
-        {{"list", "9223372036854775807"}, "N: 9223372036854775807 is outside 4 to 11"},
-        {{"list", "123456789012345678901234567890"}, "N: 123456789012345678901234567890 is outside 4 to 11"},
+        {{"search", "13"}, "N: 13 is outside 4 to 12"},
+        {{"search", "3"}, "N: 3 is outside 4 to 12"},
+        {{"list", "abc"}, "N: \"abc\" is not a whole number (4 to 12)"},
+        {{"list", "9223372036854775807"}, "N: 9223372036854775807 is outside 4 to 12"},
+        {{"list", "123456789012345678901234567890"}, "N: 123456789012345678901234567890 is outside 4 to 12"},
         {{"search", "6", "--threads", "0"}, "--threads: 0 is outside 1 to 1024"},
         {{"search", "6", "--threads", "two"}, "--threads: \"two\" is not a whole number (1 to 1024)"},
         {{"search", "6", "--format", "xml"}, "--format: \"xml\" is not a record format (tsv or json)"},
@@ -232,7 +232,7 @@ TEST(BatchErrors, BadInputIsRefusedWithOneLineAndStatusTwo) {
         {{"search", "6", "--height", "2", "--checkpoint", "/nonexistent/cp"},
          "checkpoint /nonexistent/cp cannot be written (cannot create /nonexistent/cp.lock: No such file or "
          "directory); give a FILE in a folder that can be written"},
-        {{"search"}, "search needs N, the size of the base set (4 to 11); usage: quartex-batch search N"},
+        {{"search"}, "search needs N, the size of the base set (4 to 12); usage: quartex-batch search N"},
         {{"frobnicate"}, "unknown command \"frobnicate\""},
         {{}, "no command given; the commands are search, generates and list"},
         {{"--frobnicate", "list", "4"}, "unexpected argument --frobnicate before the command"},
@@ -317,6 +317,38 @@ TEST(BatchList, ListsEveryPartitionWithRankAndHeight) {
         ASSERT_NE(records[r].find("{\"rank\": " + std::to_string(r + 1) + ", \"height\": "), std::string::npos);
         ASSERT_NE(records[r].find("\"partition\": \"" + text + "\"}"), std::string::npos) << records[r];
     }
+}
+
+// Twelve elements, the most quartex-batch takes: the list of all B(12)
+// partitions in the natural order, from all singletons to {1,12},{2,11},
+// ...,{6,7}; and generates 12, in one run, for the generating set of height
+// 4 that the search of that layer found and for four atoms of a chain.
+TEST(BatchList, TwelveElements) {
+    const ProcessResult list = runBatch({"list", "12"}, "", std::chrono::milliseconds(300000));
+    ASSERT_EQ(list.status, 0) << list.describe() << list.err;
+    EXPECT_EQ(std::count(list.out.begin(), list.out.end(), '\n'), 4213598);
+    EXPECT_EQ(list.out.rfind("rank\theight\tpartition\n1\t0\t1 0 2 0 3 0 4 0 5 0 6 0 7 0 8 0 9 0 10 0 11 0 12 0\n"
+                             "2\t1\t1 0 2 0 3 0 4 0 5 0 6 0 7 0 8 0 9 0 10 0 11 12 0\n",
+                             0),
+              0U);
+    const std::string last = "\n4213597\t6\t1 12 0 2 11 0 3 10 0 4 9 0 5 8 0 6 7 0\n";
+    EXPECT_EQ(list.out.substr(list.out.size() - last.size()), last);
+
+    const std::string found = "1 0 2 0 3 0 4 0 5 0 6 0 7 0 8 9 10 11 12 0 ; 1 0 2 0 3 0 4 5 8 0 6 9 0 7 10 0 11 0 12 0 ; "
+                              "1 2 4 0 3 11 0 5 0 6 7 0 8 0 9 0 10 0 12 0 ; 1 3 6 0 2 12 0 4 0 5 7 0 8 0 9 0 10 0 11 0";
+    const ProcessResult sets =
+        runBatch({"generates", "12", "--sets", "-"}, found + "\n1,2 ; 2,3 ; 3,4 ; 4,5\n", std::chrono::milliseconds(300000));
+    ASSERT_EQ(sets.status, 0) << sets.describe() << sets.err;
+    const std::vector<std::string> lines = splitLines(sets.out);
+    ASSERT_EQ(lines.size(), 3U);
+    const std::vector<std::string> yes = splitTabs(lines[1]);
+    EXPECT_EQ(yes[1], found);
+    EXPECT_EQ(yes[2], "24,6678,929763,1666087");
+    EXPECT_EQ(yes[3], "4213597");
+    EXPECT_EQ(yes[4], "true");
+    const std::vector<std::string> no = splitTabs(lines[2]);
+    EXPECT_EQ(no[3], "16");
+    EXPECT_EQ(no[4], "false");
 }
 
 TEST(BatchProgram, HelpAndVersionEndWithStatusZero) {

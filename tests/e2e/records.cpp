@@ -41,12 +41,11 @@ std::string withoutThreads(const std::string& line) {
 std::string agreedDecidedBy(const std::string& line) {
     const std::vector<std::string> f = splitTabs(line);
     if (f.size() != kSearchFields) return "not a search record: " + line;
-    // decided_by_remembered and decided_by_closure are the 18th and 19th.
     std::string out;
     for (std::size_t q = kThreadsField + 1; q < kSearchFields; ++q) {
-        if (q == 17) {
-            out += std::to_string(std::stoll(f[17]) + std::stoll(f[18])) + " ";
-        } else if (q != 18) {
+        if (q == kRememberedField) {
+            out += std::to_string(std::stoll(f[kRememberedField]) + std::stoll(f[kClosureField])) + " ";
+        } else if (q != kClosureField) {
             out += f[q] + " ";
         }
     }

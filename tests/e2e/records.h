@@ -13,12 +13,14 @@ std::vector<std::string> splitTabs(const std::string& line);
 // The TSV header of search records, the number of their fields, and the
 // place of the threads field (from 0).
 inline const std::string kSearchHeader =
-    "n\th\tverdict\ttrial\tcandidates\trejected\tset\tranks\tseconds\tthreads\tdecided_by_orbit\t"
+    "n\th\tverdict\ttrial\tcandidates\trejected\tset\tranks\tseconds\tthreads\tdecided_by_orbit\tdecided_by_too_few_move\t"
     "decided_by_closure_of_three\tdecided_by_anchored_pair\tdecided_by_split\tdecided_by_fixed\t"
     "decided_by_anchored_set\tdecided_by_compatible_map\tdecided_by_remembered\tdecided_by_closure\t"
     "decided_by_earlier_run";
-inline constexpr std::size_t kSearchFields = 20;
+inline constexpr std::size_t kSearchFields = 21;
 inline constexpr std::size_t kThreadsField = 9;
+inline constexpr std::size_t kRememberedField = 18;  // decided_by_remembered
+inline constexpr std::size_t kClosureField = 19;     // decided_by_closure
 
 // A search record without its threads field.
 std::string withoutThreads(const std::string& line);

@@ -160,15 +160,15 @@ def test_refused_blocks(blocks, message):
 
 
 @pytest.mark.parametrize("call, message", [
-    (lambda: quartex.partitions(3), "N: 3 is outside 4 to 11"),
-    (lambda: quartex.rank(12, "12"), "N: 12 is outside 4 to 11"),
-    (lambda: quartex.search(3, 1), "N: 3 is outside 4 to 11"),
+    (lambda: quartex.partitions(3), "N: 3 is outside 4 to 12"),
+    (lambda: quartex.rank(13, "1,13"), "N: 13 is outside 4 to 12"),
+    (lambda: quartex.search(3, 1), "N: 3 is outside 4 to 12"),
     (lambda: quartex.search(5, 1, threads=0), "--threads: 0 is outside 1 to 1024"),
     (lambda: quartex.partitions(5, height=5), "height 5 is not a height of n = 5 (0 to 4)"),
     (lambda: quartex.partition(4, 16), "rank 16 is not a rank of n = 4 (1 to 15)"),
     (lambda: quartex.partition(4, 0), "rank 0 is not a rank of n = 4 (1 to 15)"),
     (lambda: quartex.join(4, "12", "15"), '"15" is not a partition of {1,...,4}: element 5 is not in {1,...,4}'),
-    (lambda: quartex.height("1 2 0 12 0"), '"1 2 0 12 0" is not a partition of {1,...,11}: element 12 is not in {1,...,11}'),
+    (lambda: quartex.height("1 2 0 13 0"), '"1 2 0 13 0" is not a partition of {1,...,12}: element 13 is not in {1,...,12}'),
 ])
 def test_errors_of_size_rank_and_height(call, message):
     with pytest.raises(ValueError) as raised:
@@ -177,7 +177,7 @@ def test_errors_of_size_rank_and_height(call, message):
 
 
 def test_size_message_is_that_of_quartex_batch():
-    for n in (3, 12):
+    for n in (3, 13):
         with pytest.raises(ValueError) as raised:
             quartex.partitions(n)
         status, _, err = run_batch("list", n)

@@ -18,7 +18,7 @@ def without_seconds(line):
     remembered sublattices and of closures, which depend on how the threads
     shared the work, as their sum."""
     fields = line.split("\t")
-    remembered, closure = 17, 18
+    remembered, closure = 18, 19
     fields[remembered] = str(int(fields[remembered]) + int(fields[closure]))
     del fields[closure]
     del fields[8]
