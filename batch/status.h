@@ -1,12 +1,15 @@
 // The exit statuses of quartex-batch, for scripts and job systems.
 #pragma once
 
+#include "usage_status.h"
+
 // Every answer asked for was given, whatever the verdicts.
 inline constexpr int kAnsweredStatus = 0;
 // Wrong usage: an unknown command or option, a bad value, a partition that
 // is not a partition of {1,...,N}, a set file that cannot be read or holds a
-// bad line. Nothing is written on standard output for it.
-inline constexpr int kUsageStatus = 2;
+// bad line. Nothing is written on standard output for it: kUsageStatus (2),
+// the status every program of the project gives for wrong usage.
+
 // An internal error, never expected: a generating set found by the search
 // failed the independent check (nothing is reported as an answer for it),
 // or the partition list built in memory failed the loader's checks, or

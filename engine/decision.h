@@ -13,7 +13,7 @@
 
 #include "decided_by.h"
 #include "endomorphism.h"
-#include "engine.h"
+#include "searchpoint.h"
 #include "fastclosure.h"
 #include "layerview.h"
 #include "shortcuts.h"

@@ -13,7 +13,8 @@
 // the candidates before it count as rejected, so a search resumed at the last
 // point a stopped one committed ends with the same record as one run whole.
 //
-// Layout of the engine: layerview.h (the layer as the workers read it),
+// Layout of the engine: searchpoint.h (points of the candidate order),
+// layerview.h (the layer as the workers read it),
 // decision.h (the decision of one task, with its shortcuts), tasks.h (the
 // cutting of the candidates into tasks) and engine.cpp (the scheduler).
 #pragma once
@@ -22,20 +23,11 @@
 #include <cstdint>
 
 #include "decided_by.h"
+#include "searchpoint.h"
 
 struct EngineLattice;
-struct EngineLayer;
 struct PreparedView;
 
-// A place in the candidate order: the candidates (i, j, k, l) before (i, j, k, k + 1) in
-// lexicographic order of layer positions.
-//
-// In a layer of L partitions with R representatives the points a search can
-// start from are {1, 2, 3} (the beginning; {0, 0, 0} says the same), every
-// (i, j, k) with 1 <= i <= R, i < j <= L - 2, j < k <= L - 1, and the end
-// {R + 1, R + 2, R + 3}, after the last candidate. The engine reports only
-// points of this form.
-struct SearchPoint { std::int32_t i, j, k; };
 
 // Receives, on the thread that called runSearchEngine, each committed run of
 // rejected candidates, in candidate order, with the point up to which every
@@ -99,23 +91,3 @@ struct SearchOutcome {
 // Returns after the verdict or the stop, with every worker thread joined.
 // Allocates its storage once per run, sized for n.
 SearchOutcome runSearchEngine(const SearchRequest& request);
-
-// The end point {R + 1, R + 2, R + 3} of the prepared layer.
-SearchPoint searchEnd(const EngineLayer& layer);
-
-// True when p is a point a search of the prepared layer can start from
-// (see SearchPoint).
-bool isSearchPoint(const EngineLayer& layer, SearchPoint p);
-
-// The number of candidates of the prepared layer before the point p; -1 when
-// p is not a search point. With the candidates counted by their first three
-// positions: the sum of C(L - i', 3) for i' < i, of C(L - j', 2) for
-// i < j' < j and of L - k' for j < k' < k, each sum in closed form.
-std::int64_t candidatesBefore(const EngineLayer& layer, SearchPoint p);
-
-// The first point of the prepared layer at or after the candidate that comes
-// candidates places after the point p, in candidate order: a boundary for
-// cutting the layer into ranges of about that many candidates (more when a
-// pair's run is cut only at its (i, j, k)). The end when that is past the last
-// candidate; p itself when candidates <= 0. p is a point of the layer.
-SearchPoint pointAfter(const EngineLayer& layer, SearchPoint p, std::int64_t candidates);

@@ -11,7 +11,7 @@
 
 #include <cstdint>
 
-#include "engine.h"
+#include "searchpoint.h"
 #include "layerview.h"
 
 struct Task {

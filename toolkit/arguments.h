@@ -13,8 +13,7 @@ struct ProgramInfo {
     const char* details;  // what it reads and writes, its exit statuses: whole lines
 };
 
-// Exit status of a command line that the program does not take.
-inline constexpr int kUsageStatus = 2;
+#include "usage_status.h"  // kUsageStatus, for a command line the program does not take
 
 // Handles the command line before the program reads or writes anything else,
 // and returns only when there is no argument. "--help" or "-h" writes the
