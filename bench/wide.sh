@@ -41,18 +41,21 @@ for n in 10 11 12; do
   grep "max resident" "$work/time.txt"
 done
 
+# generates N P1 P2 P3 P4: its size and verdict, and the time of the whole
+# run (building the list included).
+timed_generates() {
+  start=$(date +%s.%N)
+  "$batch" generates "$@" | tail -1 | cut -f4-5
+  end=$(date +%s.%N)
+  awk "BEGIN { printf \"  %.3f s in all\\n\", $end - $start }"
+}
+
 # A generating set of Eq(11) of height 8 (found by the search of that layer).
 echo "generates 11 (target: under 2 s):"
-start=$(date +%s.%N)
-"$batch" generates 11 "1 0 2 0 3 4 5 6 7 8 9 10 11 0" "1 2 3 4 5 0 6 7 8 0 9 10 11 0" \
-  "1 3 6 9 0 2 4 7 10 0 5 8 11 0" "1 4 6 11 0 2 5 7 9 0 3 8 10 0" | tail -1 | cut -f4-5
-end=$(date +%s.%N)
-awk "BEGIN { printf \"  %.3f s in all\\n\", $end - $start }"
+timed_generates 11 "1 0 2 0 3 4 5 6 7 8 9 10 11 0" "1 2 3 4 5 0 6 7 8 0 9 10 11 0" \
+  "1 3 6 9 0 2 4 7 10 0 5 8 11 0" "1 4 6 11 0 2 5 7 9 0 3 8 10 0"
 
 # A generating set of Eq(12) of height 4 (found by the search of that layer).
 echo "generates 12 (the list and the check of a generating set):"
-start=$(date +%s.%N)
-"$batch" generates 12 "1 0 2 0 3 0 4 0 5 0 6 0 7 0 8 9 10 11 12 0" "1 0 2 0 3 0 4 5 8 0 6 9 0 7 10 0 11 0 12 0" \
-  "1 2 4 0 3 11 0 5 0 6 7 0 8 0 9 0 10 0 12 0" "1 3 6 0 2 12 0 4 0 5 7 0 8 0 9 0 10 0 11 0" | tail -1 | cut -f4-5
-end=$(date +%s.%N)
-awk "BEGIN { printf \"  %.3f s in all\\n\", $end - $start }"
+timed_generates 12 "1 0 2 0 3 0 4 0 5 0 6 0 7 0 8 9 10 11 12 0" "1 0 2 0 3 0 4 5 8 0 6 9 0 7 10 0 11 0 12 0" \
+  "1 2 4 0 3 11 0 5 0 6 7 0 8 0 9 0 10 0 12 0" "1 3 6 0 2 12 0 4 0 5 7 0 8 0 9 0 10 0 11 0"

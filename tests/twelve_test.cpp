@@ -127,48 +127,10 @@ TEST(TwelveShortcuts, RejectOnlySetsThatDoNotGenerate) {
     FastClosure closure;
     prepareClosure(closure, lattice);
     std::mt19937 random(14);
-    int anchoredRejects = 0;
-    int splitRejects = 0;
-    int symmetricRejects = 0;
-    int mapRejects = 0;
-    int closed = 0;
+    ShortcutTally tally;
     for (const int h : {1, 2, 3, 6, 9, 10}) {
-        EngineLayer layer;
-        orderLayer(lattice, h, layer);
-        for (int q = 0; q < 150; ++q) {
-            const std::vector<Rank> r = randomSet(random, layer);
-            std::vector<model::Labels> four;
-            for (const Rank x : r) four.push_back(labelsOf(list.words[static_cast<std::size_t>(x)], n));
-            const bool anchored = !isEmpty(anchoredPairs(index, r[0]) & anchoredPairs(index, r[1]) &
-                                           anchoredPairs(index, r[2]) & anchoredPairs(index, r[3]));
-            ASSERT_EQ(anchored, shareAnchoredPairByHand(four)) << "h=" << h;
-            const bool anchoredSet = shareAnchoredSet(index, r.data());
-            if (anchored) {
-                ASSERT_TRUE(anchoredSet);
-            }
-            const bool split =
-                splitsBelowAndAbove(index, splitBounds(index, r[0], r[1], r[2], lattice.bottom, lattice.top), r[3]);
-            Generators gens{};
-            const bool symmetric = fixedByPermutation(index, r.data(), gens);
-            for (int g = 0; g < gens.count; ++g) {
-                for (const Rank x : r) ASSERT_EQ(permutedRank(index, x, gens.image[g]), x);
-            }
-            const MapSearch maps = findCompatibleMap(index, r.data(), 4, 1 << 24);
-            ASSERT_NE(maps, MapSearch::gaveUp);
-            const bool mapped = maps == MapSearch::found;
-            if (anchoredSet || symmetric) {
-                ASSERT_TRUE(mapped) << "h=" << h;
-            }
-            if (anchored || anchoredSet || split || symmetric || mapped) {
-                const std::int32_t size = cappedSize(closure, lattice, r, 1500);
-                ASSERT_LT(size, list.count) << "h=" << h << " ranks " << r[0] << " " << r[1] << " " << r[2] << " " << r[3];
-                closed += size > 0;
-            }
-            anchoredRejects += anchored;
-            splitRejects += split;
-            symmetricRejects += symmetric;
-            mapRejects += mapped && !(anchoredSet || symmetric);
-        }
+        checkShortcutsOnRandomSets(list, h, 150, false, random, closure, tally);
+        if (HasFatalFailure()) return;
     }
     // A pair whose bit lies in the third word: (11, 12), element 11 alone.
     const std::vector<std::vector<int>> blocks[4] = {{{1, 2}}, {{3, 4}}, {{5, 6}}, {{7, 8}}};
@@ -183,11 +145,11 @@ TEST(TwelveShortcuts, RejectOnlySetsThatDoNotGenerate) {
     const int bit = kPairStride * 10 + 11;
     EXPECT_EQ((shared.word[bit >> 6] >> (bit & 63)) & 1U, 1U);
     EXPECT_TRUE(shareAnchoredPairByHand(four));
-    EXPECT_GT(anchoredRejects, 0);
-    EXPECT_GT(splitRejects, 0);
-    EXPECT_GT(symmetricRejects, 0);
-    EXPECT_GT(closed, 100);
-    RecordProperty("compatible_maps_beyond_sets_and_permutations", mapRejects);
+    EXPECT_GT(tally.anchored, 0);
+    EXPECT_GT(tally.split, 0);
+    EXPECT_GT(tally.symmetric, 0);
+    EXPECT_GT(tally.closed, 100);
+    RecordProperty("compatible_maps_beyond_sets_and_permutations", tally.mapBeyondSetsAndPermutations);
 }
 
 // The counting rules at 8 to 12 elements, on random 4-sets of every height:

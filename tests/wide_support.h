@@ -11,11 +11,17 @@
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "capacity.h"
+#include "decision.h"
+#include "endomorphism.h"
 #include "enginelattice.h"
 #include "fastclosure.h"
 #include "memory_list.h"
 #include "partition_model.h"
+#include "shortcuts.h"
+#include "symmetry.h"
 
 // The list of {1,...,n}, built once per test process.
 inline const BatchList& wideList(int n) {
@@ -109,3 +115,77 @@ inline std::int32_t cappedSize(FastClosure& c, const EngineLattice& lattice, con
     return c.count;
 }
 
+
+// How many random 4-sets each shortcut rejected, in checkShortcutsOnRandomSets.
+struct ShortcutTally {
+    int anchored = 0;
+    int anchoredSetBeyondPairs = 0;
+    int split = 0;
+    int symmetric = 0;
+    int inClosureOfThree = 0;
+    int mapBeyondSetsAndPermutations = 0;  // a compatible map that is no anchored set or permutation
+    int closed = 0;                        // of the rejected sets, those closed below the cap
+};
+
+// Checks every shortcut on `sets` random 4-sets of layer h of list: the
+// anchored pairs shared are those found by hand; anchored pairs are anchored
+// sets, and anchored sets and permutations are compatible maps of their own
+// (the map search must find one); a set any shortcut rejects has a proper
+// closure (checked wherever it stays below 1500 members). withThree also
+// closes the first three members and tries d in their closure (costly at 12
+// elements). Counts the rejects into tally; fails the calling test on the
+// first wrong answer.
+inline void checkShortcutsOnRandomSets(const BatchList& list, int h, int sets, bool withThree, std::mt19937& random,
+                                       FastClosure& closure, ShortcutTally& tally) {
+    const int n = list.n;
+    const EngineLattice& lattice = list.lattice;
+    const BlockIndex& index = lattice.blocks;
+    EngineLayer layer;
+    orderLayer(lattice, h, layer);
+    for (int q = 0; q < sets; ++q) {
+        const std::vector<Rank> r = randomSet(random, layer);
+        const std::string where = "n=" + std::to_string(n) + " h=" + std::to_string(h) + " ranks " +
+                                  std::to_string(r[0]) + " " + std::to_string(r[1]) + " " + std::to_string(r[2]) +
+                                  " " + std::to_string(r[3]);
+        std::vector<model::Labels> four;
+        for (const Rank x : r) four.push_back(labelsOf(list.words[static_cast<std::size_t>(x)], n));
+        const bool anchored = !isEmpty(anchoredPairs(index, r[0]) & anchoredPairs(index, r[1]) &
+                                       anchoredPairs(index, r[2]) & anchoredPairs(index, r[3]));
+        ASSERT_EQ(anchored, shareAnchoredPairByHand(four)) << where;
+        const bool anchoredSet = shareAnchoredSet(index, r.data());
+        if (anchored) {
+            ASSERT_TRUE(anchoredSet) << where;
+        }
+        const bool split =
+            splitsBelowAndAbove(index, splitBounds(index, r[0], r[1], r[2], lattice.bottom, lattice.top), r[3]);
+        Generators gens{};
+        const bool symmetric = fixedByPermutation(index, r.data(), gens);
+        for (int g = 0; g < gens.count; ++g) {
+            for (const Rank x : r) ASSERT_EQ(permutedRank(index, x, gens.image[g]), x) << where;
+        }
+        bool inClosure = false;
+        if (withThree) {
+            resetClosure(closure);
+            for (int m = 0; m < 3; ++m) addMember(closure, lattice, r[static_cast<std::size_t>(m)]);
+            const bool threeGenerate = closeFast(closure, lattice) == ClosureOutcome::everything;
+            inClosure = !threeGenerate && inClosureOfThree(closure, r[3]);
+        }
+        const MapSearch maps = findCompatibleMap(index, r.data(), 4, 1 << 24);
+        ASSERT_NE(maps, MapSearch::gaveUp) << where;
+        const bool mapped = maps == MapSearch::found;
+        if (anchoredSet || symmetric) {
+            ASSERT_TRUE(mapped) << where;
+        }
+        if (anchored || anchoredSet || split || symmetric || inClosure || mapped) {
+            const std::int32_t size = cappedSize(closure, lattice, r, 1500);
+            ASSERT_LT(size, list.count) << where;
+            tally.closed += size > 0;
+        }
+        tally.anchored += anchored;
+        tally.anchoredSetBeyondPairs += anchoredSet && !anchored;
+        tally.split += split;
+        tally.symmetric += symmetric;
+        tally.inClosureOfThree += inClosure;
+        tally.mapBeyondSetsAndPermutations += mapped && !(anchoredSet || symmetric);
+    }
+}

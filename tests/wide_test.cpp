@@ -124,72 +124,20 @@ TEST(WideShortcuts, RejectOnlySetsThatDoNotGenerate) {
     std::mt19937 random(11);
     for (const int n : {10, 11}) {
         const BatchList& list = wideList(n);
-        const EngineLattice& lattice = list.lattice;
-        const BlockIndex& index = lattice.blocks;
         FastClosure closure;
-        prepareClosure(closure, lattice);
-        int anchoredRejects = 0;
-        int anchoredSetRejects = 0;
-        int splitRejects = 0;
-        int symmetricRejects = 0;
-        int inClosureRejects = 0;
-        int mapRejects = 0;  // by a compatible map that is no anchored set or permutation
-        int closed = 0;
+        prepareClosure(closure, list.lattice);
+        ShortcutTally tally;
         for (const int h : {1, 2, n / 2, n - 3, n - 2}) {
-            EngineLayer layer;
-            orderLayer(lattice, h, layer);
-            for (int q = 0; q < 150; ++q) {
-                const std::vector<Rank> r = randomSet(random, layer);
-                std::vector<model::Labels> four;
-                for (const Rank x : r) four.push_back(labelsOf(list.words[static_cast<std::size_t>(x)], n));
-                const bool anchored = !isEmpty(anchoredPairs(index, r[0]) & anchoredPairs(index, r[1]) &
-                                               anchoredPairs(index, r[2]) & anchoredPairs(index, r[3]));
-                ASSERT_EQ(anchored, shareAnchoredPairByHand(four)) << "n=" << n << " h=" << h;
-                const bool anchoredSet = shareAnchoredSet(index, r.data());
-                const bool split =
-                    splitsBelowAndAbove(index, splitBounds(index, r[0], r[1], r[2], lattice.bottom, lattice.top), r[3]);
-                Generators gens{};
-                const bool symmetric = fixedByPermutation(index, r.data(), gens);
-                for (int g = 0; g < gens.count; ++g) {
-                    for (const Rank x : r) ASSERT_EQ(permutedRank(index, x, gens.image[g]), x);
-                }
-                resetClosure(closure);
-                for (int m = 0; m < 3; ++m) addMember(closure, lattice, r[static_cast<std::size_t>(m)]);
-                const bool threeGenerate = closeFast(closure, lattice) == ClosureOutcome::everything;
-                const bool inClosure = !threeGenerate && inClosureOfThree(closure, r[3]);
-                if (anchored) {
-                    ASSERT_TRUE(anchoredSet);
-                }
-                // Anchored pairs and sets and permutations are compatible
-                // maps of their own: the search must find one then.
-                const MapSearch maps = findCompatibleMap(index, r.data(), 4, 1 << 24);
-                ASSERT_NE(maps, MapSearch::gaveUp);
-                const bool mapped = maps == MapSearch::found;
-                if (anchoredSet || symmetric) {
-                    ASSERT_TRUE(mapped) << "n=" << n << " h=" << h << " ranks " << r[0] << " " << r[1] << " " << r[2]
-                                        << " " << r[3];
-                }
-                mapRejects += mapped && !(anchoredSet || symmetric);
-                if (anchored || anchoredSet || split || symmetric || inClosure || mapped) {
-                    const std::int32_t size = cappedSize(closure, lattice, r, 1500);
-                    ASSERT_LT(size, list.count)
-                        << "n=" << n << " h=" << h << " ranks " << r[0] << " " << r[1] << " " << r[2] << " " << r[3];
-                    closed += size > 0;
-                }
-                anchoredRejects += anchored;
-                anchoredSetRejects += anchoredSet && !anchored;
-                splitRejects += split;
-                symmetricRejects += symmetric;
-                inClosureRejects += inClosure;
-            }
+            checkShortcutsOnRandomSets(list, h, 150, true, random, closure, tally);
+            if (HasFatalFailure()) return;
         }
-        EXPECT_GT(anchoredRejects, 0) << n;
-        EXPECT_GT(splitRejects, 0) << n;
-        EXPECT_GT(symmetricRejects, 0) << n;
-        EXPECT_GT(closed, 100) << n;
-        RecordProperty("anchored_sets_beyond_pairs_n" + std::to_string(n), anchoredSetRejects);
-        RecordProperty("in_closure_of_three_n" + std::to_string(n), inClosureRejects);
-        EXPECT_GT(mapRejects, 0) << n;
+        EXPECT_GT(tally.anchored, 0) << n;
+        EXPECT_GT(tally.split, 0) << n;
+        EXPECT_GT(tally.symmetric, 0) << n;
+        EXPECT_GT(tally.closed, 100) << n;
+        RecordProperty("anchored_sets_beyond_pairs_n" + std::to_string(n), tally.anchoredSetBeyondPairs);
+        RecordProperty("in_closure_of_three_n" + std::to_string(n), tally.inClosureOfThree);
+        EXPECT_GT(tally.mapBeyondSetsAndPermutations, 0) << n;
     }
 }
 
