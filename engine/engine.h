@@ -21,6 +21,8 @@
 #include <atomic>
 #include <cstdint>
 
+struct CountTally;
+struct CountedOrbit;
 struct EngineLattice;
 struct EngineLayer;
 struct PreparedView;
@@ -48,6 +50,11 @@ struct SearchPoint { std::int32_t i, j, k; };
 // they are candidatesBefore the point. context is the request's.
 using CommitCallback = void (*)(void* context, std::int64_t rejects, SearchPoint next);
 
+// Receives, on the thread that called runSearchEngine, each orbit a counting
+// run commits, in candidate order, before the commit that covers it is
+// reported to onCommit. context is the request's.
+using OrbitCallback = void (*)(void* context, const CountedOrbit& orbit);
+
 struct SearchRequest {
     std::int32_t h;                  // the height of the layer searched
     int threads;                     // worker threads; 0: one per hardware thread
@@ -65,6 +72,14 @@ struct SearchRequest {
     // A view of the layer that the caller keeps from one search of it to the
     // next (layerview.h), or nullptr.
     PreparedView* prepared = nullptr;
+    // Counting mode (counting.h) when not nullptr: the search goes on past
+    // every generating set, to the end (or the stop), and adds each orbit of
+    // generating sets to this tally as its task is committed. The rejects
+    // reported to onCommit and the outcome's rejected then count every
+    // candidate decided, generating or not; the verdict is none when every
+    // candidate up to the end was decided. One process only.
+    CountTally* count = nullptr;
+    OrbitCallback onOrbit = nullptr;  // with count, may be nullptr
 };
 
 enum class SearchVerdict {
