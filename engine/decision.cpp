@@ -27,8 +27,9 @@ TaskResult foundAt(TaskResult result, std::int32_t i, std::int32_t j, std::int32
     return result;
 }
 
-// Counting mode: counts the generating candidate (i, j, k, l) when it is the
-// least image of its orbit (orbits.h), with its set stabiliser. Writes w.
+// Counting mode: true when the candidate (i, j, k, l) is the least image of
+// its orbit (orbits.h), the only candidates a count counts. Writes w's
+// scratch.
 //
 // Which shortcuts stay sound when counting. The search may reject a
 // candidate for being a copy of an earlier one (its verdict is known), but a
@@ -44,9 +45,21 @@ TaskResult foundAt(TaskResult result, std::int32_t i, std::int32_t j, std::int32
 // tested in full here. Every other shortcut rejects only candidates that do
 // not generate (a proper sublattice holds them, or a permutation fixes them),
 // which is as sound for counting as for the search.
-void countIfLeast(const LayerView& view, Worker& w, std::int32_t i, std::int32_t j, std::int32_t k, std::int32_t l) {
+//
+// A count may also skip a candidate that is not the least of its orbit
+// without closing it, whether it generates or not: it would not be counted
+// either way. Here the test comes before the closure, where it saves the
+// closures of the generating copies, the costliest ones. (The search's
+// answer, the first generating candidate, is the least of its orbit too,
+// but the search meets few candidates and leaves its walk as it is.)
+bool leastOfItsOrbit(const LayerView& view, Worker& w, std::int32_t i, std::int32_t j, std::int32_t k, std::int32_t l) {
     const LayerPosition s[4] = {i, j, k, l};
-    if (!isLeastOfOrbit(view, w.orbitScratch, s)) return;
+    return isLeastOfOrbit(view, w.orbitScratch, s);
+}
+
+// Counts the generating candidate (i, j, k, l), known to be the least of
+// its orbit, with its set stabiliser. Writes w.
+void countOrbit(const LayerView& view, Worker& w, std::int32_t i, std::int32_t j, std::int32_t k, std::int32_t l) {
     const Rank four[4] = {view.ranks[i], view.ranks[j], view.ranks[k], view.ranks[l]};
     w.counted.push_back(CountedOrbit{{i, j, k, l}, setStabiliserOrder(view.lattice->blocks, four)});
 }
@@ -156,7 +169,7 @@ TaskResult runTask(const SearchContext& context, const Task& task, Worker& w, st
                 if (repeatsEarlierType(view, l, i) || (fourthSymmetric && fourthMapsToEarlierPosition(view, w, l))) {
                     continue;
                 }
-                countIfLeast(view, w, i, j, k, l);
+                if (leastOfItsOrbit(view, w, i, j, k, l)) countOrbit(view, w, i, j, k, l);
             }
             truncateClosure(c, count2, atoms2);
             continue;
@@ -186,13 +199,17 @@ TaskResult runTask(const SearchContext& context, const Task& task, Worker& w, st
                 ++result.rejects;
                 continue;
             }
+            if (context.counting && !leastOfItsOrbit(view, w, i, j, k, l)) {
+                ++result.rejects;
+                continue;
+            }
             addMember(c, lattice, d);
             ++result.closures;
             const ClosureOutcome fourth = closeFast(c, lattice, &abandon);
             if (fourth == ClosureOutcome::abandoned) return abandonedAt(result);
             if (fourth == ClosureOutcome::everything) {
                 if (!context.counting) return foundAt(result, i, j, k, l);
-                countIfLeast(view, w, i, j, k, l);
+                countOrbit(view, w, i, j, k, l);
                 truncateClosure(c, count3, atoms3);
                 ++result.rejects;
                 continue;
