@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <random>
+#include <vector>
 
 #include "commands.h"
 #include "counting.h"
@@ -16,6 +18,7 @@
 #include "interrupt.h"
 #include "layerview.h"
 #include "memory_list.h"
+#include "orbits.h"
 #include "partition_text.h"
 #include "progress.h"
 #include "status.h"
@@ -27,6 +30,22 @@ double secondsSince(std::chrono::steady_clock::time_point start) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
+// The audit of a count: a few counted orbits and a few candidates of the
+// layer, re-decided by the independent closure of verify.h. The orbits are
+// a reservoir sample of those committed; the candidates are drawn before
+// the count, and each must be counted exactly when it generates and is the
+// least of its orbit, so that a shortcut that wrongly rejected a generating
+// candidate (or a count that took a copy) shows.
+struct CountAudit {
+    static constexpr int kOrbits = 16;
+    static constexpr int kCandidates = 64;
+    std::mt19937_64 random;
+    std::int64_t orbitsSeen = 0;
+    std::vector<std::array<LayerPosition, 4>> orbits;      // the reservoir
+    std::vector<std::array<LayerPosition, 4>> candidates;  // drawn, ascending
+    std::vector<bool> counted;                              // by candidate: met among the orbits
+};
+
 // What the callbacks of one count look after.
 struct CountRun {
     Progress progress;
@@ -34,7 +53,75 @@ struct CountRun {
     const EngineLayer* layer;
     std::FILE* orbitFile;   // --list-orbits, or nullptr
     bool orbitFileFailed;
+    CountAudit audit;
 };
+
+// Draws the audit's candidates: i among the representatives, j < k < l after it.
+void drawCandidates(CountAudit& audit, const EngineLayer& layer) {
+    for (int q = 0; q < CountAudit::kCandidates; ++q) {
+        const LayerPosition i = 1 + static_cast<LayerPosition>(audit.random() % static_cast<std::uint64_t>(layer.R));
+        if (layer.L - i < 3) continue;
+        std::array<LayerPosition, 4> c{i, 0, 0, 0};
+        while (c[1] == c[2] || c[2] == c[3] || c[1] == c[3]) {
+            for (std::size_t m = 1; m < 4; ++m) {
+                c[m] = i + 1 + static_cast<LayerPosition>(audit.random() % static_cast<std::uint64_t>(layer.L - i));
+            }
+        }
+        std::sort(c.begin() + 1, c.end());
+        audit.candidates.push_back(c);
+    }
+    std::sort(audit.candidates.begin(), audit.candidates.end());
+    audit.candidates.erase(std::unique(audit.candidates.begin(), audit.candidates.end()), audit.candidates.end());
+    audit.counted.assign(audit.candidates.size(), false);
+}
+
+// Feeds one committed orbit to the audit. Writes audit.
+void auditOrbit(CountAudit& audit, const CountedOrbit& orbit) {
+    const std::array<LayerPosition, 4> s{orbit.position[0], orbit.position[1], orbit.position[2], orbit.position[3]};
+    const auto at = std::lower_bound(audit.candidates.begin(), audit.candidates.end(), s);
+    if (at != audit.candidates.end() && *at == s) audit.counted[static_cast<std::size_t>(at - audit.candidates.begin())] = true;
+    ++audit.orbitsSeen;
+    if (audit.orbits.size() < CountAudit::kOrbits) {
+        audit.orbits.push_back(s);
+    } else {
+        const std::uint64_t q = audit.random() % static_cast<std::uint64_t>(audit.orbitsSeen);
+        if (q < CountAudit::kOrbits) audit.orbits[q] = s;
+    }
+}
+
+// Re-decides the audit's sample: "" when it agrees with the count, else what
+// disagrees. Only the candidates before next (the count's committed point)
+// were decided.
+std::string checkAudit(const CountAudit& audit, const BatchList& list, const EngineLayer& layer,
+                       const LayerView& view, SearchPoint next) {
+    const auto words = [&](const std::array<LayerPosition, 4>& s, WideWord* out) {
+        for (std::size_t m = 0; m < 4; ++m) out[m] = list.words[static_cast<std::size_t>(layer.ranks[static_cast<std::size_t>(s[m])])];
+    };
+    const auto text = [](const std::array<LayerPosition, 4>& s) {
+        return "(" + std::to_string(s[0]) + ", " + std::to_string(s[1]) + ", " + std::to_string(s[2]) + ", " +
+               std::to_string(s[3]) + ")";
+    };
+    for (const auto& s : audit.orbits) {
+        WideWord set[4];
+        words(s, set);
+        if (!generatesByWords(set, 4, list.n)) return "the counted set at layer positions " + text(s) + " does not generate";
+    }
+    OrbitScratch scratch;
+    prepareOrbitScratch(scratch, layer.L);
+    for (std::size_t q = 0; q < audit.candidates.size(); ++q) {
+        const auto& s = audit.candidates[q];
+        const bool decided = s[0] < next.i || (s[0] == next.i && (s[1] < next.j || (s[1] == next.j && s[2] < next.k)));
+        if (!decided) continue;
+        WideWord set[4];
+        words(s, set);
+        const bool expected = generatesByWords(set, 4, list.n) && isLeastOfOrbit(view, scratch, s.data());
+        if (expected != audit.counted[q]) {
+            return "the candidate at layer positions " + text(s) + (expected ? " generates and is the least of its orbit, but was not counted"
+                                                                              : " was counted, but does not generate or is not the least of its orbit");
+        }
+    }
+    return "";
+}
 
 void onCountCommit(void* context, std::int64_t decided, SearchPoint) {
     advanceProgress(static_cast<CountRun*>(context)->progress, decided);
@@ -44,6 +131,7 @@ void onCountCommit(void* context, std::int64_t decided, SearchPoint) {
 // --sets.
 void onCountedOrbit(void* context, const CountedOrbit& orbit) {
     CountRun& run = *static_cast<CountRun*>(context);
+    auditOrbit(run.audit, orbit);
     if (run.orbitFile == nullptr || run.orbitFileFailed) return;
     std::string line;
     for (int q = 0; q < 4; ++q) {
@@ -85,6 +173,11 @@ int countOneHeight(const CountOptions& options, const BatchList& list, std::int3
     run.layer = &layer;
     run.orbitFile = orbitFile;
     if (orbitFile != nullptr) std::fprintf(orbitFile, "# n = %d h = %d\n", options.n, h);
+    run.audit.random.seed(static_cast<std::uint64_t>(options.n) * 1000 + static_cast<std::uint64_t>(h));
+    drawCandidates(run.audit, layer);
+    // The view is prepared here and lent to the engine, for the audit's
+    // least-image tests after the count.
+    const auto prepared = std::make_unique<PreparedView>();
     CountTally tally;
     startProgress(run.progress, progressStyleFor(options.quiet), options.n, h, record.candidates, 0);
     const auto start = std::chrono::steady_clock::now();
@@ -92,6 +185,7 @@ int countOneHeight(const CountOptions& options, const BatchList& list, std::int3
                           &list.lattice, &layer};
     request.count = &tally;
     request.onOrbit = onCountedOrbit;
+    request.prepared = prepared.get();
     const SearchOutcome outcome = runSearchEngine(request);
     record.seconds = secondsSince(start);
     finishProgress(run.progress);
@@ -102,6 +196,13 @@ int countOneHeight(const CountOptions& options, const BatchList& list, std::int3
     if (run.orbitFileFailed || (orbitFile != nullptr && std::fflush(orbitFile) == EOF)) {
         std::fprintf(stderr, "quartex-batch: --list-orbits %s cannot be written\n", options.listOrbits.c_str());
         return kOutputFailureStatus;
+    }
+    if (prepared->lattice == nullptr) prepareView(prepared->view, list.lattice, layer);
+    const std::string disagreement = checkAudit(run.audit, list, layer, prepared->view, outcome.next);
+    if (!disagreement.empty()) {
+        std::fprintf(stderr, "quartex-batch: internal error: the count of n = %d h = %d fails its audit: %s; no answer "
+                             "is given\n", options.n, h, disagreement.c_str());
+        return kInternalErrorStatus;
     }
     const bool stopped = outcome.verdict == SearchVerdict::stopped;
     record.status = stopped ? "INTERRUPTED" : "COMPLETE";
