@@ -4,6 +4,9 @@
 
 #include "layerview.h"
 
+static_assert(2 * kEngineMaxN + kEngineMaxN * (kEngineMaxN - 1) / 2 <= kMaxGenerators,
+              "the orbit walks of the least-image test need every generator of a stabiliser");
+
 namespace {
 
 // The blocks of the common refinement of t partitions and, for each
@@ -85,7 +88,11 @@ struct LeastSearch {
 };
 
 // The least position of the orbit of position z under the group generated
-// by gens, as far as it matters: below is set when a position under bound
+// by gens, as far as it matters (the walk must see the whole orbit: a
+// missing generator would let a copy pass as least, so it relies on
+// stabilizerGenerators never reaching kMaxGenerators, which holds for n <= 11:
+// at most two generators in each of at most 11 blocks and one for each of
+// the 55 pairs of blocks): below is set when a position under bound
 // is reached (the walk stops there), reached when bound itself is.
 void walkOrbit(const LayerView& view, OrbitScratch& scratch, const Generators& gens, LayerPosition z,
                LayerPosition bound, bool& below, bool& reached) {
