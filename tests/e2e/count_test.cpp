@@ -3,6 +3,8 @@
 // read back by generates --sets.
 #include <gtest/gtest.h>
 
+#include <csignal>
+
 #include <string>
 #include <vector>
 
@@ -92,6 +94,27 @@ TEST(BatchCount, ListedOrbitsAreReadBackByGenerates) {
     const ProcessResult refused = runCount({"count", "6", "--list-orbits", "/nonexistent/orbits.txt"});
     EXPECT_EQ(refused.status, 2);
     EXPECT_NE(refused.err.find("--list-orbits: cannot write /nonexistent/orbits.txt"), std::string::npos) << refused.err;
+}
+
+// SIGINT stops a long count with the record of what it decided, in order,
+// and the status of the signal.
+TEST(BatchCount, ASignalStopsTheCountWithAnInterruptedRecord) {
+    TempFolder folder;
+    RunOptions options;
+    options.arguments = {"count", "8", "--height", "4", "--threads", "1", "--quiet"};
+    options.folder = folder.path().string();
+    options.signal = SIGINT;
+    options.signalAfter = std::chrono::milliseconds(1500);
+    const ProcessResult run = runProgram(builtProgram("quartex-batch"), options);
+    ASSERT_TRUE(run.exited) << run.describe();
+    EXPECT_EQ(run.status, 130);
+    const std::vector<std::string> lines = splitLines(run.out);
+    ASSERT_EQ(lines.size(), 2U) << run.out;
+    const std::vector<std::string> f = splitTabs(lines[1]);
+    ASSERT_EQ(f.size(), 13U);
+    EXPECT_EQ(f[2], "INTERRUPTED");
+    EXPECT_LT(std::stoll(f[10]), std::stoll(f[9]));
+    EXPECT_NE(run.err.find("interrupted at n = 8 h = 4 after " + f[10] + " of " + f[9]), std::string::npos) << run.err;
 }
 
 }  // namespace
