@@ -12,6 +12,7 @@
 #include <map>
 #include <memory>
 #include <numeric>
+#include <ostream>
 #include <unordered_map>
 #include <vector>
 
@@ -172,6 +173,8 @@ struct Layer {
     std::int32_t n;
     std::int32_t h;
 };
+
+void PrintTo(const Layer& layer, std::ostream* out) { *out << "n = " << layer.n << ", h = " << layer.h; }
 
 class CountTest : public ::testing::TestWithParam<Layer> {};
 
