@@ -32,7 +32,8 @@ double secondsSince(std::chrono::steady_clock::time_point start) {
 
 // The audit of a count: a few counted orbits and a few candidates of the
 // layer, re-decided by the independent closure of verify.h. The orbits are
-// a reservoir sample of those committed; the candidates are drawn before
+// a reservoir sample of those committed, each of which must generate and be
+// the least of its orbit (a walk that counted a copy shows there); the candidates are drawn before
 // the count, and each must be counted exactly when it generates and is the
 // least of its orbit, so that a shortcut that wrongly rejected a generating
 // candidate (or a count that took a copy) shows.
@@ -101,13 +102,16 @@ std::string checkAudit(const CountAudit& audit, const BatchList& list, const Eng
         return "(" + std::to_string(s[0]) + ", " + std::to_string(s[1]) + ", " + std::to_string(s[2]) + ", " +
                std::to_string(s[3]) + ")";
     };
+    OrbitScratch scratch;
+    prepareOrbitScratch(scratch, layer.L);
     for (const auto& s : audit.orbits) {
         WideWord set[4];
         words(s, set);
         if (!generatesByWords(set, 4, list.n)) return "the counted set at layer positions " + text(s) + " does not generate";
+        if (!isLeastOfOrbit(view, scratch, s.data())) {
+            return "the counted set at layer positions " + text(s) + " is not the least of its orbit";
+        }
     }
-    OrbitScratch scratch;
-    prepareOrbitScratch(scratch, layer.L);
     for (std::size_t q = 0; q < audit.candidates.size(); ++q) {
         const auto& s = audit.candidates[q];
         const bool decided = s[0] < next.i || (s[0] == next.i && (s[1] < next.j || (s[1] == next.j && s[2] < next.k)));
