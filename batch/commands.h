@@ -24,6 +24,15 @@ struct SearchOptions {
     std::string certificate;            // "" for none; else the certificate file of each YES (one per height)
 };
 
+struct CountOptions {
+    std::int32_t n;
+    std::vector<std::int32_t> heights;  // in the order asked
+    int threads;                        // at least 1
+    RecordFormat format;
+    bool quiet;                         // no progress on standard error
+    std::string listOrbits;             // "" for none; else the file of one representative per orbit
+};
+
 struct GenerationOptions {
     std::int32_t n;
     std::vector<std::string> partitions;  // four, unless setsFile is given
@@ -48,6 +57,8 @@ struct DrawOptions {
 // Question (b) for each height in turn. With several processes, rank 0
 // runs the heights and the other ranks serve it their work units.
 int runSearchCommand(const SearchOptions& options);
+// Every generating set of each height counted, as sets and as orbits.
+int runCountCommand(const CountOptions& options);
 // Question (a) for one set or for every set of a file.
 int runGenerationCommand(const GenerationOptions& options);
 // The partition list of {1,...,n}, rank by rank.

@@ -122,6 +122,7 @@ std::string parseErrorMessage(const CLI::ParseError& e, const std::string& comma
                    "[--checkpoint FILE [--checkpoint-every SECONDS]] [--unit-times]"},
         {"generates", "generates N P1 P2 P3 P4 [--format tsv|json], or generates N --sets FILE [--format tsv|json]"},
         {"list", "list N [--format tsv|json]"},
+        {"count", "count N [--height H[,H...]|all] [--threads T] [--format tsv|json] [--quiet] [--list-orbits FILE]"},
     };
     const auto known = usage.find(command);
     const std::string accepted = known == usage.end() ? "see " + help : "usage: quartex-batch " + known->second;
@@ -288,6 +289,36 @@ int runProgram(int argc, char** argv) {
                                           "  quartex-batch generates 6 --sets sets.txt --format json\n\n") +
                               kSyntax + "\n" + kStatuses);
 
+    CountOptions counting{0, {}, search.threads, RecordFormat::tsv, false, ""};
+    std::string countHeights = "all";
+    std::string countThreadsText;
+    std::string countFormat = "tsv";
+    CLI::App* countCommand = app.add_subcommand(
+        "count", "Every 4-element generating set of height H of Eq(N), counted as sets and up to permutations of "
+                 "{1,...,N}. One record per height");
+    addSizeArgument(countCommand, sizeText);
+    countCommand->add_option("--height", countHeights, "Heights to count, in this order: H[,H...] or all (1 to N-2; the default)")
+        ->type_name("H[,H...]|all");
+    countCommand->add_option("--threads", countThreadsText, "Worker threads, 1 to 1024 (default: one per hardware thread)")
+        ->type_name("T");
+    addFormatOption(countCommand, countFormat);
+    countCommand->add_flag("--quiet", counting.quiet, "No progress on standard error");
+    countCommand->add_option("--list-orbits", counting.listOrbits,
+                             "Write one representative of each orbit to FILE, one set a line as generates --sets "
+                             "reads them, each height after a line \"# n = N h = H\"")
+        ->type_name("FILE");
+    countCommand->footer(std::string(
+        "Fields: n h status sets orbits orbit_sizes by_type first first_ranks candidates decided seconds threads\n"
+        "status is COMPLETE, or INTERRUPTED when a signal stopped the count: its counts then cover the\n"
+        "first decided candidates, in order. sets counts the 4-element subsets of the layer that generate\n"
+        "Eq(N); orbits counts them up to permutations of {1,...,N}. orbit_sizes lists SIZE:ORBITS (an\n"
+        "orbit's size is N! over the order of its set stabiliser); the sizes times their orbits add up\n"
+        "to sets. by_type lists T1,T2,T3,T4:ORBITS, the block sizes of the four members, most orbits\n"
+        "first. first is the set search reports (the least of its orbit).\n\n"
+        "Examples:\n"
+        "  quartex-batch count 6\n"
+        "  quartex-batch count 8 --height 3 --format json --list-orbits orbits-8-3.txt\n\n") + kStatuses);
+
     ListOptions list{0, RecordFormat::tsv};
     CLI::App* listCommand = app.add_subcommand(
         "list", "The partitions of {1,...,N} in the order of the list file N.txt: rank, height, partition");
@@ -335,9 +366,10 @@ int runProgram(int argc, char** argv) {
     // A word that is no command would otherwise be reported as a missing one.
     if (argc >= 2 && argv[1][0] != '-') {
         const std::string command = argv[1];
-        if (command != "search" && command != "generates" && command != "list" && command != "draw") {
+        if (command != "search" && command != "generates" && command != "list" && command != "draw" &&
+            command != "count") {
             if (!speaks) return kUsageStatus;
-            std::fprintf(stderr, "quartex-batch: unknown command \"%s\"; the commands are search, generates, list and draw "
+            std::fprintf(stderr, "quartex-batch: unknown command \"%s\"; the commands are search, generates, list, draw and count "
                                  "(see --help)\n", argv[1]);
             return kUsageStatus;
         }
@@ -377,6 +409,17 @@ int runProgram(int argc, char** argv) {
         return runSearchCommand(search);
     }
     if (!speaks) return kAnsweredStatus;  // the other questions are rank 0's alone
+    if (countCommand->parsed()) {
+        counting.n = n;
+        fault = formatFault(countFormat, counting.format);
+        if (fault.empty() && !countThreadsText.empty()) {
+            fault = wholeNumberFault("--threads", countThreadsText, 1, 1024, value);
+            counting.threads = static_cast<int>(value);
+        }
+        if (fault.empty()) parseHeights(countHeights, counting.n, counting.heights, fault);
+        if (!fault.empty()) return refuseUsage(speaks, fault);
+        return runCountCommand(counting);
+    }
     if (generationCommand->parsed()) {
         generation.n = n;
         fault = formatFault(generationFormat, generation.format);

@@ -95,6 +95,9 @@ std::string generationHeader(bool withCertificate) {
     return std::string("n\tset\tranks\tsize\tgenerates\tseconds") + (withCertificate ? kCertificateHeader : "");
 }
 std::string listHeader() { return "rank\theight\tpartition"; }
+std::string countHeader() {
+    return "n\th\tstatus\tsets\torbits\torbit_sizes\tby_type\tfirst\tfirst_ranks\tcandidates\tdecided\tseconds\tthreads";
+}
 
 std::string formatRecord(const SearchRecord& r, RecordFormat format) {
     const std::string trial = r.trial > 0 ? std::to_string(r.trial) : (format == RecordFormat::json ? "null" : "");
@@ -132,6 +135,46 @@ std::string formatRecord(const ListRecord& r, RecordFormat format) {
     }
     return "{\"rank\": " + std::to_string(r.rank) + ", \"height\": " + std::to_string(r.height) +
            ", \"partition\": " + jsonString(r.partition) + "}";
+}
+
+// orbit_sizes: "SIZE:ORBITS,..." in TSV; [{"size": SIZE, "orbits": ORBITS}, ...] in JSON.
+// by_type: "T1,T2,T3,T4:ORBITS; ..." in TSV; [{"types": [...], "orbits": ORBITS}, ...] in JSON.
+std::string formatRecord(const CountRecord& r, RecordFormat format) {
+    const bool json = format == RecordFormat::json;
+    std::string sizes = json ? "[" : "";
+    for (std::size_t q = 0; q < r.orbitSizes.size(); ++q) {
+        if (q > 0) sizes += json ? ", " : ",";
+        const std::string size = std::to_string(r.orbitSizes[q].first);
+        const std::string count = std::to_string(r.orbitSizes[q].second);
+        sizes += json ? "{\"size\": " + size + ", \"orbits\": " + count + "}" : size + ":" + count;
+    }
+    if (json) sizes += "]";
+    std::string types = json ? "[" : "";
+    for (std::size_t q = 0; q < r.byType.size(); ++q) {
+        if (q > 0) types += json ? ", " : "; ";
+        std::string names;
+        for (std::size_t t = 0; t < 4; ++t) {
+            if (t > 0) names += json ? ", " : ",";
+            names += json ? jsonString(r.byType[q].first[t]) : r.byType[q].first[t];
+        }
+        const std::string count = std::to_string(r.byType[q].second);
+        types += json ? "{\"types\": [" + names + "], \"orbits\": " + count + "}" : names + ":" + count;
+    }
+    if (json) types += "]";
+    const std::string first = r.members == 0 && json ? "null" : setField(r.first, r.members, format);
+    const std::string ranks = r.members == 0 && json ? "null" : ranksField(r.firstRanks, r.members, format);
+    if (!json) {
+        return std::to_string(r.n) + "\t" + std::to_string(r.h) + "\t" + r.status + "\t" + std::to_string(r.sets) +
+               "\t" + std::to_string(r.orbits) + "\t" + sizes + "\t" + types + "\t" + first + "\t" + ranks + "\t" +
+               std::to_string(r.candidates) + "\t" + std::to_string(r.decided) + "\t" + secondsText(r.seconds) + "\t" +
+               std::to_string(r.threads);
+    }
+    return "{\"n\": " + std::to_string(r.n) + ", \"h\": " + std::to_string(r.h) + ", \"status\": \"" + r.status +
+           "\", \"sets\": " + std::to_string(r.sets) + ", \"orbits\": " + std::to_string(r.orbits) +
+           ", \"orbit_sizes\": " + sizes + ", \"by_type\": " + types + ", \"first\": " + first +
+           ", \"first_ranks\": " + ranks + ", \"candidates\": " + std::to_string(r.candidates) +
+           ", \"decided\": " + std::to_string(r.decided) + ", \"seconds\": " + secondsText(r.seconds) +
+           ", \"threads\": " + std::to_string(r.threads) + "}";
 }
 
 void writeRecordLine(const std::string& line) {

@@ -4,7 +4,10 @@
 #pragma once
 
 #include <cstdint>
+#include <array>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "decided_by.h"
 
@@ -38,6 +41,28 @@ struct SearchRecord {
     DecidedBy decidedBy;        // rejected, split by the rule that rejected each
 };
 
+// One count of the generating sets of one height (the count command).
+struct CountRecord {
+    std::int32_t n;
+    std::int32_t h;
+    const char* status;         // "COMPLETE" or "INTERRUPTED" (the counts then cover the candidates decided)
+    std::int64_t sets;          // generating 4-element subsets of the layer
+    std::int64_t orbits;        // the same up to permutations of {1,...,n}
+    // (orbit size, orbits of that size), by ascending size; the sizes times
+    // their orbits add up to sets.
+    std::vector<std::pair<std::int64_t, std::int64_t>> orbitSizes;
+    // (the four members' types, orbits), most orbits first; a type is the
+    // block sizes of a member, descending, joined by "+".
+    std::vector<std::pair<std::array<std::string, 4>, std::int64_t>> byType;
+    int members;                // 4 with a first set, else 0
+    std::string first[4];       // the first generating set in candidate order, as search reports it
+    std::int32_t firstRanks[4];
+    std::int64_t candidates;    // candidate sets of the layer, as search counts them
+    std::int64_t decided;       // candidates decided, in order
+    double seconds;
+    int threads;
+};
+
 // One answer of question (a).
 struct GenerationRecord {
     std::int32_t n;
@@ -66,11 +91,13 @@ struct ListRecord {
 std::string searchHeader(bool withCertificate = false);
 std::string generationHeader(bool withCertificate = false);
 std::string listHeader();
+std::string countHeader();
 
 // One record as one line (without line end).
 std::string formatRecord(const SearchRecord& r, RecordFormat format);
 std::string formatRecord(const GenerationRecord& r, RecordFormat format);
 std::string formatRecord(const ListRecord& r, RecordFormat format);
+std::string formatRecord(const CountRecord& r, RecordFormat format);
 
 // Writes line and a line end on standard output. A failed write ends the
 // program with kOutputFailureStatus: a full disk with a report on standard

@@ -27,6 +27,43 @@ TaskResult foundAt(TaskResult result, std::int32_t i, std::int32_t j, std::int32
     return result;
 }
 
+// Counting mode: true when the candidate (i, j, k, l) is the least image of
+// its orbit (orbits.h), the only candidates a count counts. Writes w's
+// scratch.
+//
+// Which shortcuts stay sound when counting. The search may reject a
+// candidate for being a copy of an earlier one (its verdict is known), but a
+// count must see every orbit once: it may reject a generating candidate only
+// when it is not the least of its orbit. The symmetry rules do only that:
+// repeatsEarlierType finds an image whose first position is below i;
+// mapsToEarlierPosition and fourthMapsToEarlierPosition, an image keeping the
+// earlier members and putting a smaller position in place of one later
+// member, so that the sorted image has more positions below it than the
+// candidate has and is lexicographically smaller; the count-only pairs of
+// tasks.h rest on the same two rules for the second member. They do not
+// catch every copy, so each generating candidate that passes them is still
+// tested in full here. Every other shortcut rejects only candidates that do
+// not generate (a proper sublattice holds them, or a permutation fixes them),
+// which is as sound for counting as for the search.
+//
+// A count may also skip a candidate that is not the least of its orbit
+// without closing it, whether it generates or not: it would not be counted
+// either way. Here the test comes before the closure, where it saves the
+// closures of the generating copies, the costliest ones. (The search's
+// answer, the first generating candidate, is the least of its orbit too,
+// but the search meets few candidates and leaves its walk as it is.)
+bool leastOfItsOrbit(const LayerView& view, Worker& w, std::int32_t i, std::int32_t j, std::int32_t k, std::int32_t l) {
+    const LayerPosition s[4] = {i, j, k, l};
+    return isLeastOfOrbit(view, w.orbitScratch, s);
+}
+
+// Counts the generating candidate (i, j, k, l), known to be the least of
+// its orbit, with its set stabiliser. Writes w.
+void countOrbit(const LayerView& view, Worker& w, std::int32_t i, std::int32_t j, std::int32_t k, std::int32_t l) {
+    const Rank four[4] = {view.ranks[i], view.ranks[j], view.ranks[k], view.ranks[l]};
+    w.counted.push_back(CountedOrbit{{i, j, k, l}, setStabiliserOrder(view.lattice->blocks, four)});
+}
+
 // The result of a task given up part way.
 TaskResult abandonedAt(TaskResult result) {
     result.abandoned = true;
@@ -53,6 +90,8 @@ void prepareWorker(Worker& w, const LayerView& view) {
     w.cachedFor[0] = w.cachedFor[1] = 0;
     w.orbitsFor[0] = w.orbitsFor[1] = 0;
     w.thirdSymmetric = false;
+    w.counted.clear();
+    prepareOrbitScratch(w.orbitScratch, view.L);
 }
 
 // The shortcuts are tried cheapest first; the candidates that pass them all
@@ -136,7 +175,23 @@ TaskResult runTask(const SearchContext& context, const Task& task, Worker& w, st
         if (third == ClosureOutcome::everything) {
             // [a, b, c] is everything, so the first fourth member completes a
             // generating set.
-            return foundAt(result, i, j, k, k + 1);
+            if (!context.counting) return foundAt(result, i, j, k, k + 1);
+            // Counting: every fourth member completes one; only the symmetry
+            // rules and the least-image test tell which ones to count.
+            pair[2] = cr;
+            stabilizerGenerators(index, pair, 3, w.fourthGens);
+            const bool fourthSymmetric = w.fourthGens.count > 0;
+            for (std::int32_t l = k + 1; l <= L; ++l) {
+                ++result.rejects;
+                if (repeatsEarlierType(view, l, i) || (fourthSymmetric && fourthMapsToEarlierPosition(view, w, l)) ||
+                    !leastOfItsOrbit(view, w, i, j, k, l)) {
+                    ++result.by.count[ruleOrbit];
+                    continue;
+                }
+                countOrbit(view, w, i, j, k, l);
+            }
+            truncateClosure(c, count2, atoms2);
+            continue;
         }
         const std::int32_t count3 = c.count;
         const std::int32_t atoms3 = c.atoms;
@@ -190,11 +245,22 @@ TaskResult runTask(const SearchContext& context, const Task& task, Worker& w, st
                 ++result.by.count[rule];
                 continue;
             }
+            if (context.counting && !leastOfItsOrbit(view, w, i, j, k, l)) {
+                ++result.rejects;
+                ++result.by.count[ruleOrbit];
+                continue;
+            }
             addMember(c, lattice, d);
             ++result.closures;
             const ClosureOutcome fourth = closeFast(c, lattice, &abandon);
             if (fourth == ClosureOutcome::abandoned) return abandonedAt(result);
-            if (fourth == ClosureOutcome::everything) return foundAt(result, i, j, k, l);
+            if (fourth == ClosureOutcome::everything) {
+                if (!context.counting) return foundAt(result, i, j, k, l);
+                countOrbit(view, w, i, j, k, l);
+                truncateClosure(c, count3, atoms3);
+                ++result.rejects;
+                continue;
+            }
             // [a, b, c, d] is a proper sublattice: later fourth members inside
             // it give subsets of it.
             if (c.count >= Worker::kCachedMinimum) cacheSublattice(w, view, c);

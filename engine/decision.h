@@ -11,11 +11,13 @@
 #include <cstdint>
 #include <vector>
 
+#include "counting.h"
 #include "decided_by.h"
 #include "endomorphism.h"
 #include "searchpoint.h"
 #include "fastclosure.h"
 #include "layerview.h"
+#include "orbits.h"
 #include "shortcuts.h"
 #include "symmetry.h"
 #include "tasks.h"
@@ -26,12 +28,13 @@ struct SearchContext {
     const LayerView* view;                 // the run's own, or a caller's prepared one
     std::atomic<std::int64_t> firstFound;  // the earliest task that found a generating set; -1 ends every task
     const std::atomic<bool>* stop;         // the request's stop flag; may be nullptr
+    bool counting = false;                 // count every orbit of generating sets (counting.h)
 };
 
 struct TaskResult {
     bool found;
     bool abandoned;             // stopped part way; the counts are not the task's
-    std::int64_t rejects;       // rejected before the generating candidate, or all
+    std::int64_t rejects;       // rejected before the generating candidate, or all; counting: every candidate decided
     std::int32_t position[4];
     std::int64_t closures;
     DecidedBy by;               // the rejects by the rule that rejected each
@@ -59,12 +62,17 @@ struct Worker {
     std::int32_t cachedFor[2];  // the (i, j) the cached sublattices contain
     std::int32_t orbitsFor[2];  // the (i, j) of thirdOrbitMin
     bool thirdSymmetric;
+    // Counting mode: the orbits the current task counted, in candidate
+    // order, and the scratch of the least-image test.
+    std::vector<CountedOrbit> counted;
+    OrbitScratch orbitScratch;
 };
 
 // Sizes the scratch of w for the layer and the lattice of view and empties it.
 void prepareWorker(Worker& w, const LayerView& view);
 
-// Decides the candidates of task in order, up to the first generating one.
+// Decides the candidates of task in order, up to the first generating one
+// (counting: all of them, listing the orbits counted in w.counted).
 // Reads the context; writes only w. Gives up part way (abandoned) once an
 // earlier task has found a generating set or the stop flag is set.
 TaskResult runTask(const SearchContext& context, const Task& task, Worker& w, std::int64_t taskIndex);

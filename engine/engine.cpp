@@ -10,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "counting.h"
 #include "decision.h"
 #include "enginelattice.h"
 #include "fastclosure.h"
@@ -78,6 +79,9 @@ SearchOutcome runSearchEngine(const SearchRequest& request) {
     context.view = kept != nullptr ? &kept->view : &ownView;
     context.firstFound.store(std::numeric_limits<std::int64_t>::max());
     context.stop = request.stop;
+    // A count never finds "the" set: no task is cancelled for an earlier
+    // one's, and every task's orbits are committed.
+    context.counting = request.count != nullptr;
     const LayerView& view = *context.view;
     int threads = request.threads;
     if (threads <= 0) threads = static_cast<int>(std::max(1U, std::thread::hardware_concurrency()));
@@ -92,6 +96,12 @@ SearchOutcome runSearchEngine(const SearchRequest& request) {
     std::vector<TaskResult> results(kWindow);
     std::vector<SearchPoint> ends(kWindow);
     std::vector<std::uint8_t> done(kWindow, 0);
+    // Counting: the orbits each slot's task counted. Vectors are swapped in
+    // and out, never copied, so their storage circulates between the workers
+    // and the commits instead of being allocated per task.
+    std::vector<std::vector<CountedOrbit>> slotOrbits(context.counting ? kWindow : 0);
+    std::vector<CountedOrbit> committing;
+    const std::int64_t nFactorial = factorial(lattice.n);
     std::int64_t handedOut = 0;   // tasks taken by workers
     std::int64_t committed = 0;   // tasks committed, in order
     bool exhausted = false;       // the source has no more tasks
@@ -118,6 +128,7 @@ SearchOutcome runSearchEngine(const SearchRequest& request) {
                 }
                 t = handedOut++;
             }
+            w->counted.clear();
             const TaskResult r = runTask(context, task, *w, t);
             if (r.found) {
                 std::int64_t seen = firstFound.load();
@@ -129,6 +140,7 @@ SearchOutcome runSearchEngine(const SearchRequest& request) {
                 results[static_cast<std::size_t>(t % kWindow)] = r;
                 ends[static_cast<std::size_t>(t % kWindow)] = task.end;
                 done[static_cast<std::size_t>(t % kWindow)] = 1;
+                if (context.counting) slotOrbits[static_cast<std::size_t>(t % kWindow)].swap(w->counted);
             }
             taskDone.notify_all();
         }
@@ -154,6 +166,7 @@ SearchOutcome runSearchEngine(const SearchRequest& request) {
                 r = results[slot];
                 end = ends[slot];
                 done[slot] = 0;
+                if (context.counting) slotOrbits[slot].swap(committing);
                 ++committed;
                 committedOne = true;
             }
@@ -172,6 +185,13 @@ SearchOutcome runSearchEngine(const SearchRequest& request) {
             // earlier task that found a set would have ended the loop.
             outcome.verdict = SearchVerdict::stopped;
             break;
+        }
+        if (context.counting) {
+            for (const CountedOrbit& orbit : committing) {
+                addOrbit(*request.count, orbit, view.typeRep.data(), nFactorial);
+                if (request.onOrbit != nullptr) request.onOrbit(request.context, orbit);
+            }
+            committing.clear();
         }
         outcome.closures += r.closures;
         outcome.rejected += r.rejects;

@@ -25,9 +25,10 @@
 #include "decided_by.h"
 #include "searchpoint.h"
 
+struct CountTally;
+struct CountedOrbit;
 struct EngineLattice;
 struct PreparedView;
-
 
 // Receives, on the thread that called runSearchEngine, each committed run of
 // rejected candidates, in candidate order, with the point up to which every
@@ -43,6 +44,11 @@ struct PreparedView;
 // rejected each (decided_by.h); the candidates before a start count as the
 // request's before says. context is the request's.
 using CommitCallback = void (*)(void* context, std::int64_t rejects, SearchPoint next, const DecidedBy& by);
+
+// Receives, on the thread that called runSearchEngine, each orbit a counting
+// run commits, in candidate order, before the commit that covers it is
+// reported to onCommit. context is the request's.
+using OrbitCallback = void (*)(void* context, const CountedOrbit& orbit);
 
 struct SearchRequest {
     std::int32_t h;                  // the height of the layer searched
@@ -65,6 +71,15 @@ struct SearchRequest {
     // the earlier runs kept it; nullptr, or counts that do not add up to
     // the candidates before the start: all of them as ruleEarlierRun.
     const DecidedBy* before = nullptr;
+    // Counting mode (counting.h) when not nullptr: the search goes on past
+    // every generating set, to the end (or the stop), and adds each orbit of
+    // generating sets to this tally as its task is committed. The rejects
+    // reported to onCommit and the outcome's rejected then count every
+    // candidate decided, generating or not, and the split by rule every
+    // candidate decided but the orbits counted; the verdict is none when
+    // every candidate up to the end was decided. One process only.
+    CountTally* count = nullptr;
+    OrbitCallback onOrbit = nullptr;  // with count, may be nullptr
 };
 
 enum class SearchVerdict {

@@ -1,0 +1,120 @@
+// quartex-batch count run as a script would run it: whole records of small
+// layers, the first set against search's, and the orbits of --list-orbits
+// read back by generates --sets.
+#include <gtest/gtest.h>
+
+#include <csignal>
+
+#include <string>
+#include <vector>
+
+#include "files.h"
+#include "harness.h"
+#include "records.h"
+
+namespace {
+
+ProcessResult runCount(const std::vector<std::string>& arguments) {
+    TempFolder folder;
+    RunOptions options;
+    options.arguments = arguments;
+    options.folder = folder.path().string();
+    options.timeout = std::chrono::milliseconds(120000);
+    return runProgram(builtProgram("quartex-batch"), options);
+}
+
+// The records with their seconds (the twelfth field) cut out.
+std::string withoutSeconds(const std::string& out) {
+    std::string kept;
+    for (const std::string& line : splitLines(out)) {
+        std::vector<std::string> fields = splitTabs(line);
+        if (fields.size() > 11) fields[11] = "-";
+        std::string joined;
+        for (std::size_t q = 0; q < fields.size(); ++q) joined += (q > 0 ? "\t" : "") + fields[q];
+        kept += joined + "\n";
+    }
+    return kept;
+}
+
+TEST(BatchCount, GivesTheRecordsOfEveryHeightOfFive) {
+    const ProcessResult run = runCount({"count", "5", "--threads", "2", "--quiet"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(withoutSeconds(run.out),
+              "n\th\tstatus\tsets\torbits\torbit_sizes\tby_type\tfirst\tfirst_ranks\tcandidates\tdecided\t-\tthreads\n"
+              "5\t1\tCOMPLETE\t0\t0\t\t\t\t\t84\t84\t-\t2\n"
+              "5\t2\tCOMPLETE\t180\t2\t60:1,120:1\t3+1+1,2+2+1,2+2+1,2+2+1:2\t"
+              "1 0 2 0 3 4 5 0 ; 1 0 2 3 0 4 5 0 ; 1 2 0 3 4 0 5 0 ; 1 4 0 2 5 0 3 0\t4,7,18,45\t3795\t3795\t-\t2\n"
+              "5\t3\tCOMPLETE\t35\t2\t15:1,20:1\t4+1,3+2,3+2,3+2:1; 3+2,3+2,3+2,3+2:1\t"
+              "1 0 2 3 4 5 0 ; 1 2 3 0 4 5 0 ; 1 2 4 0 3 5 0 ; 1 3 4 0 2 5 0\t9,22,27,37\t650\t650\t-\t2\n");
+    const ProcessResult json = runCount({"count", "5", "--height", "1", "--threads", "1", "--quiet", "--format", "json"});
+    ASSERT_EQ(json.status, 0) << json.err;
+    EXPECT_EQ(json.out.substr(0, json.out.find("\"seconds\"")),
+              "{\"n\": 5, \"h\": 1, \"status\": \"COMPLETE\", \"sets\": 0, \"orbits\": 0, \"orbit_sizes\": [], "
+              "\"by_type\": [], \"first\": null, \"first_ranks\": null, \"candidates\": 84, \"decided\": 84, ");
+}
+
+// The first set counted is the set search finds, and a height without a
+// generating set counts none.
+TEST(BatchCount, FirstSetIsTheSearchAnswer) {
+    const ProcessResult count = runCount({"count", "6", "--quiet"});
+    const ProcessResult search = runCount({"search", "6", "--quiet"});
+    ASSERT_EQ(count.status, 0) << count.err;
+    ASSERT_EQ(search.status, 0) << search.err;
+    const std::vector<std::string> counts = splitLines(count.out);
+    const std::vector<std::string> searches = splitLines(search.out);
+    ASSERT_EQ(counts.size(), searches.size());
+    for (std::size_t q = 1; q < counts.size(); ++q) {
+        const std::vector<std::string> c = splitTabs(counts[q]);
+        const std::vector<std::string> s = splitTabs(searches[q]);
+        EXPECT_EQ(c[7], s[6]) << counts[q];  // the set
+        EXPECT_EQ(c[8], s[7]) << counts[q];  // its ranks
+        EXPECT_EQ(c[3] == "0", s[2] == "NO") << counts[q];
+    }
+}
+
+// One representative per orbit, each a generating set that generates
+// --sets reads back.
+TEST(BatchCount, ListedOrbitsAreReadBackByGenerates) {
+    TempFolder folder;
+    const std::string file = (folder.path() / "orbits.txt").string();
+    const ProcessResult count = runCount({"count", "6", "--height", "2,3", "--quiet", "--list-orbits", file});
+    ASSERT_EQ(count.status, 0) << count.err;
+    const std::vector<std::string> lines = splitLines(readFileBytes(folder.path() / "orbits.txt"));
+    ASSERT_EQ(lines.size(), 2U + 27U + 275U);
+    EXPECT_EQ(lines[0], "# n = 6 h = 2");
+    EXPECT_EQ(lines[28], "# n = 6 h = 3");
+    EXPECT_EQ(lines[1], "1 0 2 0 3 0 4 5 6 0 ; 1 0 2 3 4 0 5 0 6 0 ; 1 2 0 3 5 0 4 0 6 0 ; 1 3 0 2 6 0 4 0 5 0");
+    const ProcessResult back = runCount({"generates", "6", "--sets", file});
+    ASSERT_EQ(back.status, 0) << back.err;
+    const std::vector<std::string> records = splitLines(back.out);
+    ASSERT_EQ(records.size(), 1U + 27U + 275U);
+    for (std::size_t q = 1; q < records.size(); ++q) EXPECT_EQ(splitTabs(records[q])[4], "true") << records[q];
+
+    const ProcessResult refused = runCount({"count", "6", "--list-orbits", "/nonexistent/orbits.txt"});
+    EXPECT_EQ(refused.status, 2);
+    EXPECT_NE(refused.err.find("--list-orbits: cannot write /nonexistent/orbits.txt"), std::string::npos) << refused.err;
+}
+
+// SIGINT stops a long count with the record of what it decided, in order,
+// and the status of the signal.
+TEST(BatchCount, ASignalStopsTheCountWithAnInterruptedRecord) {
+    TempFolder folder;
+    RunOptions options;
+    options.arguments = {"count", "8", "--height", "4", "--threads", "1", "--quiet"};
+    options.folder = folder.path().string();
+    options.signal = SIGINT;
+    options.signalAfter = std::chrono::milliseconds(1500);
+    const ProcessResult run = runProgram(builtProgram("quartex-batch"), options);
+    ASSERT_TRUE(run.exited) << run.describe();
+    EXPECT_EQ(run.status, 130);
+    const std::vector<std::string> lines = splitLines(run.out);
+    ASSERT_EQ(lines.size(), 2U) << run.out;
+    const std::vector<std::string> f = splitTabs(lines[1]);
+    ASSERT_EQ(f.size(), 13U);
+    EXPECT_EQ(f[2], "INTERRUPTED");
+    EXPECT_LT(std::stoll(f[10]), std::stoll(f[9]));
+    EXPECT_NE(run.err.find("interrupted at n = 8 h = 4 after " + f[10] + " of " + f[9]), std::string::npos) << run.err;
+}
+
+}  // namespace
