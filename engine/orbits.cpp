@@ -10,37 +10,8 @@ static_assert(2 * kEngineMaxN + kEngineMaxN * (kEngineMaxN - 1) / 2 <= kMaxGener
 namespace {
 
 // The blocks of the common refinement of t partitions and, for each
-// partition, which of those blocks lie in one of its blocks.
-struct MeetBlocks {
-    int m;
-    ElementMask mask[kEngineMaxN];
-    int size[kEngineMaxN];
-    std::uint16_t together[4][kEngineMaxN];  // bit v of row u: blocks u and v in one block of partition q
-};
-
-void meetBlocks(const BlockIndex& index, const Rank* ranks, int t, MeetBlocks& s) {
-    s.m = 0;
-    std::uint32_t done = 0;
-    while (done != index.fullMask) {
-        const int e = __builtin_ctz(~done);
-        ElementMask block = index.fullMask;
-        for (int q = 0; q < t; ++q) block &= blocksOf(index, ranks[q])[e];
-        s.mask[s.m] = block;
-        s.size[s.m] = __builtin_popcount(block);
-        ++s.m;
-        done |= block;
-    }
-    for (int q = 0; q < t; ++q) {
-        for (int u = 0; u < s.m; ++u) {
-            const ElementMask big = blocksOf(index, ranks[q])[__builtin_ctz(s.mask[u])];
-            std::uint16_t row = 0;
-            for (int v = 0; v < s.m; ++v) {
-                if ((big & s.mask[v]) != 0) row |= static_cast<std::uint16_t>(1U << v);
-            }
-            s.together[q][u] = row;
-        }
-    }
-}
+// partition, which of those blocks lie in one of its blocks (symmetry.h).
+using MeetBlocks = CommonRefinement;
 
 struct MappingSearch {
     const MeetBlocks* from;
@@ -188,8 +159,8 @@ bool imageBelow(LeastSearch& ls, int m) {
 bool findMapping(const BlockIndex& index, const Rank* from, const Rank* to, int t, std::uint8_t* image) {
     MeetBlocks a;
     MeetBlocks b;
-    meetBlocks(index, from, t, a);
-    meetBlocks(index, to, t, b);
+    commonRefinement(index, from, t, a);
+    commonRefinement(index, to, t, b);
     if (a.m != b.m) return false;
     MappingSearch s{&a, &b, t, {}, {}};
     if (!extendMapping(s, 0)) return false;

@@ -2,25 +2,22 @@
 
 namespace {
 
-// The structure on the blocks of the common refinement.
+// The structure on the blocks of the common refinement, and the
+// permutation of its blocks being built.
 struct BlockStructure {
-    int m;                          // number of blocks
-    ElementMask mask[kEngineMaxN];  // elements of each block, by least element
-    int size[kEngineMaxN];
-    // together[t] bit v of row u: blocks u and v lie in one block of Pt
-    std::uint16_t together[4][kEngineMaxN];
+    CommonRefinement r;
     int t;
     int map[kEngineMaxN];           // the permutation being built, -1 unset
     bool used[kEngineMaxN];
 };
 
 bool consistent(const BlockStructure& s, int u, int v) {
-    if (s.size[u] != s.size[v] || s.used[v]) return false;
-    for (int w = 0; w < s.m; ++w) {
+    if (s.r.size[u] != s.r.size[v] || s.used[v]) return false;
+    for (int w = 0; w < s.r.m; ++w) {
         if (s.map[w] < 0) continue;
         for (int q = 0; q < s.t; ++q) {
-            const bool a = (s.together[q][u] >> w) & 1U;
-            const bool b = (s.together[q][v] >> s.map[w]) & 1U;
+            const bool a = (s.r.together[q][u] >> w) & 1U;
+            const bool b = (s.r.together[q][v] >> s.map[w]) & 1U;
             if (a != b) return false;
         }
     }
@@ -29,9 +26,9 @@ bool consistent(const BlockStructure& s, int u, int v) {
 
 // Completes map from block u on; true when a full automorphism is found.
 bool extend(BlockStructure& s, int u) {
-    if (u == s.m) return true;
+    if (u == s.r.m) return true;
     if (s.map[u] >= 0) return extend(s, u + 1);
-    for (int v = 0; v < s.m; ++v) {
+    for (int v = 0; v < s.r.m; ++v) {
         if (!consistent(s, u, v)) continue;
         s.map[u] = v;
         s.used[v] = true;
@@ -58,16 +55,13 @@ LayerPosition findRoot(LayerPosition* parent, LayerPosition q) {
 
 }  // namespace
 
-void stabilizerGenerators(const BlockIndex& bi, const Rank* ranks, int t, Generators& gens) {
-    const int n = bi.n;
-    gens.count = 0;
-    BlockStructure s{};
-    s.t = t;
+void commonRefinement(const BlockIndex& index, const Rank* ranks, int t, CommonRefinement& s) {
+    s.m = 0;
     std::uint32_t done = 0;
-    while (done != bi.fullMask) {
+    while (done != index.fullMask) {
         const int e = __builtin_ctz(~done);
-        ElementMask block = bi.fullMask;
-        for (int q = 0; q < t; ++q) block &= blocksOf(bi, ranks[q])[e];
+        ElementMask block = index.fullMask;
+        for (int q = 0; q < t; ++q) block &= blocksOf(index, ranks[q])[e];
         s.mask[s.m] = block;
         s.size[s.m] = __builtin_popcount(block);
         ++s.m;
@@ -75,25 +69,32 @@ void stabilizerGenerators(const BlockIndex& bi, const Rank* ranks, int t, Genera
     }
     for (int q = 0; q < t; ++q) {
         for (int u = 0; u < s.m; ++u) {
-            const int e = __builtin_ctz(s.mask[u]);
-            const ElementMask big = blocksOf(bi, ranks[q])[e];
+            const ElementMask big = blocksOf(index, ranks[q])[__builtin_ctz(s.mask[u])];
             std::uint16_t row = 0;
             for (int v = 0; v < s.m; ++v) {
-                if (big & s.mask[v]) row |= static_cast<std::uint16_t>(1U << v);
+                if ((big & s.mask[v]) != 0) row |= static_cast<std::uint16_t>(1U << v);
             }
             s.together[q][u] = row;
         }
     }
+}
+
+void stabilizerGenerators(const BlockIndex& bi, const Rank* ranks, int t, Generators& gens) {
+    const int n = bi.n;
+    gens.count = 0;
+    BlockStructure s{};
+    s.t = t;
+    commonRefinement(bi, ranks, t, s.r);
 
     std::uint8_t image[kEngineMaxN];
     // Inside each block: a transposition and a full cycle generate its
     // symmetric group.
-    for (int u = 0; u < s.m; ++u) {
-        if (s.size[u] < 2) continue;
+    for (int u = 0; u < s.r.m; ++u) {
+        if (s.r.size[u] < 2) continue;
         int elements[kEngineMaxN] = {};
         int k = 0;
         for (int x = 0; x < n; ++x) {
-            if (s.mask[u] & (1U << x)) elements[k++] = x;
+            if (s.r.mask[u] & (1U << x)) elements[k++] = x;
         }
         for (int x = 0; x < n; ++x) image[x] = static_cast<std::uint8_t>(x);
         image[elements[0]] = static_cast<std::uint8_t>(elements[1]);
@@ -107,9 +108,9 @@ void stabilizerGenerators(const BlockIndex& bi, const Rank* ranks, int t, Genera
     // Between blocks: for each base prefix 0..d-1 held fixed and each
     // possible image v of block d, one automorphism mapping d to v, if any.
     // These form a strong generating set of the block automorphisms.
-    for (int d = 0; d < s.m; ++d) {
-        for (int v = d + 1; v < s.m; ++v) {
-            for (int u = 0; u < s.m; ++u) {
+    for (int d = 0; d < s.r.m; ++d) {
+        for (int v = d + 1; v < s.r.m; ++v) {
+            for (int u = 0; u < s.r.m; ++u) {
                 s.map[u] = -1;
                 s.used[u] = false;
             }
@@ -124,9 +125,9 @@ void stabilizerGenerators(const BlockIndex& bi, const Rank* ranks, int t, Genera
             s.used[v] = true;
             if (!extend(s, d + 1)) continue;
             // Lift: block u onto block map[u], elements in increasing order.
-            for (int u = 0; u < s.m; ++u) {
-                std::uint16_t from = s.mask[u];
-                std::uint16_t to = s.mask[s.map[u]];
+            for (int u = 0; u < s.r.m; ++u) {
+                std::uint16_t from = s.r.mask[u];
+                std::uint16_t to = s.r.mask[s.map[u]];
                 while (from != 0) {
                     image[__builtin_ctz(from)] = static_cast<std::uint8_t>(__builtin_ctz(to));
                     from &= static_cast<std::uint16_t>(from - 1);

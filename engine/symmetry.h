@@ -17,6 +17,21 @@
 
 inline constexpr int kMaxGenerators = 96;
 
+// The blocks of the common refinement (the meet) of t <= 4 partitions, by
+// least element, and for each partition which of those blocks lie in one of
+// its blocks: the structure that a permutation fixing the partitions, or
+// mapping them onto others, must respect.
+struct CommonRefinement {
+    int m;                                   // number of blocks
+    ElementMask mask[kEngineMaxN];           // elements of each block
+    int size[kEngineMaxN];
+    std::uint16_t together[4][kEngineMaxN];  // bit v of row u of partition q: blocks u and v in one block of it
+};
+
+// The common refinement of the partitions of ranks[0..t-1] into s. Reads
+// the block masks of index; writes only s.
+void commonRefinement(const BlockIndex& index, const Rank* ranks, int t, CommonRefinement& s);
+
 struct Generators {
     std::uint8_t image[kMaxGenerators][kEngineMaxN];  // element x (0-based) -> image[g][x]
     int count;
