@@ -14,14 +14,7 @@
 
 namespace {
 
-ProcessResult runCount(const std::vector<std::string>& arguments) {
-    TempFolder folder;
-    RunOptions options;
-    options.arguments = arguments;
-    options.folder = folder.path().string();
-    options.timeout = std::chrono::milliseconds(120000);
-    return runProgram(builtProgram("quartex-batch"), options);
-}
+ProcessResult runCount(const std::vector<std::string>& arguments) { return runBatchInFreshFolder(arguments); }
 
 // The records with their seconds (the twelfth field) cut out.
 std::string withoutSeconds(const std::string& out) {

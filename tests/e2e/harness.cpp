@@ -105,6 +105,15 @@ std::string builtProgram(const std::string& name) {
     return "";
 }
 
+ProcessResult runBatchInFreshFolder(const std::vector<std::string>& arguments) {
+    TempFolder folder;
+    RunOptions options;
+    options.arguments = arguments;
+    options.folder = folder.path().string();
+    options.timeout = std::chrono::milliseconds(120000);
+    return runProgram(builtProgram("quartex-batch"), options);
+}
+
 const fs::path& generatedLists() {
     static TempFolder folder;
     static bool made = false;

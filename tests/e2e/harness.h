@@ -15,6 +15,10 @@
 // "quartex-slim"); empty when the build has no such program.
 std::string builtProgram(const std::string& name);
 
+// Runs quartex-batch with the arguments in a fresh empty folder, with
+// nothing on standard input and two minutes to finish.
+ProcessResult runBatchInFreshFolder(const std::vector<std::string>& arguments);
+
 // A folder holding 2.txt to 9.txt as the built partitions program writes
 // them; made on first use and kept for the rest of the test process.
 const std::filesystem::path& generatedLists();

@@ -59,14 +59,7 @@ ProcessResult runUnderMpi(int processes, const std::vector<std::string>& argumen
     return result;
 }
 
-ProcessResult runAlone(const std::vector<std::string>& arguments) {
-    TempFolder folder;
-    RunOptions options;
-    options.arguments = arguments;
-    options.folder = folder.path().string();
-    options.timeout = std::chrono::milliseconds(120000);
-    return runProgram(builtProgram("quartex-batch"), options);
-}
+ProcessResult runAlone(const std::vector<std::string>& arguments) { return runBatchInFreshFolder(arguments); }
 
 // The records of n as one process gives them, without times: from the
 // stored records for n = 8 and 9, else from a run of the program.
