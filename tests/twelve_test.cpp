@@ -99,19 +99,8 @@ TEST(TwelveList, CountOrderLayersAndEnds) {
 
 // Join and meet of random pairs of 12 elements are the model's.
 TEST(TwelveLattice, JoinsAndMeetsAgreeWithTheModel) {
-    constexpr int n = 12;
-    const BatchList& list = wideList(n);
-    const BlockIndex& index = list.lattice.blocks;
     std::mt19937 random(13);
-    std::uniform_int_distribution<Rank> pick(1, list.count);
-    for (int q = 0; q < 20000; ++q) {
-        const Rank x = pick(random);
-        const Rank y = pick(random);
-        const model::Labels a = labelsOf(list.words[static_cast<std::size_t>(x)], n);
-        const model::Labels b = labelsOf(list.words[static_cast<std::size_t>(y)], n);
-        ASSERT_EQ(joinRank(index, x, y), rankOfWord(list, wordOfLabels(model::join(a, b))));
-        ASSERT_EQ(meetRank(index, x, y), rankOfWord(list, wordOfLabels(model::meet(a, b))));
-    }
+    checkJoinsAndMeetsOnRandomPairs(wideList(12), 20000, random);
 }
 
 // Random 4-sets of several heights of Eq(12): every shortcut that rejects

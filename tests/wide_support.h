@@ -189,3 +189,19 @@ inline void checkShortcutsOnRandomSets(const BatchList& list, int h, int sets, b
         tally.mapBeyondSetsAndPermutations += mapped && !(anchoredSet || symmetric);
     }
 }
+
+// Join and meet of `pairs` random pairs of ranks of list are the model's.
+// Fails the calling test at the first that is not.
+inline void checkJoinsAndMeetsOnRandomPairs(const BatchList& list, int pairs, std::mt19937& random) {
+    const int n = list.n;
+    const BlockIndex& index = list.lattice.blocks;
+    std::uniform_int_distribution<Rank> pick(1, list.count);
+    for (int q = 0; q < pairs; ++q) {
+        const Rank x = pick(random);
+        const Rank y = pick(random);
+        const model::Labels a = labelsOf(list.words[static_cast<std::size_t>(x)], n);
+        const model::Labels b = labelsOf(list.words[static_cast<std::size_t>(y)], n);
+        ASSERT_EQ(joinRank(index, x, y), rankOfWord(list, wordOfLabels(model::join(a, b)))) << "n=" << n;
+        ASSERT_EQ(meetRank(index, x, y), rankOfWord(list, wordOfLabels(model::meet(a, b)))) << "n=" << n;
+    }
+}

@@ -102,15 +102,8 @@ TEST(WideLattice, RanksJoinsAndMeetsAgreeWithTheModel) {
         for (Rank r = 1; r <= list.count; ++r) {
             ASSERT_EQ(rankOfKey(index, keyOfMasks(index, blocksOf(index, r))), r) << "n=" << n;
         }
-        std::uniform_int_distribution<Rank> pick(1, list.count);
-        for (int q = 0; q < 20000; ++q) {
-            const Rank x = pick(random);
-            const Rank y = pick(random);
-            const model::Labels a = labelsOf(list.words[static_cast<std::size_t>(x)], n);
-            const model::Labels b = labelsOf(list.words[static_cast<std::size_t>(y)], n);
-            ASSERT_EQ(joinRank(index, x, y), rankOfWord(list, wordOfLabels(model::join(a, b)))) << "n=" << n;
-            ASSERT_EQ(meetRank(index, x, y), rankOfWord(list, wordOfLabels(model::meet(a, b)))) << "n=" << n;
-        }
+        checkJoinsAndMeetsOnRandomPairs(list, 20000, random);
+        if (HasFatalFailure()) return;
     }
 }
 
