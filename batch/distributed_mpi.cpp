@@ -626,12 +626,7 @@ SearchOutcome runDistributedSearch(const SearchRequest& request) {
     c.lastCall = Clock::now();
     // The candidates before the start count as decided and rejected.
     c.outcome.rejected = candidatesBefore(layer, c.outcome.next);
-    DecidedBy earlier{};
-    if (request.before != nullptr && totalDecided(*request.before) == c.outcome.rejected) {
-        earlier = *request.before;
-    } else {
-        earlier.count[ruleEarlierRun] = c.outcome.rejected;
-    }
+    const DecidedBy earlier = decidedBefore(request.before, c.outcome.rejected);
     if (c.outcome.rejected > 0) callOnCommit(c, c.outcome.rejected, c.outcome.next, earlier);
 
     for (;;) {

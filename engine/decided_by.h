@@ -70,3 +70,13 @@ inline std::int64_t totalDecided(const DecidedBy& by) {
     for (int q = 0; q < kDecisionRules; ++q) sum += by.count[q];
     return sum;
 }
+
+// How the `candidates` before a search's start were decided: as before
+// says (a checkpoint's counts), when it is given and adds up to them; else
+// all by an earlier run.
+inline DecidedBy decidedBefore(const DecidedBy* before, std::int64_t candidates) {
+    if (before != nullptr && totalDecided(*before) == candidates) return *before;
+    DecidedBy earlier{};
+    earlier.count[ruleEarlierRun] = candidates;
+    return earlier;
+}

@@ -37,11 +37,7 @@ SearchOutcome runSearchEngine(const SearchRequest& request) {
     if (outcome.next.i == 0) outcome.next = SearchPoint{1, 2, 3};
     // The candidates before the start count as decided and rejected.
     outcome.rejected = candidatesBefore(layer, outcome.next);
-    if (request.before != nullptr && totalDecided(*request.before) == outcome.rejected) {
-        outcome.decidedBy = *request.before;
-    } else {
-        outcome.decidedBy.count[ruleEarlierRun] = outcome.rejected;
-    }
+    outcome.decidedBy = decidedBefore(request.before, outcome.rejected);
     if (request.onCommit != nullptr && outcome.rejected > 0) {
         request.onCommit(request.context, outcome.rejected, outcome.next, outcome.decidedBy);
     }
