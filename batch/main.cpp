@@ -112,6 +112,19 @@ std::string secondsFault(const std::string& text, double& value) {
     return "";
 }
 
+// The share of the rejected candidates audited: a decimal number from 0
+// to 1.
+std::string auditFault(const std::string& text, double& value) {
+    const std::string accepted = "a share of the rejected candidates, from 0 (no audit) to 1";
+    char* end = nullptr;
+    value = std::strtod(text.c_str(), &end);
+    const bool number = !text.empty() && end != nullptr && *end == '\0' && std::isfinite(value) &&
+                        text.find_first_of("xXnN") == std::string::npos;  // no hexadecimal, nan or inf
+    if (!number) return "--audit: \"" + text + "\" is not a number (" + accepted + ")";
+    if (!(value >= 0.0 && value <= 1.0)) return "--audit: " + text + " is outside 0 to 1 (" + accepted + ")";
+    return "";
+}
+
 // One line for each error CLI11 reports while parsing; command is the
 // command being parsed ("" before one).
 std::string parseErrorMessage(const CLI::ParseError& e, const std::string& command) {
@@ -119,7 +132,7 @@ std::string parseErrorMessage(const CLI::ParseError& e, const std::string& comma
     const std::string help = command.empty() ? "quartex-batch --help" : "quartex-batch " + command + " --help";
     const std::map<std::string, std::string> usage = {
         {"search", "search N [--height H[,H...]|all] [--threads T] [--format tsv|json] [--quiet] "
-                   "[--checkpoint FILE [--checkpoint-every SECONDS]] [--unit-times]"},
+                   "[--checkpoint FILE [--checkpoint-every SECONDS]] [--unit-times] [--audit FRACTION]"},
         {"generates", "generates N P1 P2 P3 P4 [--format tsv|json], or generates N --sets FILE [--format tsv|json]"},
         {"list", "list N [--format tsv|json]"},
         {"count", "count N [--height H[,H...]|all] [--threads T] [--format tsv|json] [--quiet] [--list-orbits FILE]"},
@@ -219,6 +232,7 @@ int runProgram(int argc, char** argv) {
     std::string heights = "all";
     std::string threadsText;
     std::string everyText;
+    std::string auditText;
     search.threads = static_cast<int>(std::max(1U, std::thread::hardware_concurrency()));
     CLI::App* searchCommand = app.add_subcommand(
         "search", "Question (b): does Eq(N) have a 4-element generating set of height H? One record per height");
@@ -247,6 +261,12 @@ int runProgram(int argc, char** argv) {
                               "For each YES, write to FILE the joins and meets that give every atom from the set "
                               "(with several heights, one file per height: FILE with .hH before its extension)")
         ->type_name("FILE");
+    searchCommand->add_option("--audit", auditText,
+                              "Decide again, by the independent plain closure, this share of the rejected "
+                              "candidates, a random sample that is the same in every run (default: 1e-4 for N up to "
+                              "8, 1e-7 for 9, 1e-8 for 10, 1e-10 for 11, 1e-11 for 12; 0: none). A rejected candidate "
+                              "that generates is an internal error: status 3 and no record")
+        ->type_name("FRACTION");
     searchCommand->footer(std::string(
         "Fields: n h verdict trial candidates rejected set ranks seconds threads\n"
         "verdict is YES, NO or INTERRUPTED; trial is the trial number of the set found (empty or\n"
@@ -255,7 +275,9 @@ int runProgram(int argc, char** argv) {
         "candidates is the number of candidate sets up to automorphism;\n"
         "rejected the candidates rejected, in order, before the verdict. threads is the number of\n"
         "worker threads: under mpirun -np P (P > 1) those of ranks 1 to P-1 together, as rank 0\n"
-        "only hands out the work and writes the records.\n\n"
+        "only hands out the work and writes the records. After them: certificate fields (with\n"
+        "--certificate), decided_by_RULE for each rule, then audited (the rejected candidates of this\n"
+        "run decided again by the audit) and audit_disagreements (always 0 in a record).\n\n"
         "Checkpoints: with --checkpoint FILE the search of one height can be killed at any moment and\n"
         "started again with the same command; it resumes from FILE and gives the record of an\n"
         "uninterrupted run (seconds: the search time of all runs). FILE is replaced atomically.\n"
@@ -400,6 +422,7 @@ int runProgram(int argc, char** argv) {
                                                 "is written)"
                                               : secondsFault(everyText, search.checkpointEvery);
         }
+        if (fault.empty() && !auditText.empty()) fault = auditFault(auditText, search.audit);
         if (fault.empty()) parseHeights(heights, search.n, search.heights, fault);
         if (fault.empty() && !search.checkpoint.empty() && search.heights.size() != 1) {
             fault = "--checkpoint keeps the state of one search: give one height";
