@@ -127,16 +127,31 @@ void auditRejected(AuditRun& run, std::int64_t rejects, const std::atomic<bool>*
 }
 
 double defaultAuditFraction(std::int32_t n) {
-    // Measured on one thread: the mean time of one decision again of a
-    // rejected candidate, and the highest rate of rejections of a search
-    // that takes more than a second. The fraction keeps
-    // fraction * rate * time under 2 % of a second.
+    // The audit costs fraction * rejected * (mean time of one decision
+    // again). Measured on one thread (bench/audit_bench.cpp; searches with
+    // --audit 0), the mean over a few hundred sampled rejects (n = 10: 40,
+    // n = 11 and 12: 5 to 10) and the height that limits the fraction:
+    //   n <= 7: 0.01 to 0.06 ms; all rejects of n = 7 (4.5e5) in 0.08 s of
+    //           search: 1e-4 audits about 45 of them, some 2 ms in all.
+    //   n = 8:  0.02 to 0.30 ms; h = 3, 5.9e7 rejects in 0.09 s: 1e-7 costs
+    //           about 1.8 ms, 2 % of it (all heights: 1.9 ms in 0.17 s).
+    //   n = 9:  0.03 to 0.28 ms; h = 3, 7.2e8 rejects at 0.235 ms in 0.5 to
+    //           0.64 s: 5e-8 costs 8.4 ms, 1.3 to 1.7 % (all heights 11 ms
+    //           in 1.2 s).
+    //   n = 10: 1.6 to 2.9 ms, but 26 ms at h = 4, 5.0e11 rejects in 10 s:
+    //           1e-11 costs 0.13 s there, 1.3 %; h = 3, 5, 6, 7 (6.3e9,
+    //           3.9e9, 1.4e9, 1.8e10 rejects) then audit 0.06, 0.04, 0.01
+    //           and 0.2 candidates on average.
+    //   n = 11: 15 to 17 ms (h = 5 and 8); the fastest rate of results/,
+    //           h = 8 at 2.6e11 rejects/s (1.4 s): 3e-12 costs 1.2 %.
+    //   n = 12: 0.37 s (h = 10) to 0.99 s (h = 4); the fastest rate, h = 9
+    //           at 1.2e12 rejects/s (95 s): 1e-14 costs about 1.2 %.
     struct Entry {
         std::int32_t n;
         double fraction;
     };
     constexpr Entry kTable[] = {
-        {8, 1e-4}, {9, 1e-7}, {10, 1e-8}, {11, 1e-10}, {12, 1e-11},
+        {7, 1e-4}, {8, 1e-7}, {9, 5e-8}, {10, 1e-11}, {11, 3e-12}, {12, 1e-14},
     };
     for (const Entry& e : kTable) {
         if (n <= e.n) return e.fraction;

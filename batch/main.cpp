@@ -263,9 +263,10 @@ int runProgram(int argc, char** argv) {
         ->type_name("FILE");
     searchCommand->add_option("--audit", auditText,
                               "Decide again, by the independent plain closure, this share of the rejected "
-                              "candidates, a random sample that is the same in every run (default: 1e-4 for N up to "
-                              "8, 1e-7 for 9, 1e-8 for 10, 1e-10 for 11, 1e-11 for 12; 0: none). A rejected candidate "
-                              "that generates is an internal error: status 3 and no record")
+                              "candidates, a random sample that is the same in every run (default: 1e-4 up to N = 7, "
+                              "1e-7 for 8, 5e-8 for 9, 1e-11 for 10, 3e-12 for 11, 1e-14 for 12, under 2 % of a "
+                              "search's time; 0: none). A rejected candidate that generates is an internal error: "
+                              "status 3 and no record")
         ->type_name("FRACTION");
     searchCommand->footer(std::string(
         "Fields: n h verdict trial candidates rejected set ranks seconds threads\n"
