@@ -230,6 +230,10 @@ TEST(BatchErrors, BadInputIsRefusedWithOneLineAndStatusTwo) {
          "--checkpoint-every: \"abc\" is not a number (0.01 to 1e9 seconds)"},
         {{"search", "6", "--height", "2", "--checkpoint", "cp", "--checkpoint-every", "0"},
          "--checkpoint-every: 0 is outside 0.01 to 1e9 seconds"},
+        {{"search", "6", "--audit", "1.5"},
+         "--audit: 1.5 is outside 0 to 1 (a share of the rejected candidates, from 0 (no audit) to 1)"},
+        {{"search", "6", "--audit", "nan"},
+         "--audit: \"nan\" is not a number (a share of the rejected candidates, from 0 (no audit) to 1)"},
         {{"search", "6", "--height", "2", "--checkpoint", "/nonexistent/cp"},
          "checkpoint /nonexistent/cp cannot be written (cannot create /nonexistent/cp.lock: No such file or "
          "directory); give a FILE in a folder that can be written"},
