@@ -231,6 +231,7 @@ int searchOneHeight(const SearchOptions& options, const BatchList& list, std::in
     SearchRun run{};
     run.options = &options;
     run.layer = &layer;
+    run.audit = startAudit(list, layer, 0.0, 0);  // none until the search starts
     run.checkpoint = Checkpoint{options.n, h, layerChecksum(list, h, layer), SearchPoint{1, 2, 3}, 0, false,
                                 {0, 0, 0, 0}, 0.0, DecidedBy{}};
     Checkpoint saved{};

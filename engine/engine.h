@@ -53,8 +53,8 @@ using OrbitCallback = void (*)(void* context, const CountedOrbit& orbit);
 // A rule that rejects more candidates, for tests only: handed the ranks of a
 // candidate that passed every shortcut, it rejects it without a closure when
 // it returns true. Tests give the search a wrong shortcut with it, to show
-// that the audit of a search (batch/audit.h) catches one. context is the
-// request's extraRuleContext.
+// that the audit of a search, which decides a sample of the rejected
+// candidates again, catches one. context is the request's extraRuleContext.
 using ExtraRule = bool (*)(const void* context, const std::int32_t ranks[4]);
 
 struct SearchRequest {

@@ -454,6 +454,7 @@ PySearchRecord searchOneHeight(const LatticeHandle& lattice, std::int32_t h, int
     run.checkpointEvery = checkpointEvery;
     run.progressCallable = progress;
     run.layer = &layer;
+    run.audit = startAudit(list, layer, 0.0, 0);  // none until the search starts
     Checkpoint saved{};
     std::string refusal;
     {
