@@ -198,17 +198,18 @@ std::string typeName(const EngineLattice& lattice, Rank r) {
 }
 
 // The count of one height (resumed from the checkpoint when one is given
-// and present), its record, and the checkpoint of the end. headerWritten as
-// in search.
-int countOneHeight(const CountOptions& options, const BatchList& list, std::int32_t h, std::FILE* orbitFile,
-                   bool& headerWritten) {
+// and present), its record, and the checkpoint of the end. threads: those of
+// the record (all workers' together under mpirun). headerWritten as in
+// search.
+int countOneHeight(const CountOptions& options, const BatchList& list, std::int32_t h, int threads,
+                   std::FILE* orbitFile, bool& headerWritten) {
     EngineLayer layer;
     orderLayer(list.lattice, h, layer);
     CountRecord record{};
     record.n = options.n;
     record.h = h;
     record.candidates = layerCandidates(layer.L, layer.R);
-    record.threads = options.threads;
+    record.threads = threads;
 
     CountRun run{};
     run.options = &options;
@@ -270,7 +271,7 @@ int countOneHeight(const CountOptions& options, const BatchList& list, std::int3
         request.count = &tally;
         request.onOrbit = onCountedOrbit;
         request.prepared = prepared.get();
-        outcome = runSearchEngine(request);
+        outcome = runSearch(request);
     }
     record.seconds = finished ? saved.seconds : run.earlierSeconds + secondsSince(run.start);
     finishProgress(run.progress);
@@ -343,44 +344,49 @@ int countOneHeight(const CountOptions& options, const BatchList& list, std::int3
 }  // namespace
 
 int runCountCommand(const CountOptions& options) {
-    if (processCount() > 1) {
-        std::fputs("quartex-batch: count runs in one process; start it without mpirun\n", stderr);
-        return kUsageStatus;
-    }
     // The checkpoint's lock is taken first and held until the program ends
     // (lockCheckpoint), as a search's is.
-    if (!options.checkpoint.empty()) {
+    if (processRank() == 0 && !options.checkpoint.empty()) {
         bool busy = false;
         std::string error;
         if (lockCheckpoint(options.checkpoint, busy, error) < 0) {
             std::fprintf(stderr, "quartex-batch: checkpoint %s %s%s\n", options.checkpoint.c_str(), error.c_str(),
                          busy ? "; wait for that run to end, or give another FILE"
                               : "; give a FILE in a folder that can be written");
+            releaseWorkers();
             return kUsageStatus;
         }
     }
     std::FILE* orbitFile = nullptr;
-    if (!options.listOrbits.empty()) {
+    if (processRank() == 0 && !options.listOrbits.empty()) {
         orbitFile = std::fopen(options.listOrbits.c_str(), "w");
         if (orbitFile == nullptr) {
             std::fprintf(stderr, "quartex-batch: --list-orbits: cannot write %s: %s\n", options.listOrbits.c_str(),
                          std::strerror(errno));
+            releaseWorkers();
             return kUsageStatus;
         }
     }
+    // Every process builds the same list; the units of a count across
+    // processes name positions in its layers.
     const auto list = std::make_unique<BatchList>();
     std::string fault;
     if (!buildBatchList(options.n, *list, fault)) {
-        std::fprintf(stderr, "quartex-batch: internal error: the list of {1,...,%d} built in memory fails its check: %s\n",
-                     options.n, fault.c_str());
+        std::fprintf(stderr, "%sinternal error: the list of {1,...,%d} built in memory fails its check: %s\n",
+                     messagePrefix().c_str(), options.n, fault.c_str());
         return kInternalErrorStatus;
     }
+    if (processRank() > 0) return serveSearchUnits(*list, options.threads);
+    // With several processes rank 0 only coordinates; the record names the
+    // workers' threads together.
+    const int threads = workerThreads(options.threads);
     bool headerWritten = false;
     int status = kAnsweredStatus;
     for (const std::int32_t h : options.heights) {
-        status = countOneHeight(options, *list, h, orbitFile, headerWritten);
+        status = countOneHeight(options, *list, h, threads, orbitFile, headerWritten);
         if (status != kAnsweredStatus) break;
     }
+    releaseWorkers();
     if (orbitFile != nullptr && std::fclose(orbitFile) != 0 && status == kAnsweredStatus) {
         std::fprintf(stderr, "quartex-batch: --list-orbits %s cannot be written\n", options.listOrbits.c_str());
         status = kOutputFailureStatus;

@@ -7,6 +7,10 @@
 //                     release  no more units come
 //   worker -> rank 0  greeting the worker's thread count, once
 //                     result   what the engine said about one unit
+//                     orbits   right after the result of a unit of a count:
+//                              the orbits the unit counted, in candidate
+//                              order, five numbers each (the four layer
+//                              positions and the order of the stabiliser)
 // Every search has a serial number, so a cancel never touches a unit of a
 // later search. Rank 0 keeps two units outstanding per worker, so that a
 // worker finds its next unit waiting when it sends a result and never idles
@@ -38,6 +42,8 @@
 #include <thread>
 #include <vector>
 
+#include "capacity.h"
+#include "counting.h"
 #include "interrupt.h"
 #include "enginelattice.h"
 #include "layerview.h"
@@ -57,12 +63,13 @@ constexpr int kCancelTag = 2;
 constexpr int kReleaseTag = 3;
 constexpr int kResultTag = 4;
 constexpr int kGreetingTag = 5;
+constexpr int kOrbitsTag = 6;
 
 // The fields of a unit message. The layer's size, representatives and
 // candidates let a worker check that it built the same layer.
 enum UnitField {
     uId, uSerial, uHeight, uCount, uRepresentatives, uCandidates, uFromI, uFromJ, uFromK, uToI, uToJ, uToK,
-    uBudgetMicros, uFields
+    uBudgetMicros, uCounting, uFields
 };
 
 // The fields of a result message: the engine's outcome for the unit, its
@@ -126,6 +133,10 @@ struct WorkerState {
     bool overTime;              // the budget stopped it
     Clock::time_point started;
     Clock::time_point lastPoll;
+    // A unit of a count: the orbits committed, in candidate order (the
+    // tally only serves the engine's counting mode).
+    CountTally tally;
+    std::vector<CountedOrbit> orbits;
 };
 
 bool isCancelled(const WorkerState& s, std::int64_t serial, std::int64_t first) {
@@ -167,6 +178,11 @@ void onUnitCommit(void* context, std::int64_t rejects, SearchPoint, const Decide
     if (stopRequested.load() || isCancelled(s, s.serial, s.first)) s.stop.store(true);
 }
 
+// The engine's orbit callback in a worker: the unit's orbits, as committed.
+void onUnitOrbit(void* context, const CountedOrbit& orbit) {
+    static_cast<WorkerState*>(context)->orbits.push_back(orbit);
+}
+
 // Decides the unit u on threads threads into result. A unit cancelled
 // before it starts, or one that comes after a signal, is not run and is
 // answered as stopped at its start.
@@ -192,6 +208,7 @@ void decideUnit(WorkerState& s, const std::int64_t* u, int threads, std::int64_t
     result[rNextK] = from.k;
     s.serial = u[uSerial];
     s.first = candidatesBefore(layer, from);
+    s.orbits.clear();
     takeCancels(s);
     if (stopRequested.load() || isCancelled(s, s.serial, s.first)) return;
 
@@ -204,6 +221,11 @@ void decideUnit(WorkerState& s, const std::int64_t* u, int threads, std::int64_t
     SearchRequest request{h, threads, &s.stop, onUnitCommit, &s, from, &s.list->lattice, &layer};
     request.end = to;
     request.prepared = &s.prepared;
+    if (u[uCounting] != 0) {
+        s.tally = CountTally{};
+        request.count = &s.tally;
+        request.onOrbit = onUnitOrbit;
+    }
     const SearchOutcome outcome = runSearchEngine(request);
     result[rMicros] = static_cast<std::int64_t>(secondsSince(s.started) * 1e6);
     if (outcome.verdict == SearchVerdict::badStart) abortJob("internal error: the engine refused a unit");
@@ -235,6 +257,7 @@ struct Unit {
     DecidedBy carriedBy;          // how the carried rejects were decided
     bool answered;
     std::int64_t result[rFields];
+    std::vector<CountedOrbit> orbits;  // a count's: those of the carried rejects, then the result's
 };
 
 // What rank 0 knows of one worker.
@@ -271,6 +294,10 @@ struct Coordinator {
     Clock::time_point lastCall;    // of onCommit
     Clock::time_point started;
     UnitStatistics statistics;
+    // A count: the type representatives of the layer's positions, for the
+    // tally, and n!.
+    const LayerPosition* typeRep;
+    std::int64_t nFactorial;
 };
 
 std::int64_t nextUnitId = 1;
@@ -345,7 +372,8 @@ void sendUnit(Coordinator& c, Unit& unit, int worker) {
     const std::int64_t message[uFields] = {unit.id,      searchSerial, h,           c.layer->L,
                                            c.layer->R,   layerCandidates(c.layer->L, c.layer->R),
                                            unit.from.i,  unit.from.j,  unit.from.k, unit.to.i, unit.to.j, unit.to.k,
-                                           static_cast<std::int64_t>(2e6 * unitSeconds(c))};
+                                           static_cast<std::int64_t>(2e6 * unitSeconds(c)),
+                                           c.request->count != nullptr ? 1 : 0};
     MPI_Send(message, uFields, MPI_INT64_T, worker, kUnitTag, MPI_COMM_WORLD);
     WorkerLoad& load = c.loads[static_cast<std::size_t>(worker)];
     ++load.outstanding;
@@ -364,7 +392,7 @@ void handOut(Coordinator& c) {
         if (w == 0) return;
         const SearchPoint cut = pairStartFrom(*c.layer, pointAfter(*c.layer, c.units[q].from, unitSize(c, w)));
         if (before(c, cut) < before(c, c.units[q].to)) {
-            Unit rest{nextUnitId++, 0, cut, c.units[q].to, 0, 0, DecidedBy{}, false, {}};
+            Unit rest{nextUnitId++, 0, cut, c.units[q].to, 0, 0, DecidedBy{}, false, {}, {}};
             c.units[q].to = cut;
             c.units.insert(c.units.begin() + static_cast<std::ptrdiff_t>(q) + 1, rest);
         }
@@ -376,7 +404,7 @@ void handOut(Coordinator& c) {
         if (w == 0) return;
         SearchPoint to = pairStartFrom(*c.layer, pointAfter(*c.layer, c.cursor, unitSize(c, w)));
         if (before(c, to) > before(c, c.end)) to = c.end;
-        c.units.push_back(Unit{nextUnitId++, 0, c.cursor, to, 0, 0, DecidedBy{}, false, {}});
+        c.units.push_back(Unit{nextUnitId++, 0, c.cursor, to, 0, 0, DecidedBy{}, false, {}, {}});
         sendUnit(c, c.units.back(), w);
         c.cursor = to;
     }
@@ -391,6 +419,37 @@ void cancelFrom(Coordinator& c, std::int64_t first) {
     for (int w = 1; w < ranks; ++w) MPI_Send(cancel, 2, MPI_INT64_T, w, kCancelTag, MPI_COMM_WORLD);
 }
 
+// Receives the orbits message that follows the result of a count's unit
+// from worker into orbits.
+void receiveOrbits(int worker, std::vector<CountedOrbit>& orbits) {
+    MPI_Status status;
+    MPI_Probe(worker, kOrbitsTag, MPI_COMM_WORLD, &status);
+    int count = 0;
+    MPI_Get_count(&status, MPI_INT64_T, &count);
+    std::vector<std::int64_t> fields(static_cast<std::size_t>(count));
+    MPI_Recv(fields.data(), count, MPI_INT64_T, worker, kOrbitsTag, MPI_COMM_WORLD, MPI_STATUS_IGNORE);
+    if (count % 5 != 0) abortJob("internal error: a malformed orbits message");
+    for (std::size_t q = 0; q < fields.size(); q += 5) {
+        CountedOrbit orbit{};
+        for (std::size_t m = 0; m < 4; ++m) orbit.position[m] = static_cast<LayerPosition>(fields[q + m]);
+        orbit.stabiliser = static_cast<std::int32_t>(fields[q + 4]);
+        if (orbit.stabiliser < 1 || orbit.stabiliser >= kStabiliserOrders) abortJob("internal error: a malformed orbit");
+        orbits.push_back(orbit);
+    }
+}
+
+// A count: adds the orbits of the unit, in candidate order, to the
+// request's tally and hands each to its onOrbit, before the commit that
+// covers them (the engine's order).
+void commitOrbits(const Coordinator& c, const Unit& unit) {
+    const SearchRequest& request = *c.request;
+    if (request.count == nullptr) return;
+    for (const CountedOrbit& orbit : unit.orbits) {
+        addOrbit(*request.count, orbit, c.typeRep, c.nFactorial);
+        if (request.onOrbit != nullptr) request.onOrbit(request.context, orbit);
+    }
+}
+
 // Takes one result that has arrived, if any; false when none has.
 bool takeResult(Coordinator& c) {
     int waiting = 0;
@@ -399,6 +458,8 @@ bool takeResult(Coordinator& c) {
     if (waiting == 0) return false;
     std::int64_t result[rFields];
     MPI_Recv(result, rFields, MPI_INT64_T, status.MPI_SOURCE, kResultTag, MPI_COMM_WORLD, MPI_STATUS_IGNORE);
+    std::vector<CountedOrbit> orbits;
+    if (c.request->count != nullptr) receiveOrbits(status.MPI_SOURCE, orbits);
     for (Unit& unit : c.units) {
         if (unit.id != result[rId] || unit.worker == 0 || unit.answered) continue;
         WorkerLoad& load = c.loads[static_cast<std::size_t>(unit.worker)];
@@ -423,12 +484,14 @@ bool takeResult(Coordinator& c) {
             unit.carriedRejects += result[rRejects];
             unit.carriedClosures += result[rClosures];
             addDecided(unit.carriedBy, decidedByOf(result));
+            unit.orbits.insert(unit.orbits.end(), orbits.begin(), orbits.end());
             unit.from = next;
             unit.worker = 0;
             return true;
         }
         if (verdict == SearchVerdict::stopped) ++c.statistics.cancelled;
         std::copy(result, result + rFields, unit.result);
+        unit.orbits.insert(unit.orbits.end(), orbits.begin(), orbits.end());
         unit.answered = true;
         // A set in one unit makes every later one useless at once; the
         // earlier ones go on, as they may hold an earlier set.
@@ -447,6 +510,7 @@ void commitAnswered(Coordinator& c) {
             // A range that will not be handed out any more: a stop.
             if (unit.worker == 0 && before(c, unit.from) >= c.limit) {
                 if (unit.carriedRejects > 0) {
+                    commitOrbits(c, unit);
                     c.outcome.rejected += unit.carriedRejects;
                     c.outcome.next = unit.from;
                     callOnCommit(c, unit.carriedRejects, unit.from, unit.carriedBy);
@@ -462,6 +526,7 @@ void commitAnswered(Coordinator& c) {
         addDecided(by, decidedByOf(unit.result));
         const SearchPoint next = pointOf(unit.result + rNextI);
         c.outcome.closures += unit.carriedClosures + unit.result[rClosures];
+        commitOrbits(c, unit);
         if (verdict == SearchVerdict::found) {
             c.outcome.rejected += rejects;
             c.outcome.next = next;
@@ -615,6 +680,12 @@ SearchOutcome runDistributedSearch(const SearchRequest& request) {
         c.outcome.verdict = SearchVerdict::badStart;
         return c.outcome;
     }
+    // A count tallies the orbits here, by the types of their members.
+    LayerView ownView;
+    if (request.count != nullptr) {
+        c.typeRep = viewForSearch(request.prepared, *request.lattice, request.h, layer, ownView).typeRep.data();
+        c.nFactorial = factorial(request.lattice->n);
+    }
     const Clock::time_point start = Clock::now();
     c.started = start;
     const double cpuStart = processorSeconds();
@@ -702,6 +773,15 @@ int serveSearchUnits(const BatchList& list, int threads) {
         decideUnit(s, unit, threads, result);
         result[rWaitMicros] = static_cast<std::int64_t>(waited * 1e6);
         MPI_Send(result, rFields, MPI_INT64_T, 0, kResultTag, MPI_COMM_WORLD);
+        if (unit[uCounting] != 0) {
+            std::vector<std::int64_t> fields;
+            fields.reserve(5 * s.orbits.size());
+            for (const CountedOrbit& orbit : s.orbits) {
+                for (const LayerPosition q : orbit.position) fields.push_back(q);
+                fields.push_back(orbit.stabiliser);
+            }
+            MPI_Send(fields.data(), static_cast<int>(fields.size()), MPI_INT64_T, 0, kOrbitsTag, MPI_COMM_WORLD);
+        }
         idleSince = Clock::now();
     }
     return stopRequested.load() ? interruptedStatus() : kAnsweredStatus;

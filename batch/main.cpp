@@ -435,7 +435,6 @@ int runProgram(int argc, char** argv) {
         if (!drawFileAccepted(search.drawFile, speaks)) return kUsageStatus;
         return runSearchCommand(search);
     }
-    if (!speaks) return kAnsweredStatus;  // the other questions are rank 0's alone
     if (countCommand->parsed()) {
         counting.n = n;
         fault = formatFault(countFormat, counting.format);
@@ -451,6 +450,7 @@ int runProgram(int argc, char** argv) {
         if (!fault.empty()) return refuseUsage(speaks, fault);
         return runCountCommand(counting);
     }
+    if (!speaks) return kAnsweredStatus;  // the other questions are rank 0's alone
     if (generationCommand->parsed()) {
         generation.n = n;
         fault = formatFault(generationFormat, generation.format);
