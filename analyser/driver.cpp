@@ -59,6 +59,11 @@ char chooseMode() {
 
 void loadListOrStop(std::FILE* file) {
     const ListLoadOutcome outcome = loadPartitionList(file);
+    // A list file that cannot be read or closed is a failure of the system,
+    // not of the file's contents: no dialogue message, status 217.
+    if (outcome == ListLoadOutcome::unreadable || outcome == ListLoadOutcome::unclosable) {
+        uncheckedFailure(listLoadMessage(outcome));
+    }
     // Once the whole file has been read the dialogue shows an empty line, also
     // before the message for a file that is read to its end but is no list.
     if (outcome == ListLoadOutcome::ok || outcome == ListLoadOutcome::notAList) writeLine("");

@@ -27,7 +27,8 @@ void readSetX(PartitionSet& x) {
             writeLine("   Invalid partition. Mind the syntax.");
             continue;
         }
-        putInSet(word, x);
+        // rankOf(word) != 0: the word is in the list.
+        if (!putInSet(word, x)) fatalError("Internal Error/putInSet");
     }
     writeLine("Computing [X] has been started, please wait ...");
 }

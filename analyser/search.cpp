@@ -18,6 +18,12 @@ std::int32_t height = 0;
 PartitionSet candidateSet;
 PartitionSet generatorCopy;
 
+// Adds the member at layer position q to set. Every member of a height
+// layer is a listed partition, so a refusal is a fault of this program.
+void putLayerMember(const PartitionList& list, const HeightLayer& layer, std::int32_t q, PartitionSet& set) {
+    if (!putInSet(list.word[layer.ranks[q]], set)) fatalError("Internal Error/putInSet");
+}
+
 // The plain search: every candidate in order is put into a set and closed
 // with close; a rejected one goes through progressDot. Leaves the four
 // members of the first generating candidate in generatorCopy.
@@ -31,10 +37,7 @@ bool plainSearch(std::int32_t h, CloseProcedure close) {
             for (std::int32_t k = j + 1; k <= L - 1; ++k) {
                 for (std::int32_t l = k + 1; l <= L; ++l) {
                     clearSet(candidateSet);
-                    putInSet(list.word[layer.ranks[i]], candidateSet);
-                    putInSet(list.word[layer.ranks[j]], candidateSet);
-                    putInSet(list.word[layer.ranks[k]], candidateSet);
-                    putInSet(list.word[layer.ranks[l]], candidateSet);
+                    for (const std::int32_t q : {i, j, k, l}) putLayerMember(list, layer, q, candidateSet);
                     copySet(candidateSet, generatorCopy);
                     close(candidateSet);
                     if (candidateSet.count == list.listCount) return true;
@@ -118,7 +121,7 @@ void searchHorizontalGeneratingSet(std::int32_t h, CloseProcedure close, ListEng
         if (found) {
             clearSet(generatorCopy);
             for (const std::int32_t position : result.position) {
-                putInSet(list.word[layer.ranks[position]], generatorCopy);
+                putLayerMember(list, layer, position, generatorCopy);
             }
         }
     } else {

@@ -13,7 +13,7 @@
 
 namespace {
 
-constexpr const char* kMagic = "quartex-batch checkpoint";
+constexpr const char* kMagic = kSearchCheckpointMagic;
 
 // FNV-1a, 64 bits: enough to catch a damaged or altered file; a checkpoint
 // is no defence against a forger, and the found set is verified anyway.
@@ -31,6 +31,29 @@ std::string hex(std::uint64_t value) {
     std::snprintf(text, sizeof text, "%016" PRIx64, value);
     return text;
 }
+
+}  // namespace
+
+std::string withChecksumLine(const std::string& body) {
+    return body + "checksum " + hex(fnv1a(body.data(), body.size())) + "\n";
+}
+
+bool checksumHolds(const std::string& text, std::string& body, std::string& reason) {
+    const std::size_t last = text.rfind("checksum ");
+    if (last == std::string::npos || text.empty() || text.back() != '\n') {
+        reason = "is truncated (its checksum line is missing)";
+        return false;
+    }
+    const std::string sum = text.substr(last + 9, text.size() - last - 10);
+    if (sum != hex(fnv1a(text.data(), last))) {
+        reason = "is damaged (its checksum does not match its contents)";
+        return false;
+    }
+    body = text.substr(0, last);
+    return true;
+}
+
+namespace {
 
 // C(m, 2) and the number of candidates (i, j, k, l) before (i, j, k, l0)
 // inside one row of k: the fourth members k + 1 .. l0 - 1.
@@ -76,11 +99,14 @@ std::string checkpointText(const Checkpoint& c) {
     for (int q = 0; q < kDecisionRules; ++q) body << " " << decisionRuleName(q) << " " << c.decidedBy.count[q];
     body << "\n";
     body << "audited " << c.audited << "\n";
-    const std::string text = body.str();
-    return text + "checksum " + hex(fnv1a(text.data(), text.size())) + "\n";
+    return withChecksumLine(body.str());
 }
 
 bool parseCheckpoint(const std::string& text, Checkpoint& c, std::string& reason) {
+    if (text.rfind(std::string(kCountCheckpointMagic) + "\n", 0) == 0) {
+        reason = "is a checkpoint of count, not of search";
+        return false;
+    }
     if (text.rfind(std::string(kMagic) + "\n", 0) != 0) {
         reason = "is not a quartex-batch checkpoint";
         return false;
@@ -100,17 +126,9 @@ bool parseCheckpoint(const std::string& text, Checkpoint& c, std::string& reason
             return false;
         }
     }
-    const std::size_t last = text.rfind("checksum ");
-    if (last == std::string::npos || text.back() != '\n') {
-        reason = "is truncated (its checksum line is missing)";
-        return false;
-    }
-    const std::string sum = text.substr(last + 9, text.size() - last - 10);
-    if (sum != hex(fnv1a(text.data(), last))) {
-        reason = "is damaged (its checksum does not match its contents)";
-        return false;
-    }
-    std::istringstream in(text.substr(0, last));
+    std::string checked;
+    if (!checksumHolds(text, checked, reason)) return false;
+    std::istringstream in(checked);
     std::string line;
     std::getline(in, line);  // the magic line
     int format = 0;
@@ -204,29 +222,40 @@ bool checkpointFitsSearch(const Checkpoint& c, const BatchList& list, std::int32
     return true;
 }
 
-CheckpointFile readCheckpointFile(const std::string& path, Checkpoint& c, std::string& reason) {
+CheckpointFile readSmallFile(const std::string& path, std::size_t limit, std::string& text, std::string& reason) {
     std::FILE* file = std::fopen(path.c_str(), "rb");
     if (file == nullptr) {
         if (errno == ENOENT) return CheckpointFile::missing;
         reason = std::string("cannot be read: ") + std::strerror(errno);
         return CheckpointFile::refused;
     }
-    std::string text;
+    text.clear();
     char buffer[4096];
-    // A checkpoint is a few hundred bytes; anything far larger is not one.
+    // Anything far larger than the limit is not the file asked for.
     std::size_t got = 0;
-    while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0 && text.size() < 65536) text.append(buffer, got);
+    while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0 && text.size() < limit) text.append(buffer, got);
     const bool failed = std::ferror(file) != 0;
     std::fclose(file);
     if (failed) {
         reason = "cannot be read";
         return CheckpointFile::refused;
     }
+    return CheckpointFile::read;
+}
+
+CheckpointFile readCheckpointFile(const std::string& path, Checkpoint& c, std::string& reason) {
+    std::string text;
+    // A checkpoint is a few hundred bytes.
+    const CheckpointFile file = readSmallFile(path, 65536, text, reason);
+    if (file != CheckpointFile::read) return file;
     return parseCheckpoint(text, c, reason) ? CheckpointFile::read : CheckpointFile::refused;
 }
 
 bool writeCheckpointFile(const std::string& path, const Checkpoint& c, std::string& error) {
-    const std::string text = checkpointText(c);
+    return replaceFileAtomically(path, checkpointText(c), error);
+}
+
+bool replaceFileAtomically(const std::string& path, const std::string& text, std::string& error) {
     const std::string fresh = path + ".new";
     const int fd = open(fresh.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (fd < 0) {

@@ -25,6 +25,11 @@
 inline constexpr int kCheckpointFormat = 3;
 inline constexpr int kOldestCheckpointFormat = 1;
 
+// The first lines of the two kinds of checkpoint, so that each command can
+// tell the other's file from a damaged one of its own.
+inline constexpr const char* kSearchCheckpointMagic = "quartex-batch checkpoint";
+inline constexpr const char* kCountCheckpointMagic = "quartex-batch count checkpoint";
+
 struct Checkpoint {
     std::int32_t n;
     std::int32_t h;
@@ -68,14 +73,29 @@ bool checkpointFitsSearch(const Checkpoint& c, const BatchList& list, std::int32
 
 enum class CheckpointFile { missing, read, refused };
 
+// body followed by the line "checksum H", H the hash of body (FNV-1a, 64
+// bits: enough to catch a damaged or altered file).
+std::string withChecksumLine(const std::string& body);
+
+// True when text ends with a checksum line that matches the lines before
+// it, which go to body; else false with reason set (truncated or damaged).
+bool checksumHolds(const std::string& text, std::string& body, std::string& reason);
+
+// Reads the file at path into text, up to about limit bytes: missing when
+// there is no such file, refused (reason set) when it cannot be read.
+CheckpointFile readSmallFile(const std::string& path, std::size_t limit, std::string& text, std::string& reason);
+
+// Replaces the file at path by text, atomically: writes path + ".new",
+// flushes it to disk, renames it over path and flushes the folder. False
+// with error set when any step fails; path is then untouched and the new
+// file removed.
+bool replaceFileAtomically(const std::string& path, const std::string& text, std::string& error);
+
 // Reads and parses the file at path: missing when there is no such file,
 // refused (reason set) when it cannot be read or parsed.
 CheckpointFile readCheckpointFile(const std::string& path, Checkpoint& c, std::string& reason);
 
-// Replaces the file at path by the checkpoint, atomically: writes
-// path + ".new", flushes it to disk, renames it over path and flushes the
-// folder. False with error set when any step fails; path is then untouched
-// and the new file removed.
+// Replaces the file at path by the checkpoint (replaceFileAtomically).
 bool writeCheckpointFile(const std::string& path, const Checkpoint& c, std::string& error);
 
 // Takes an advisory lock (flock) on path + ".lock", created when missing and

@@ -38,6 +38,8 @@ struct CountOptions {
     RecordFormat format;
     bool quiet;                         // no progress on standard error
     std::string listOrbits;             // "" for none; else the file of one representative per orbit
+    std::string checkpoint;             // "" for none; else the file to resume from and keep up to date
+    double checkpointEvery;             // seconds between checkpoints
 };
 
 struct GenerationOptions {

@@ -10,7 +10,9 @@
 #include <random>
 #include <vector>
 
+#include "checkpoint.h"
 #include "commands.h"
+#include "count_checkpoint.h"
 #include "counting.h"
 #include "distributed.h"
 #include "engine.h"
@@ -50,11 +52,19 @@ struct CountAudit {
 // What the callbacks of one count look after.
 struct CountRun {
     Progress progress;
+    const CountOptions* options;
     const BatchList* list;
     const EngineLayer* layer;
     std::FILE* orbitFile;   // --list-orbits, or nullptr
     bool orbitFileFailed;
     CountAudit audit;
+    // With --checkpoint: the state as far as committed (its tally is
+    // copied from the engine's when it is written).
+    const CountTally* tally;
+    CountCheckpoint checkpoint;
+    std::chrono::steady_clock::time_point start;
+    std::chrono::steady_clock::time_point lastWritten;
+    double earlierSeconds;  // count time of the runs before this one
 };
 
 // Draws the audit's candidates: i among the representatives, j < k < l after it.
@@ -90,11 +100,16 @@ void auditOrbit(CountAudit& audit, const CountedOrbit& orbit) {
     }
 }
 
+// True when the candidate s lies in the row of a point before p.
+bool rowBefore(const std::array<LayerPosition, 4>& s, SearchPoint p) {
+    return s[0] < p.i || (s[0] == p.i && (s[1] < p.j || (s[1] == p.j && s[2] < p.k)));
+}
+
 // Re-decides the audit's sample: "" when it agrees with the count, else what
-// disagrees. Only the candidates before next (the count's committed point)
-// were decided.
+// disagrees. Only the candidates from start (where this run resumed) up to
+// next (the count's committed point) were decided by this run.
 std::string checkAudit(const CountAudit& audit, const BatchList& list, const EngineLayer& layer,
-                       const LayerView& view, SearchPoint next) {
+                       const LayerView& view, SearchPoint start, SearchPoint next) {
     const auto words = [&](const std::array<LayerPosition, 4>& s, WideWord* out) {
         for (std::size_t m = 0; m < 4; ++m) out[m] = list.words[static_cast<std::size_t>(layer.ranks[static_cast<std::size_t>(s[m])])];
     };
@@ -114,8 +129,7 @@ std::string checkAudit(const CountAudit& audit, const BatchList& list, const Eng
     }
     for (std::size_t q = 0; q < audit.candidates.size(); ++q) {
         const auto& s = audit.candidates[q];
-        const bool decided = s[0] < next.i || (s[0] == next.i && (s[1] < next.j || (s[1] == next.j && s[2] < next.k)));
-        if (!decided) continue;
+        if (!rowBefore(s, next) || rowBefore(s, start)) continue;
         WideWord set[4];
         words(s, set);
         const bool expected = generatesByWords(set, 4, list.n) && isLeastOfOrbit(view, scratch, s.data());
@@ -127,8 +141,30 @@ std::string checkAudit(const CountAudit& audit, const BatchList& list, const Eng
     return "";
 }
 
-void onCountCommit(void* context, std::int64_t decided, SearchPoint, const DecidedBy& by) {
-    advanceProgress(static_cast<CountRun*>(context)->progress, decided, by);
+// Writes the checkpoint of the run with the given count time of all runs;
+// a failure is reported and the count goes on (the previous checkpoint
+// stays whole).
+void saveCountCheckpoint(CountRun& run, double seconds) {
+    run.checkpoint.seconds = seconds;
+    run.checkpoint.tally = *run.tally;
+    std::string error;
+    if (!writeCountCheckpointFile(run.options->checkpoint, run.checkpoint, error)) {
+        std::fprintf(stderr, "quartex-batch: warning: the checkpoint was not written: %s\n", error.c_str());
+    }
+    run.lastWritten = std::chrono::steady_clock::now();
+}
+
+// The engine's commit callback: the progress line and, at its interval,
+// the checkpoint. The orbits of a commit reach the tally before it, so the
+// tally always holds the orbits before next.
+void onCountCommit(void* context, std::int64_t decided, SearchPoint next, const DecidedBy& by) {
+    CountRun& run = *static_cast<CountRun*>(context);
+    advanceProgress(run.progress, decided, by);
+    run.checkpoint.decided += decided;
+    run.checkpoint.point = next;
+    if (!run.options->checkpoint.empty() && secondsSince(run.lastWritten) >= run.options->checkpointEvery) {
+        saveCountCheckpoint(run, run.earlierSeconds + secondsSince(run.start));
+    }
 }
 
 // One line of --list-orbits: the representative in the syntax of generates
@@ -161,37 +197,83 @@ std::string typeName(const EngineLattice& lattice, Rank r) {
     return name;
 }
 
-// The count of one height and its record. headerWritten as in search.
-int countOneHeight(const CountOptions& options, const BatchList& list, std::int32_t h, std::FILE* orbitFile,
-                   bool& headerWritten) {
+// The count of one height (resumed from the checkpoint when one is given
+// and present), its record, and the checkpoint of the end. threads: those of
+// the record (all workers' together under mpirun). headerWritten as in
+// search.
+int countOneHeight(const CountOptions& options, const BatchList& list, std::int32_t h, int threads,
+                   std::FILE* orbitFile, bool& headerWritten) {
     EngineLayer layer;
     orderLayer(list.lattice, h, layer);
     CountRecord record{};
     record.n = options.n;
     record.h = h;
     record.candidates = layerCandidates(layer.L, layer.R);
-    record.threads = options.threads;
+    record.threads = threads;
 
     CountRun run{};
+    run.options = &options;
     run.list = &list;
     run.layer = &layer;
     run.orbitFile = orbitFile;
-    if (orbitFile != nullptr) std::fprintf(orbitFile, "# n = %d h = %d\n", options.n, h);
+    run.checkpoint = CountCheckpoint{options.n, h, layerChecksum(list, h, layer), SearchPoint{1, 2, 3}, 0, 0.0, {}};
+    CountCheckpoint saved{};
+    bool resumed = false;
+    if (!options.checkpoint.empty()) {
+        std::string reason;
+        const CheckpointFile file = readCountCheckpointFile(options.checkpoint, saved, reason);
+        if (file == CheckpointFile::read && !countCheckpointFits(saved, list, h, layer, reason)) {
+            std::fprintf(stderr, "quartex-batch: checkpoint %s %s; it is left as it is\n", options.checkpoint.c_str(),
+                         reason.c_str());
+            return kUsageStatus;
+        }
+        if (file == CheckpointFile::refused) {
+            std::fprintf(stderr, "quartex-batch: checkpoint %s %s; it is left as it is\n", options.checkpoint.c_str(),
+                         reason.c_str());
+            return kUsageStatus;
+        }
+        resumed = file == CheckpointFile::read;
+        if (resumed) {
+            run.earlierSeconds = saved.seconds;
+            if (!options.quiet) {
+                std::fprintf(stderr, "quartex-batch: resuming n = %d h = %d from %s: %lld of %lld candidates decided\n",
+                             options.n, h, options.checkpoint.c_str(), static_cast<long long>(saved.decided),
+                             static_cast<long long>(record.candidates));
+            }
+        }
+    }
+    const SearchPoint start = resumed ? saved.point : SearchPoint{1, 2, 3};
+    const SearchPoint end = searchEnd(layer);
+    // A finished checkpoint gives its record again exactly, seconds
+    // included, and is not rewritten.
+    const bool finished = resumed && start.i == end.i && start.j == end.j && start.k == end.k;
+    if (orbitFile != nullptr) {
+        std::fprintf(orbitFile, "# n = %d h = %d\n", options.n, h);
+        if (resumed) {
+            std::fprintf(orbitFile, "# resumed from a checkpoint: the %lld orbits counted before it are not listed here\n",
+                         static_cast<long long>(saved.tally.orbits));
+        }
+    }
     run.audit.random.seed(static_cast<std::uint64_t>(options.n) * 1000 + static_cast<std::uint64_t>(h));
     drawCandidates(run.audit, layer);
     // The view is prepared here and lent to the engine, for the audit's
     // least-image tests after the count.
     const auto prepared = std::make_unique<PreparedView>();
-    CountTally tally;
+    // The engine adds the orbits it counts to the tally of the earlier runs.
+    CountTally tally = saved.tally;
+    run.tally = &tally;
     startProgress(run.progress, progressStyleFor(options.quiet), options.n, h, record.candidates, 0);
-    const auto start = std::chrono::steady_clock::now();
-    SearchRequest request{h, options.threads, &stopRequested, onCountCommit, &run, SearchPoint{1, 2, 3},
-                          &list.lattice, &layer};
-    request.count = &tally;
-    request.onOrbit = onCountedOrbit;
-    request.prepared = prepared.get();
-    const SearchOutcome outcome = runSearchEngine(request);
-    record.seconds = secondsSince(start);
+    run.start = std::chrono::steady_clock::now();
+    run.lastWritten = run.start;
+    SearchOutcome outcome{SearchVerdict::none, {0, 0, 0, 0}, saved.decided, 0, start, DecidedBy{}};
+    if (!finished) {
+        SearchRequest request{h, options.threads, &stopRequested, onCountCommit, &run, start, &list.lattice, &layer};
+        request.count = &tally;
+        request.onOrbit = onCountedOrbit;
+        request.prepared = prepared.get();
+        outcome = runSearch(request);
+    }
+    record.seconds = finished ? saved.seconds : run.earlierSeconds + secondsSince(run.start);
     finishProgress(run.progress);
     if (outcome.verdict == SearchVerdict::badStart) {
         std::fputs("quartex-batch: internal error: the count refused its start\n", stderr);
@@ -202,13 +284,18 @@ int countOneHeight(const CountOptions& options, const BatchList& list, std::int3
         return kOutputFailureStatus;
     }
     if (prepared->lattice == nullptr) prepareView(prepared->view, list.lattice, layer);
-    const std::string disagreement = checkAudit(run.audit, list, layer, prepared->view, outcome.next);
+    const std::string disagreement = checkAudit(run.audit, list, layer, prepared->view, start, outcome.next);
     if (!disagreement.empty()) {
         std::fprintf(stderr, "quartex-batch: internal error: the count of n = %d h = %d fails its audit: %s; no answer "
                              "is given\n", options.n, h, disagreement.c_str());
         return kInternalErrorStatus;
     }
     const bool stopped = outcome.verdict == SearchVerdict::stopped;
+    if (!options.checkpoint.empty() && !finished) {
+        run.checkpoint.decided = outcome.rejected;
+        run.checkpoint.point = stopped ? outcome.next : end;
+        saveCountCheckpoint(run, record.seconds);
+    }
     record.status = stopped ? "INTERRUPTED" : "COMPLETE";
     record.decided = outcome.rejected;
     record.sets = tally.sets;
@@ -246,8 +333,9 @@ int countOneHeight(const CountOptions& options, const BatchList& list, std::int3
     writeRecordLine(formatRecord(record, options.format));
     if (stopped) {
         std::fprintf(stderr, "quartex-batch: interrupted at n = %d h = %d after %lld of %lld candidates; the counts "
-                             "cover the candidates decided\n",
-                     options.n, h, static_cast<long long>(outcome.rejected), static_cast<long long>(record.candidates));
+                             "cover the candidates decided%s\n",
+                     options.n, h, static_cast<long long>(outcome.rejected), static_cast<long long>(record.candidates),
+                     options.checkpoint.empty() ? "" : "; the checkpoint holds the place to resume from");
         return interruptedStatus();
     }
     return kAnsweredStatus;
@@ -256,32 +344,49 @@ int countOneHeight(const CountOptions& options, const BatchList& list, std::int3
 }  // namespace
 
 int runCountCommand(const CountOptions& options) {
-    if (processCount() > 1) {
-        std::fputs("quartex-batch: count runs in one process; start it without mpirun\n", stderr);
-        return kUsageStatus;
+    // The checkpoint's lock is taken first and held until the program ends
+    // (lockCheckpoint), as a search's is.
+    if (processRank() == 0 && !options.checkpoint.empty()) {
+        bool busy = false;
+        std::string error;
+        if (lockCheckpoint(options.checkpoint, busy, error) < 0) {
+            std::fprintf(stderr, "quartex-batch: checkpoint %s %s%s\n", options.checkpoint.c_str(), error.c_str(),
+                         busy ? "; wait for that run to end, or give another FILE"
+                              : "; give a FILE in a folder that can be written");
+            releaseWorkers();
+            return kUsageStatus;
+        }
     }
     std::FILE* orbitFile = nullptr;
-    if (!options.listOrbits.empty()) {
+    if (processRank() == 0 && !options.listOrbits.empty()) {
         orbitFile = std::fopen(options.listOrbits.c_str(), "w");
         if (orbitFile == nullptr) {
             std::fprintf(stderr, "quartex-batch: --list-orbits: cannot write %s: %s\n", options.listOrbits.c_str(),
                          std::strerror(errno));
+            releaseWorkers();
             return kUsageStatus;
         }
     }
+    // Every process builds the same list; the units of a count across
+    // processes name positions in its layers.
     const auto list = std::make_unique<BatchList>();
     std::string fault;
     if (!buildBatchList(options.n, *list, fault)) {
-        std::fprintf(stderr, "quartex-batch: internal error: the list of {1,...,%d} built in memory fails its check: %s\n",
-                     options.n, fault.c_str());
+        std::fprintf(stderr, "%sinternal error: the list of {1,...,%d} built in memory fails its check: %s\n",
+                     messagePrefix().c_str(), options.n, fault.c_str());
         return kInternalErrorStatus;
     }
+    if (processRank() > 0) return serveSearchUnits(*list, options.threads);
+    // With several processes rank 0 only coordinates; the record names the
+    // workers' threads together.
+    const int threads = workerThreads(options.threads);
     bool headerWritten = false;
     int status = kAnsweredStatus;
     for (const std::int32_t h : options.heights) {
-        status = countOneHeight(options, *list, h, orbitFile, headerWritten);
+        status = countOneHeight(options, *list, h, threads, orbitFile, headerWritten);
         if (status != kAnsweredStatus) break;
     }
+    releaseWorkers();
     if (orbitFile != nullptr && std::fclose(orbitFile) != 0 && status == kAnsweredStatus) {
         std::fprintf(stderr, "quartex-batch: --list-orbits %s cannot be written\n", options.listOrbits.c_str());
         status = kOutputFailureStatus;

@@ -1,4 +1,7 @@
 // The build with MPI: rank 0 coordinates, the other ranks decide units.
+// Rank 0 runs the scheduler of unit_scheduler.h (which units, their sizes,
+// the commits in order, the cancels) with MPI as its transport; this file
+// is the transport and the workers' side.
 //
 // Messages are short arrays of 64-bit integers on MPI_COMM_WORLD:
 //   rank 0 -> worker  unit     a range [from, to) of one layer, with an id
@@ -7,15 +10,15 @@
 //                     release  no more units come
 //   worker -> rank 0  greeting the worker's thread count, once
 //                     result   what the engine said about one unit
+//                     orbits   right after the result of a unit of a count:
+//                              the orbits the unit counted, in candidate
+//                              order, five numbers each (the four layer
+//                              positions and the order of the stabiliser)
 // Every search has a serial number, so a cancel never touches a unit of a
-// later search. Rank 0 keeps two units outstanding per worker, so that a
-// worker finds its next unit waiting when it sends a result and never idles
-// on a message.
+// later search.
 //
-// A worker stops a unit that runs past a time budget (at its next commit)
-// and reports how far it came; rank 0 hands out the rest again, cut to the workers' rates. So no
-// unit holds up the others for long, however the cost per candidate changes
-// along the layer.
+// A worker stops a unit that runs past its time budget (at its next commit)
+// and reports how far it came; the scheduler hands out the rest again.
 //
 // Open MPI's blocking calls spin on the processor. The workers' threads need
 // every core, so rank 0, and a worker without a unit, wait by probing with
@@ -38,11 +41,14 @@
 #include <thread>
 #include <vector>
 
+#include "capacity.h"
+#include "counting.h"
 #include "interrupt.h"
 #include "enginelattice.h"
 #include "layerview.h"
 #include "memory_list.h"
 #include "status.h"
+#include "unit_scheduler.h"
 
 namespace {
 
@@ -57,12 +63,13 @@ constexpr int kCancelTag = 2;
 constexpr int kReleaseTag = 3;
 constexpr int kResultTag = 4;
 constexpr int kGreetingTag = 5;
+constexpr int kOrbitsTag = 6;
 
 // The fields of a unit message. The layer's size, representatives and
 // candidates let a worker check that it built the same layer.
 enum UnitField {
     uId, uSerial, uHeight, uCount, uRepresentatives, uCandidates, uFromI, uFromJ, uFromK, uToI, uToJ, uToK,
-    uBudgetMicros, uFields
+    uBudgetMicros, uCounting, uFields
 };
 
 // The fields of a result message: the engine's outcome for the unit, its
@@ -79,15 +86,6 @@ enum ResultField {
 // about a thousandth of a core. A worker without a unit looks every 1 ms.
 constexpr auto kCoordinatorPause = std::chrono::milliseconds(5);
 constexpr auto kWorkerPause = std::chrono::milliseconds(1);
-
-// Work per unit: about a second, from the worker's measured rate. That makes
-// each message pair cost well under 1 % of a unit, and leaves about a second
-// of idling at the end of a layer. Early in a search units are shorter, a
-// tenth of the time so far: a generating set found early then leaves little
-// work done in vain on the units after it. A worker stops a unit at twice
-// its time, so that the rest of a costly range is soon shared out.
-constexpr double kUnitSeconds = 1.0;
-constexpr double kFirstUnitSeconds = 0.05;
 
 double secondsSince(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
 
@@ -126,6 +124,10 @@ struct WorkerState {
     bool overTime;              // the budget stopped it
     Clock::time_point started;
     Clock::time_point lastPoll;
+    // A unit of a count: the orbits committed, in candidate order (the
+    // tally only serves the engine's counting mode).
+    CountTally tally;
+    std::vector<CountedOrbit> orbits;
 };
 
 bool isCancelled(const WorkerState& s, std::int64_t serial, std::int64_t first) {
@@ -167,6 +169,11 @@ void onUnitCommit(void* context, std::int64_t rejects, SearchPoint, const Decide
     if (stopRequested.load() || isCancelled(s, s.serial, s.first)) s.stop.store(true);
 }
 
+// The engine's orbit callback in a worker: the unit's orbits, as committed.
+void onUnitOrbit(void* context, const CountedOrbit& orbit) {
+    static_cast<WorkerState*>(context)->orbits.push_back(orbit);
+}
+
 // Decides the unit u on threads threads into result. A unit cancelled
 // before it starts, or one that comes after a signal, is not run and is
 // answered as stopped at its start.
@@ -192,6 +199,7 @@ void decideUnit(WorkerState& s, const std::int64_t* u, int threads, std::int64_t
     result[rNextK] = from.k;
     s.serial = u[uSerial];
     s.first = candidatesBefore(layer, from);
+    s.orbits.clear();
     takeCancels(s);
     if (stopRequested.load() || isCancelled(s, s.serial, s.first)) return;
 
@@ -204,6 +212,11 @@ void decideUnit(WorkerState& s, const std::int64_t* u, int threads, std::int64_t
     SearchRequest request{h, threads, &s.stop, onUnitCommit, &s, from, &s.list->lattice, &layer};
     request.end = to;
     request.prepared = &s.prepared;
+    if (u[uCounting] != 0) {
+        s.tally = CountTally{};
+        request.count = &s.tally;
+        request.onOrbit = onUnitOrbit;
+    }
     const SearchOutcome outcome = runSearchEngine(request);
     result[rMicros] = static_cast<std::int64_t>(secondsSince(s.started) * 1e6);
     if (outcome.verdict == SearchVerdict::badStart) abortJob("internal error: the engine refused a unit");
@@ -225,52 +238,12 @@ void decideUnit(WorkerState& s, const std::int64_t* u, int threads, std::int64_t
 
 // ---------------------------------------------------------------- rank 0
 
-// A range of the search, in the list of ranges not yet committed.
-struct Unit {
-    std::int64_t id;
-    int worker;                  // deciding it; 0: waiting to be handed out
-    SearchPoint from, to;
-    std::int64_t carriedRejects;  // decided in order before from by earlier runs that ran out of time
-    std::int64_t carriedClosures;
-    DecidedBy carriedBy;          // how the carried rejects were decided
-    bool answered;
-    std::int64_t result[rFields];
-};
-
-// What rank 0 knows of one worker.
-struct WorkerLoad {
-    int outstanding;        // units handed out and not answered
-    double rate;            // candidates per second in its recent units; 0 while unknown
-    std::int64_t lastSize;  // candidates of the last unit handed to it
-    bool started;           // has had a unit in this search
-};
-
-// The work units of one search, for the report.
-struct UnitStatistics {
-    std::vector<double> unitSeconds;  // engine time of each unit that ran
-    double busySeconds;               // their sum
-    double waitSeconds;               // the workers' waits for their next unit after a result
-    double wallSeconds;
-    double cpuSeconds;                // rank 0's processor time
-    std::int64_t overTime;            // units that ran out of time
-    std::int64_t cancelled;           // units stopped or skipped
-};
-
-// The whole state of rank 0 during one distributed search.
-struct Coordinator {
+// The transport of the scheduler (unit_scheduler.h) over MPI: units and
+// cancels go out as messages, results (and a count's orbits) come back.
+struct MpiLink {
     const SearchRequest* request;
-    const EngineLayer* layer;
-    SearchPoint cursor;            // the first point of the range not in units
-    SearchPoint end;
-    std::int64_t limit;            // no unit from this candidate on is wanted
-    std::deque<Unit> units;        // the ranges from the last commit to the cursor, in candidate order
-    std::vector<WorkerLoad> loads; // by rank; entry 0 unused
-    bool stopping;
-    bool decided;                  // the outcome's verdict is known
-    SearchOutcome outcome;
-    Clock::time_point lastCall;    // of onCommit
-    Clock::time_point started;
-    UnitStatistics statistics;
+    std::int64_t serial;  // of the search: a cancel never touches a unit of a later search
+    bool counting;
 };
 
 std::int64_t nextUnitId = 1;
@@ -278,216 +251,70 @@ std::int64_t searchSerial = 0;
 int greetedThreads = -1;
 bool unitReport = false;
 
-void callOnCommit(Coordinator& c, std::int64_t rejects, SearchPoint next, const DecidedBy& by) {
-    c.lastCall = Clock::now();
-    addDecided(c.outcome.decidedBy, by);
-    if (c.request->onCommit != nullptr) c.request->onCommit(c.request->context, rejects, next, by);
-}
-
-// How a result's rejects were decided.
-DecidedBy decidedByOf(const std::int64_t* result) {
-    DecidedBy by{};
-    for (int q = 0; q < kDecisionRules; ++q) by.count[q] = result[rBy + q];
-    return by;
-}
-
-std::int64_t before(const Coordinator& c, SearchPoint p) { return candidatesBefore(*c.layer, p); }
-
-// The time a unit should take now: a tenth of the search's time so far,
-// between kFirstUnitSeconds and kUnitSeconds.
-double unitSeconds(const Coordinator& c) {
-    return std::clamp(0.1 * secondsSince(c.started), kFirstUnitSeconds, kUnitSeconds);
-}
-
-// Candidates for the next unit of a worker: unitSeconds at its measured rate.
-// The first units of a worker are small, and a unit grows at most sixteenfold
-// over the worker's last one, as the cost per candidate changes along the
-// layer by orders of magnitude (the time budget catches the rest); near the
-// end of the range the rest is shared out between the workers.
-std::int64_t unitSize(const Coordinator& c, int worker) {
-    constexpr std::int64_t kFirstUnit = std::int64_t{1} << 16;
-    constexpr std::int64_t kSmallestUnit = 1024;
-    const WorkerLoad& load = c.loads[static_cast<std::size_t>(worker)];
-    std::int64_t size = kFirstUnit;
-    if (load.rate > 0) size = std::min(static_cast<std::int64_t>(load.rate * unitSeconds(c)), 16 * load.lastSize);
-    const std::int64_t rest = c.limit - before(c, c.cursor);
-    if (rest > 0) size = std::min(size, rest / (2 * (ranks - 1)) + 1);
-    return std::max(size, kSmallestUnit);
-}
-
-// The start of the pair (i, j) after the one p lies in, or p when it starts
-// a pair. Units end at the start of a pair: the engine's workers remember,
-// within a pair, the sublattices found at its earlier k and pass over the
-// candidates inside them, which a unit starting in the middle of the pair
-// would have to close again.
-SearchPoint pairStartFrom(const EngineLayer& layer, SearchPoint p) {
-    if (p.k == p.j + 1 || !isSearchPoint(layer, p)) return p;
-    const SearchPoint nextPair{p.i, p.j + 1, p.j + 2};
-    if (isSearchPoint(layer, nextPair)) return nextPair;
-    const SearchPoint nextFirst{p.i + 1, p.i + 2, p.i + 3};
-    if (isSearchPoint(layer, nextFirst)) return nextFirst;
-    return searchEnd(layer);
-}
-
-// The worker with the fewest outstanding units, if it has fewer than two;
-// 0 when every worker has two.
-int freeWorker(const Coordinator& c) {
-    int best = 0;
-    for (int w = 1; w < ranks; ++w) {
-        const int outstanding = c.loads[static_cast<std::size_t>(w)].outstanding;
-        if (outstanding < 2 && (best == 0 || outstanding < c.loads[static_cast<std::size_t>(best)].outstanding)) best = w;
-    }
-    return best;
-}
-
-void sendUnit(Coordinator& c, Unit& unit, int worker) {
-    const std::int32_t h = c.request->h;
-    const std::int64_t message[uFields] = {unit.id,      searchSerial, h,           c.layer->L,
-                                           c.layer->R,   layerCandidates(c.layer->L, c.layer->R),
-                                           unit.from.i,  unit.from.j,  unit.from.k, unit.to.i, unit.to.j, unit.to.k,
-                                           static_cast<std::int64_t>(2e6 * unitSeconds(c))};
+void sendUnitMessage(void* context, int worker, const UnitOrder& order) {
+    const MpiLink& link = *static_cast<MpiLink*>(context);
+    const EngineLayer& layer = *link.request->layer;
+    const std::int64_t message[uFields] = {order.id,      link.serial,   link.request->h, layer.L,
+                                           layer.R,       layerCandidates(layer.L, layer.R),
+                                           order.from.i,  order.from.j,  order.from.k,    order.to.i,
+                                           order.to.j,    order.to.k,
+                                           static_cast<std::int64_t>(1e6 * order.budgetSeconds),
+                                           link.counting ? 1 : 0};
     MPI_Send(message, uFields, MPI_INT64_T, worker, kUnitTag, MPI_COMM_WORLD);
-    WorkerLoad& load = c.loads[static_cast<std::size_t>(worker)];
-    ++load.outstanding;
-    load.lastSize = before(c, unit.to) - before(c, unit.from);
-    unit.worker = worker;
-    unit.answered = false;
 }
 
-// Hands out work until every worker has two units outstanding: first the
-// ranges given back by workers that ran out of time, cut to the worker's
-// size, then new ranges from the cursor, in candidate order.
-void handOut(Coordinator& c) {
-    for (std::size_t q = 0; q < c.units.size(); ++q) {
-        if (c.units[q].worker != 0 || c.units[q].answered || before(c, c.units[q].from) >= c.limit) continue;
-        const int w = freeWorker(c);
-        if (w == 0) return;
-        const SearchPoint cut = pairStartFrom(*c.layer, pointAfter(*c.layer, c.units[q].from, unitSize(c, w)));
-        if (before(c, cut) < before(c, c.units[q].to)) {
-            Unit rest{nextUnitId++, 0, cut, c.units[q].to, 0, 0, DecidedBy{}, false, {}};
-            c.units[q].to = cut;
-            c.units.insert(c.units.begin() + static_cast<std::ptrdiff_t>(q) + 1, rest);
-        }
-        sendUnit(c, c.units[q], w);
-    }
-    for (;;) {
-        if (before(c, c.cursor) >= c.limit) return;
-        const int w = freeWorker(c);
-        if (w == 0) return;
-        SearchPoint to = pairStartFrom(*c.layer, pointAfter(*c.layer, c.cursor, unitSize(c, w)));
-        if (before(c, to) > before(c, c.end)) to = c.end;
-        c.units.push_back(Unit{nextUnitId++, 0, c.cursor, to, 0, 0, DecidedBy{}, false, {}});
-        sendUnit(c, c.units.back(), w);
-        c.cursor = to;
-    }
-}
-
-// No unit from candidate first on is wanted: none is handed out any more,
-// and the workers stop those they have.
-void cancelFrom(Coordinator& c, std::int64_t first) {
-    if (first >= c.limit) return;
-    c.limit = first;
-    const std::int64_t cancel[2] = {searchSerial, first};
+void sendCancels(void* context, std::int64_t first) {
+    const MpiLink& link = *static_cast<MpiLink*>(context);
+    const std::int64_t cancel[2] = {link.serial, first};
     for (int w = 1; w < ranks; ++w) MPI_Send(cancel, 2, MPI_INT64_T, w, kCancelTag, MPI_COMM_WORLD);
 }
 
-// Takes one result that has arrived, if any; false when none has.
-bool takeResult(Coordinator& c) {
+// Receives the orbits message that follows the result of a count's unit
+// from worker into orbits.
+void receiveOrbits(int worker, std::vector<CountedOrbit>& orbits) {
+    MPI_Status status;
+    MPI_Probe(worker, kOrbitsTag, MPI_COMM_WORLD, &status);
+    int count = 0;
+    MPI_Get_count(&status, MPI_INT64_T, &count);
+    std::vector<std::int64_t> fields(static_cast<std::size_t>(count));
+    MPI_Recv(fields.data(), count, MPI_INT64_T, worker, kOrbitsTag, MPI_COMM_WORLD, MPI_STATUS_IGNORE);
+    if (count % 5 != 0) abortJob("internal error: a malformed orbits message");
+    for (std::size_t q = 0; q < fields.size(); q += 5) {
+        CountedOrbit orbit{};
+        for (std::size_t m = 0; m < 4; ++m) orbit.position[m] = static_cast<LayerPosition>(fields[q + m]);
+        orbit.stabiliser = static_cast<std::int32_t>(fields[q + 4]);
+        if (orbit.stabiliser < 1 || orbit.stabiliser >= kStabiliserOrders) abortJob("internal error: a malformed orbit");
+        orbits.push_back(orbit);
+    }
+}
+
+// A result that has arrived, if any. A worker that dies ends the whole job
+// (MPI's errors are fatal), so no worker is ever reported lost.
+TransportEvent pollResults(void* context, int& worker, UnitAnswer& answer) {
+    const MpiLink& link = *static_cast<MpiLink*>(context);
     int waiting = 0;
     MPI_Status status;
     MPI_Iprobe(MPI_ANY_SOURCE, kResultTag, MPI_COMM_WORLD, &waiting, &status);
-    if (waiting == 0) return false;
+    if (waiting == 0) return TransportEvent::none;
     std::int64_t result[rFields];
     MPI_Recv(result, rFields, MPI_INT64_T, status.MPI_SOURCE, kResultTag, MPI_COMM_WORLD, MPI_STATUS_IGNORE);
-    for (Unit& unit : c.units) {
-        if (unit.id != result[rId] || unit.worker == 0 || unit.answered) continue;
-        WorkerLoad& load = c.loads[static_cast<std::size_t>(unit.worker)];
-        --load.outstanding;
-        // The first wait of a worker in a search is the time between
-        // searches, not a cost of the messages.
-        if (load.started) c.statistics.waitSeconds += static_cast<double>(result[rWaitMicros]) * 1e-6;
-        load.started = true;
-        const auto verdict = static_cast<SearchVerdict>(result[rVerdict]);
-        const double seconds = static_cast<double>(result[rMicros]) * 1e-6;
-        const SearchPoint next = pointOf(result + rNextI);
-        if (result[rMicros] > 0) {
-            c.statistics.unitSeconds.push_back(seconds);
-            c.statistics.busySeconds += seconds;
-            const SearchPoint reached = verdict == SearchVerdict::none ? unit.to : next;
-            const double rate = static_cast<double>(before(c, reached) - before(c, unit.from)) / seconds;
-            if (verdict != SearchVerdict::found) load.rate = load.rate > 0 ? (load.rate + rate) / 2 : rate;
-        }
-        if (result[rOverTime] != 0) {
-            // The rest goes back to be handed out again.
-            ++c.statistics.overTime;
-            unit.carriedRejects += result[rRejects];
-            unit.carriedClosures += result[rClosures];
-            addDecided(unit.carriedBy, decidedByOf(result));
-            unit.from = next;
-            unit.worker = 0;
-            return true;
-        }
-        if (verdict == SearchVerdict::stopped) ++c.statistics.cancelled;
-        std::copy(result, result + rFields, unit.result);
-        unit.answered = true;
-        // A set in one unit makes every later one useless at once; the
-        // earlier ones go on, as they may hold an earlier set.
-        if (verdict == SearchVerdict::found) cancelFrom(c, before(c, unit.to));
-        return true;
-    }
-    abortJob("internal error: a result for no unit");
+    worker = status.MPI_SOURCE;
+    answer.id = result[rId];
+    answer.verdict = static_cast<SearchVerdict>(result[rVerdict]);
+    answer.rejects = result[rRejects];
+    for (int q = 0; q < 4; ++q) answer.position[q] = static_cast<std::int32_t>(result[rP0 + q]);
+    answer.closures = result[rClosures];
+    answer.next = pointOf(result + rNextI);
+    answer.overTime = result[rOverTime] != 0;
+    answer.seconds = static_cast<double>(result[rMicros]) * 1e-6;
+    answer.waitSeconds = static_cast<double>(result[rWaitMicros]) * 1e-6;
+    for (int q = 0; q < kDecisionRules; ++q) answer.by.count[q] = result[rBy + q];
+    answer.orbits.clear();
+    if (link.counting) receiveOrbits(worker, answer.orbits);
+    return TransportEvent::answer;
 }
 
-// Commits the answered units at the front, in candidate order, until the
-// verdict is known.
-void commitAnswered(Coordinator& c) {
-    while (!c.decided && !c.units.empty()) {
-        const Unit& unit = c.units.front();
-        if (!unit.answered) {
-            // A range that will not be handed out any more: a stop.
-            if (unit.worker == 0 && before(c, unit.from) >= c.limit) {
-                if (unit.carriedRejects > 0) {
-                    c.outcome.rejected += unit.carriedRejects;
-                    c.outcome.next = unit.from;
-                    callOnCommit(c, unit.carriedRejects, unit.from, unit.carriedBy);
-                }
-                c.outcome.verdict = SearchVerdict::stopped;
-                c.decided = true;
-            }
-            return;
-        }
-        const auto verdict = static_cast<SearchVerdict>(unit.result[rVerdict]);
-        const std::int64_t rejects = unit.carriedRejects + unit.result[rRejects];
-        DecidedBy by = unit.carriedBy;
-        addDecided(by, decidedByOf(unit.result));
-        const SearchPoint next = pointOf(unit.result + rNextI);
-        c.outcome.closures += unit.carriedClosures + unit.result[rClosures];
-        if (verdict == SearchVerdict::found) {
-            c.outcome.rejected += rejects;
-            c.outcome.next = next;
-            for (int q = 0; q < 4; ++q) c.outcome.position[q] = static_cast<std::int32_t>(unit.result[rP0 + q]);
-            c.outcome.verdict = SearchVerdict::found;
-            c.decided = true;
-            callOnCommit(c, rejects, next, by);
-        } else if (verdict == SearchVerdict::none) {
-            c.outcome.rejected += rejects;
-            c.outcome.next = unit.to;
-            callOnCommit(c, rejects, unit.to, by);
-        } else {
-            // Stopped by a signal or a stop: what it decided in order still
-            // counts.
-            if (rejects > 0) {
-                c.outcome.rejected += rejects;
-                c.outcome.next = next;
-                callOnCommit(c, rejects, next, by);
-            }
-            c.outcome.verdict = SearchVerdict::stopped;
-            c.decided = true;
-            cancelFrom(c, 0);
-        }
-        c.units.pop_front();
-    }
-}
+void pauseCoordinator(void*) { std::this_thread::sleep_for(kCoordinatorPause); }
 
 double quantile(const std::vector<double>& sorted, double q) {
     if (sorted.empty()) return 0;
@@ -505,8 +332,7 @@ double processorSeconds() {
 // times (quantiles and a histogram in powers of two), the share of the
 // workers' time spent deciding units and waiting for the next one, and rank
 // 0's processor time.
-void printUnitReport(const Coordinator& c) {
-    const UnitStatistics& s = c.statistics;
+void printUnitReport(const SearchRequest& request, const UnitStatistics& s, double cpuSeconds) {
     std::vector<double> sorted = s.unitSeconds;
     std::sort(sorted.begin(), sorted.end());
     const double workerSeconds = s.wallSeconds * (ranks - 1);
@@ -516,10 +342,10 @@ void printUnitReport(const Coordinator& c) {
                  "quartex-batch: units of n=%d h=%d: %zu run (%lld out of time, %lld stopped or skipped) on %d "
                  "workers; seconds min %.3f, 10%% %.3f, median %.3f, 90%% %.3f, max %.3f; workers busy %.2f%% of "
                  "%.3f s, waiting for a unit %.3f%%; rank 0 processor time %.3f s\n",
-                 c.request->lattice->n, c.request->h, sorted.size(), static_cast<long long>(s.overTime),
+                 request.lattice->n, request.h, sorted.size(), static_cast<long long>(s.overTime),
                  static_cast<long long>(s.cancelled), ranks - 1, quantile(sorted, 0), quantile(sorted, 0.1),
                  quantile(sorted, 0.5), quantile(sorted, 0.9), quantile(sorted, 1), busy, s.wallSeconds, waiting,
-                 s.cpuSeconds);
+                 cpuSeconds);
     int bins[24] = {};
     for (const double t : sorted) {
         const int bin = t > 0 ? static_cast<int>(std::floor(std::log2(t))) + 16 : 0;
@@ -604,58 +430,15 @@ int workerThreads(int ownThreads) {
 }
 
 SearchOutcome runDistributedSearch(const SearchRequest& request) {
-    const EngineLayer& layer = *request.layer;
-    Coordinator c{};
-    c.request = &request;
-    c.layer = &layer;
-    c.end = request.end.i == 0 ? searchEnd(layer) : request.end;
-    c.outcome = SearchOutcome{SearchVerdict::none, {0, 0, 0, 0}, 0, 0, request.start, DecidedBy{}};
-    if (!isSearchPoint(layer, request.start) || !isSearchPoint(layer, c.end) ||
-        candidatesBefore(layer, c.end) < candidatesBefore(layer, request.start)) {
-        c.outcome.verdict = SearchVerdict::badStart;
-        return c.outcome;
-    }
-    const Clock::time_point start = Clock::now();
-    c.started = start;
     const double cpuStart = processorSeconds();
-    ++searchSerial;
-    if (c.outcome.next.i == 0) c.outcome.next = SearchPoint{1, 2, 3};
-    c.cursor = c.outcome.next;
-    c.limit = candidatesBefore(layer, c.end);
-    c.loads.assign(static_cast<std::size_t>(ranks), WorkerLoad{0, 0.0, 0, false});
-    c.lastCall = Clock::now();
-    // The candidates before the start count as decided and rejected.
-    c.outcome.rejected = candidatesBefore(layer, c.outcome.next);
-    const DecidedBy earlier = decidedBefore(request.before, c.outcome.rejected);
-    if (c.outcome.rejected > 0) callOnCommit(c, c.outcome.rejected, c.outcome.next, earlier);
-
-    for (;;) {
-        handOut(c);
-        commitAnswered(c);
-        if (c.decided) {
-            // Every unit still out is cancelled; its answer is awaited, so
-            // that none arrives in a later search.
-            bool out = false;
-            for (const Unit& unit : c.units) out = out || (unit.worker != 0 && !unit.answered);
-            if (!out) break;
-        } else if (c.units.empty()) {
-            // Every range handed out is committed: the whole range is done,
-            // or a stop kept the rest from being handed out.
-            c.outcome.verdict = before(c, c.cursor) >= before(c, c.end) ? SearchVerdict::none : SearchVerdict::stopped;
-            break;
-        }
-        if (!c.stopping && request.stop != nullptr && request.stop->load()) {
-            c.stopping = true;
-            cancelFrom(c, 0);
-        }
-        if (takeResult(c)) continue;
-        if (Clock::now() - c.lastCall >= std::chrono::milliseconds(100)) callOnCommit(c, 0, c.outcome.next, DecidedBy{});
-        std::this_thread::sleep_for(kCoordinatorPause);
+    MpiLink link{&request, ++searchSerial, request.count != nullptr};
+    UnitTransport transport{&link, ranks - 1, sendUnitMessage, sendCancels, pollResults, pauseCoordinator};
+    UnitStatistics statistics{};
+    const SearchOutcome outcome = scheduleUnits(request, transport, nextUnitId, statistics);
+    if (unitReport && outcome.verdict != SearchVerdict::badStart) {
+        printUnitReport(request, statistics, processorSeconds() - cpuStart);
     }
-    c.statistics.wallSeconds = secondsSince(start);
-    c.statistics.cpuSeconds = processorSeconds() - cpuStart;
-    if (unitReport) printUnitReport(c);
-    return c.outcome;
+    return outcome;
 }
 
 void reportUnitTimes(bool on) { unitReport = on; }
@@ -702,6 +485,15 @@ int serveSearchUnits(const BatchList& list, int threads) {
         decideUnit(s, unit, threads, result);
         result[rWaitMicros] = static_cast<std::int64_t>(waited * 1e6);
         MPI_Send(result, rFields, MPI_INT64_T, 0, kResultTag, MPI_COMM_WORLD);
+        if (unit[uCounting] != 0) {
+            std::vector<std::int64_t> fields;
+            fields.reserve(5 * s.orbits.size());
+            for (const CountedOrbit& orbit : s.orbits) {
+                for (const LayerPosition q : orbit.position) fields.push_back(q);
+                fields.push_back(orbit.stabiliser);
+            }
+            MPI_Send(fields.data(), static_cast<int>(fields.size()), MPI_INT64_T, 0, kOrbitsTag, MPI_COMM_WORLD);
+        }
         idleSince = Clock::now();
     }
     return stopRequested.load() ? interruptedStatus() : kAnsweredStatus;

@@ -126,6 +126,22 @@ std::string auditFault(const std::string& text, double& value) {
     return "";
 }
 
+// The fault of --checkpoint and --checkpoint-every as given (everyText ""
+// when not), or ""; what names what the checkpoint keeps ("search",
+// "count"). Writes every.
+std::string checkpointFault(const std::string& checkpoint, const std::string& everyText, std::size_t heights,
+                            const char* what, double& every) {
+    if (!everyText.empty()) {
+        if (checkpoint.empty()) return "--checkpoint-every needs --checkpoint FILE (it says how often FILE is written)";
+        const std::string fault = secondsFault(everyText, every);
+        if (!fault.empty()) return fault;
+    }
+    if (!checkpoint.empty() && heights != 1) {
+        return std::string("--checkpoint keeps the state of one ") + what + ": give one height";
+    }
+    return "";
+}
+
 // One line for each error CLI11 reports while parsing; command is the
 // command being parsed ("" before one).
 std::string parseErrorMessage(const CLI::ParseError& e, const std::string& command) {
@@ -136,7 +152,8 @@ std::string parseErrorMessage(const CLI::ParseError& e, const std::string& comma
                    "[--checkpoint FILE [--checkpoint-every SECONDS]] [--unit-times] [--audit FRACTION]"},
         {"generates", "generates N P1 P2 P3 P4 [--format tsv|json], or generates N --sets FILE [--format tsv|json]"},
         {"list", "list N [--format tsv|json]"},
-        {"count", "count N [--height H[,H...]|all] [--threads T] [--format tsv|json] [--quiet] [--list-orbits FILE]"},
+        {"count", "count N [--height H[,H...]|all] [--threads T] [--format tsv|json] [--quiet] [--list-orbits FILE] "
+                  "[--checkpoint FILE [--checkpoint-every SECONDS]]"},
     };
     const auto known = usage.find(command);
     const std::string accepted = known == usage.end() ? "see " + help : "usage: quartex-batch " + known->second;
@@ -313,8 +330,9 @@ int runProgram(int argc, char** argv) {
                                           "  quartex-batch generates 6 --sets sets.txt --format json\n\n") +
                               kSyntax + "\n" + kStatuses);
 
-    CountOptions counting{0, {}, search.threads, RecordFormat::tsv, false, ""};
+    CountOptions counting{0, {}, search.threads, RecordFormat::tsv, false, "", "", search.checkpointEvery};
     std::string countHeights = "all";
+    std::string countEveryText;
     std::string countThreadsText;
     std::string countFormat = "tsv";
     CLI::App* countCommand = app.add_subcommand(
@@ -331,6 +349,14 @@ int runProgram(int argc, char** argv) {
                              "Write one representative of each orbit to FILE, one set a line as generates --sets "
                              "reads them, each height after a line \"# n = N h = H\"")
         ->type_name("FILE");
+    countCommand->add_option("--checkpoint", counting.checkpoint,
+                             "Keep FILE up to date with the state of the count (one height), and resume from it "
+                             "when it exists")
+        ->type_name("FILE");
+    countCommand->add_option("--checkpoint-every", countEveryText,
+                             "Seconds between checkpoints, 0.01 to 1e9 (default 60; needs --checkpoint); one is also "
+                             "written at the end, at SIGINT and at SIGTERM")
+        ->type_name("SECONDS");
     countCommand->footer(std::string(
         "Fields: n h status sets orbits orbit_sizes by_type first first_ranks candidates decided seconds threads\n"
         "status is COMPLETE, or INTERRUPTED when a signal stopped the count: its counts then cover the\n"
@@ -339,8 +365,13 @@ int runProgram(int argc, char** argv) {
         "orbit's size is N! over the order of its set stabiliser); the sizes times their orbits add up\n"
         "to sets. by_type lists T1,T2,T3,T4:ORBITS, the block sizes of the four members, most orbits\n"
         "first. first is the set search reports (the least of its orbit).\n\n"
+        "Checkpoints: with --checkpoint FILE the count of one height can be killed at any moment and\n"
+        "started again with the same command; it resumes from FILE, which keeps every count so far, and\n"
+        "gives the record of an uninterrupted run (seconds: the count time of all runs). With\n"
+        "--list-orbits, a resumed run lists only the orbits it counts itself.\n\n"
         "Examples:\n"
         "  quartex-batch count 6\n"
+        "  quartex-batch count 8 --height 4 --checkpoint count-8-4.checkpoint\n"
         "  quartex-batch count 8 --height 3 --format json --list-orbits orbits-8-3.txt\n\n") + kStatuses);
 
     ListOptions list{0, RecordFormat::tsv};
@@ -419,21 +450,16 @@ int runProgram(int argc, char** argv) {
             fault = wholeNumberFault("--threads", threadsText, 1, 1024, value);
             search.threads = static_cast<int>(value);
         }
-        if (fault.empty() && !everyText.empty()) {
-            fault = search.checkpoint.empty() ? "--checkpoint-every needs --checkpoint FILE (it says how often FILE "
-                                                "is written)"
-                                              : secondsFault(everyText, search.checkpointEvery);
-        }
         if (fault.empty() && !auditText.empty()) fault = auditFault(auditText, search.audit);
         if (fault.empty()) parseHeights(heights, search.n, search.heights, fault);
-        if (fault.empty() && !search.checkpoint.empty() && search.heights.size() != 1) {
-            fault = "--checkpoint keeps the state of one search: give one height";
+        if (fault.empty()) {
+            fault = checkpointFault(search.checkpoint, everyText, search.heights.size(), "search",
+                                    search.checkpointEvery);
         }
         if (!fault.empty()) return refuseUsage(speaks, fault);
         if (!drawFileAccepted(search.drawFile, speaks)) return kUsageStatus;
         return runSearchCommand(search);
     }
-    if (!speaks) return kAnsweredStatus;  // the other questions are rank 0's alone
     if (countCommand->parsed()) {
         counting.n = n;
         fault = formatFault(countFormat, counting.format);
@@ -442,9 +468,14 @@ int runProgram(int argc, char** argv) {
             counting.threads = static_cast<int>(value);
         }
         if (fault.empty()) parseHeights(countHeights, counting.n, counting.heights, fault);
+        if (fault.empty()) {
+            fault = checkpointFault(counting.checkpoint, countEveryText, counting.heights.size(), "count",
+                                    counting.checkpointEvery);
+        }
         if (!fault.empty()) return refuseUsage(speaks, fault);
         return runCountCommand(counting);
     }
+    if (!speaks) return kAnsweredStatus;  // the other questions are rank 0's alone
     if (generationCommand->parsed()) {
         generation.n = n;
         fault = formatFault(generationFormat, generation.format);

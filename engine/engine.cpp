@@ -59,20 +59,8 @@ SearchOutcome runSearchEngine(const SearchRequest& request) {
     // The caller's prepared view serves again when it was made for this
     // lattice and layer; otherwise the view is prepared here.
     LayerView ownView;
-    PreparedView* kept = request.prepared;
-    const bool keptFits = kept != nullptr && kept->lattice == &lattice && kept->h == request.h &&
-                          kept->L == layer.L && kept->R == layer.R;
-    if (kept != nullptr && !keptFits) {
-        prepareView(kept->view, lattice, layer);
-        kept->lattice = &lattice;
-        kept->h = request.h;
-        kept->L = layer.L;
-        kept->R = layer.R;
-    } else if (kept == nullptr) {
-        prepareView(ownView, lattice, layer);
-    }
     SearchContext context;
-    context.view = kept != nullptr ? &kept->view : &ownView;
+    context.view = &viewForSearch(request.prepared, lattice, request.h, layer, ownView);
     context.firstFound.store(std::numeric_limits<std::int64_t>::max());
     context.stop = request.stop;
     // A count never finds "the" set: no task is cancelled for an earlier

@@ -84,7 +84,7 @@ struct SearchRequest {
     // reported to onCommit and the outcome's rejected then count every
     // candidate decided, generating or not, and the split by rule every
     // candidate decided but the orbits counted; the verdict is none when
-    // every candidate up to the end was decided. One process only.
+    // every candidate up to the end was decided.
     CountTally* count = nullptr;
     OrbitCallback onOrbit = nullptr;  // with count, may be nullptr
     // Tests only: nullptr in every search that answers.

@@ -50,3 +50,20 @@ void prepareView(LayerView& view, const EngineLattice& lattice, const EngineLaye
     view.bottomRank = lattice.bottom;
     view.topRank = lattice.top;
 }
+
+const LayerView& viewForSearch(PreparedView* kept, const EngineLattice& lattice, std::int32_t h,
+                               const EngineLayer& layer, LayerView& own) {
+    if (kept == nullptr) {
+        prepareView(own, lattice, layer);
+        return own;
+    }
+    const bool fits = kept->lattice == &lattice && kept->h == h && kept->L == layer.L && kept->R == layer.R;
+    if (!fits) {
+        prepareView(kept->view, lattice, layer);
+        kept->lattice = &lattice;
+        kept->h = h;
+        kept->L = layer.L;
+        kept->R = layer.R;
+    }
+    return kept->view;
+}

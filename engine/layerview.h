@@ -38,3 +38,9 @@ struct PreparedView {
     LayerPosition L = 0;
     LayerPosition R = 0;
 };
+
+// The view of the layer of height h for a search: kept's when it was
+// prepared for this lattice and layer, else kept prepared again; without
+// kept (nullptr), own prepared. Writes kept or own.
+const LayerView& viewForSearch(PreparedView* kept, const EngineLattice& lattice, std::int32_t h,
+                               const EngineLayer& layer, LayerView& own);

@@ -93,7 +93,7 @@ protected:
 
     PartitionSet& fill(const std::vector<int>& ranks) {
         clearSet(*set);
-        for (const int r : ranks) putInSet(partitionList.word[r], *set);
+        for (const int r : ranks) EXPECT_TRUE(putInSet(partitionList.word[r], *set));
         return *set;
     }
 

@@ -60,7 +60,7 @@ ClockStamp fixedClock() { return ClockStamp{12, 0, 0, 0}; }
 std::int32_t plainSize(const std::vector<std::int32_t>& ranks) {
     static PartitionSet set;
     clearSet(set);
-    for (const std::int32_t r : ranks) putInSet(partitionList.word[r], set);
+    for (const std::int32_t r : ranks) EXPECT_TRUE(putInSet(partitionList.word[r], set));
     closeSet(set);
     return set.count;
 }

@@ -417,8 +417,22 @@ TEST(PartitionList, EachFailureHasItsMessage) {
         {ListLoadOutcome::invalidCharacter, "Invalid character"},
         {ListLoadOutcome::tooManyPartitions, "Too many partitions in the input file"},
         {ListLoadOutcome::notAList, "The input file is no list of all partitions of {1,...,n}"},
+        {ListLoadOutcome::unreadable, "the list file cannot be read"},
+        {ListLoadOutcome::unclosable, "the list file cannot be closed"},
     };
     for (const auto& c : cases) EXPECT_EQ(listLoadMessage(c.outcome), c.message);
+}
+
+// A file that cannot be read (a folder opened as a file: every read fails)
+// is reported, not taken for a file that ends early, and leaves no list.
+TEST(PartitionList, AReadErrorIsReportedAsSuch) {
+    loadList(5);
+    std::FILE* folder = std::fopen(std::filesystem::temp_directory_path().c_str(), "rb");
+    ASSERT_NE(folder, nullptr);
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(loadPartitionList(folder), ListLoadOutcome::unreadable);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    EXPECT_EQ(partitionList.listCount, 0);
 }
 
 // A file with other header, label and trailer texts and LF line ends loads.
@@ -528,11 +542,11 @@ protected:
 
 TEST_F(PartitionSets, PutInSetAddsInOrderAndIgnoresMembers) {
     PartitionSet& s = *first;
-    for (const int r : {17, 3, 52, 1}) putInSet(word(r), s);
+    for (const int r : {17, 3, 52, 1}) ASSERT_TRUE(putInSet(word(r), s));
     ASSERT_EQ(s.count, 4);
     EXPECT_EQ(std::vector<int>(s.ranks + 1, s.ranks + 5), (std::vector<int>{17, 3, 52, 1}));
     const auto before = std::make_unique<PartitionSet>(s);
-    for (const int r : {3, 17, 1, 52}) putInSet(word(r), s);
+    for (const int r : {3, 17, 1, 52}) ASSERT_TRUE(putInSet(word(r), s));
     addRank(52, s);
     EXPECT_EQ(s.count, 4);
     EXPECT_EQ(std::memcmp(s.member, before->member, sizeof s.member), 0);
@@ -552,7 +566,7 @@ TEST_F(PartitionSets, ClearSetEmptiesASetWithStaleSlots) {
     testing::internal::CaptureStdout();
     printSet(s);
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
-    putInSet(word(40), s);
+    ASSERT_TRUE(putInSet(word(40), s));
     EXPECT_EQ(s.count, 1);
     EXPECT_EQ(s.ranks[1], 40);
     expectConsistent(s);
@@ -561,8 +575,8 @@ TEST_F(PartitionSets, ClearSetEmptiesASetWithStaleSlots) {
 TEST_F(PartitionSets, CopySetIsIndependentOfItsSource) {
     PartitionSet& source = *first;
     PartitionSet& copy = *second;
-    for (const int r : {9, 20, 31, 44, 50}) putInSet(word(r), copy);  // old contents to be replaced
-    for (const int r : {7, 2, 30, 12}) putInSet(word(r), source);
+    for (const int r : {9, 20, 31, 44, 50}) ASSERT_TRUE(putInSet(word(r), copy));  // old contents to be replaced
+    for (const int r : {7, 2, 30, 12}) ASSERT_TRUE(putInSet(word(r), source));
     copySet(source, copy);
     for (int r = 1; r <= partitionList.listCount; ++r) addRank(r, source);
     EXPECT_EQ(copy.count, 4);
@@ -579,7 +593,7 @@ TEST_F(PartitionSets, CopySetIsIndependentOfItsSource) {
 
 TEST_F(PartitionSets, PrintSetFollowsTheOrderOfAdding) {
     PartitionSet& s = *first;
-    for (const int r : {52, 1, 26}) putInSet(word(r), s);
+    for (const int r : {52, 1, 26}) ASSERT_TRUE(putInSet(word(r), s));
     testing::internal::CaptureStdout();
     printSet(s);
     EXPECT_EQ(testing::internal::GetCapturedStdout(),
@@ -594,9 +608,13 @@ TEST_F(PartitionSets, InSetOfAnUnlistedWordIsFalse) {
     EXPECT_FALSE(inSet(wordOf("1 2 0 3 0"), *first));
 }
 
-TEST_F(PartitionSets, PutInSetOfAnUnlistedWordIsAnInternalError) {
-    EXPECT_FATAL(putInSet(wordOf("2 1 0 3 0 4 0 5 0"), *first), "Internal Error/putInSet");
-    EXPECT_FATAL(putInSet(PartitionWord{}, *first), "Internal Error/putInSet");
+TEST_F(PartitionSets, PutInSetRefusesAnUnlistedWordAndLeavesTheSet) {
+    ASSERT_TRUE(putInSet(word(17), *first));
+    for (const PartitionWord& unlisted : {wordOf("2 1 0 3 0 4 0 5 0"), PartitionWord{}}) {
+        EXPECT_FALSE(putInSet(unlisted, *first));
+        EXPECT_EQ(first->count, 1);
+        EXPECT_EQ(first->ranks[1], 17);
+    }
 }
 
 // ---- Join and meet --------------------------------------------------------
@@ -737,29 +755,27 @@ TEST(JoinAndMeet, SameBlockIsSymmetricAndFollowsTheBlocks) {
 
 TEST(JoinAndMeet, SortOrdersTheGivenPositionsOnly) {
     PartitionWord word = bytesWord({9, 8, 7, 6, 5, 255, 4, 3, 2, 1, 0, 10, 11, 12, 13, 14, 15, 16, 17});
-    sort(2, 4, word);
+    ASSERT_TRUE(sort(2, 4, word));
     EXPECT_EQ(word, bytesWord({9, 6, 7, 8, 5, 255, 4, 3, 2, 1, 0, 10, 11, 12, 13, 14, 15, 16, 17}));
-    sort(5, 10, word);
+    ASSERT_TRUE(sort(5, 10, word));
     EXPECT_EQ(word, bytesWord({9, 6, 7, 8, 1, 2, 3, 4, 5, 255, 0, 10, 11, 12, 13, 14, 15, 16, 17}));
-    sort(1, 19, word);
+    ASSERT_TRUE(sort(1, 19, word));
     EXPECT_EQ(word, bytesWord({0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 255}));
     PartitionWord pair = bytesWord({3, 5, 4, 2});
-    sort(3, 4, pair);
+    ASSERT_TRUE(sort(3, 4, pair));
     EXPECT_EQ(pair, bytesWord({3, 5, 2, 4}));
 }
 
-TEST(JoinAndMeetDeathTest, SortRefusesBadBounds) {
+TEST(JoinAndMeet, SortRefusesBadBoundsAndLeavesTheWord) {
     const struct {
         int start, end;
     } cases[] = {{3, 3}, {0, 2}, {2, 20}, {4, 3}, {-1, 5}, {1, 20}};
+    const PartitionWord given = bytesWord({9, 8, 7, 6, 5, 255, 4, 3, 2, 1, 0, 10, 11, 12, 13, 14, 15, 16, 17});
     for (const auto& c : cases) {
         SCOPED_TRACE(std::to_string(c.start) + ".." + std::to_string(c.end));
-        EXPECT_FATAL(
-            {
-                PartitionWord word{};
-                sort(c.start, c.end, word);
-            },
-            "sort");
+        PartitionWord word = given;
+        EXPECT_FALSE(sort(c.start, c.end, word));
+        EXPECT_EQ(word, given);
     }
 }
 

@@ -19,8 +19,8 @@ bool sameBlock(int x, int y, const PartitionWord& word) {
     return false;
 }
 
-void sort(int start, int end, PartitionWord& word) {
-    if (start < 1 || start >= end || end > kWordLength) fatalError("sort");
+bool sort(int start, int end, PartitionWord& word) {
+    if (start < 1 || start >= end || end > kWordLength) return false;
     int last = end;
     bool exchanged = true;
     while (exchanged && last > start) {
@@ -35,6 +35,7 @@ void sort(int start, int end, PartitionWord& word) {
         }
         --last;
     }
+    return true;
 }
 
 namespace {
@@ -88,7 +89,8 @@ void join(const PartitionWord& a, const PartitionWord& b, PartitionWord& result)
             }
         }
         // The elements were written in the order found; order the tail.
-        if (s + 1 < k) sort(s + 1, k, result);
+        // 1 <= s + 1 < k <= kWordLength: the bounds always hold.
+        if (s + 1 < k) static_cast<void>(sort(s + 1, k, result));
         result.at[k++] = 1;
     }
     finishWord(k, result);

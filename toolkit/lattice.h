@@ -13,9 +13,9 @@
 // hold x and list its blocks in ascending order (every canonical word does).
 bool sameBlock(int x, int y, const PartitionWord& word);
 
-// Sorts bytes start..end (positions from 1) of word into ascending order;
-// bounds outside 1 <= start < end <= 19 end the program with "sort".
-void sort(int start, int end, PartitionWord& word);
+// Sorts bytes start..end (positions from 1) of word into ascending order.
+// False, and word unchanged, for bounds outside 1 <= start < end <= 19.
+[[nodiscard]] bool sort(int start, int end, PartitionWord& word);
 
 // result := the join / meet of a and b (canonical words of the current n);
 // result must be a third word. Positions after the end marker are 0.

@@ -11,10 +11,9 @@ namespace {
 // True when the file has no more bytes to read.
 bool atEndOfFile(std::FILE* file) {
     const int c = std::getc(file);
-    if (c == EOF) {
-        if (std::ferror(file)) uncheckedFailure("the list file cannot be read");
-        return true;
-    }
+    // A read error ends the reading as the end of the file would; the
+    // loader asks ferror afterwards.
+    if (c == EOF) return true;
     std::ungetc(c, file);
     return false;
 }
@@ -32,7 +31,6 @@ std::string readFileLine(std::FILE* file) {
         }
         c = std::getc(file);
     }
-    if (c == EOF && std::ferror(file)) uncheckedFailure("the list file cannot be read");
     return text;
 }
 
@@ -127,6 +125,8 @@ std::string_view listLoadMessage(ListLoadOutcome outcome) {
         case ListLoadOutcome::invalidCharacter: return kInvalidCharacterMessage;
         case ListLoadOutcome::tooManyPartitions: return "Too many partitions in the input file";
         case ListLoadOutcome::notAList: return "The input file is no list of all partitions of {1,...,n}";
+        case ListLoadOutcome::unreadable: return "the list file cannot be read";
+        case ListLoadOutcome::unclosable: return "the list file cannot be closed";
     }
     return "";
 }
@@ -139,12 +139,18 @@ ListLoadOutcome loadPartitionList(std::FILE* file) {
     partitionList.listCount = 0;
     bool wellFormed = true;
     const ListLoadOutcome read = readListFile(file, wellFormed);
+    // A read error ends the reading where it happens, as if the file ended
+    // there: whatever the lines so far came to, the error is the fault.
+    if (std::ferror(file) != 0) {
+        std::fclose(file);
+        return failedLoad(ListLoadOutcome::unreadable);
+    }
     if (read != ListLoadOutcome::ok) {
         // The fault is what counts; a close that fails as well adds nothing.
         std::fclose(file);
         return failedLoad(read);
     }
-    if (std::fclose(file) != 0) uncheckedFailure("the list file cannot be closed");
+    if (std::fclose(file) != 0) return failedLoad(ListLoadOutcome::unclosable);
     const ListLoadOutcome checked = finishList(wellFormed);
     return checked == ListLoadOutcome::ok ? checked : failedLoad(checked);
 }

@@ -39,8 +39,7 @@ extern PartitionList partitionList;
 // Rejected search candidates per progress dot, for n = 4 to 9.
 std::int32_t dotPeriodFor(std::int32_t n);
 
-// What loading a list came to. Every failure but unreadable has the message
-// of listLoadMessage.
+// What loading a list came to.
 enum class ListLoadOutcome {
     ok,                  // partitionList holds the list of all partitions of {1,...,n}
     badFirstLines,       // the file ends before its third line
@@ -50,6 +49,8 @@ enum class ListLoadOutcome {
     notAList,            // not the B(n) canonical partitions of {1,...,n}, 4 <= n <= 9,
                          // in strictly ascending order (missing, repeated, out of
                          // order, malformed, a line of more than 19 numbers)
+    unreadable,          // a read error (the file is closed)
+    unclosable,          // the file was read to its end, but closing it failed
 };
 
 // The message the dialogue programs end with for a failed load:
@@ -58,7 +59,10 @@ enum class ListLoadOutcome {
 //   invalidCharacter    "Invalid character"
 //   tooManyPartitions   "Too many partitions in the input file"
 //   notAList            "The input file is no list of all partitions of {1,...,n}"
-// and the empty text for ok.
+// and the empty text for ok. The last two are no messages of the dialogue,
+// which ends with an unchecked failure instead (console.h):
+//   unreadable          "the list file cannot be read"
+//   unclosable          "the list file cannot be closed"
 std::string_view listLoadMessage(ListLoadOutcome outcome);
 
 // Reads the open list file and closes it. The file is read by the place of
@@ -68,8 +72,8 @@ std::string_view listLoadMessage(ListLoadOutcome outcome);
 // file is read and the partitions are checked as a list. With ok, partitionList
 // and its values are set, and every join and meet of two listed partitions is
 // in the list. On any failure partitionList holds no partition (listCount 0).
-// Prints nothing. A read error, or a failing close of a file read to its end,
-// ends the program with status 217.
+// Prints nothing and ends nothing: a read error gives unreadable, a failing
+// close of a file read to its end unclosable.
 ListLoadOutcome loadPartitionList(std::FILE* file);
 
 // Fills partitionList from count words already in memory, with the checks of
@@ -80,7 +84,8 @@ ListLoadOutcome loadPartitionWords(const PartitionWord* words, std::int32_t coun
 
 // Reads one line of the list file (at most 255 characters kept; the rest up
 // to and including LF dropped) and parses it into word. Returns the outcome
-// of parsePartition.
+// of parsePartition. A read error ends the line as the end of the file
+// does; ferror(file) tells them apart.
 ParseOutcome readPartitionLine(std::FILE* file, PartitionWord& word);
 
 // The rank of word in the loaded list, 0 when the list does not hold it.

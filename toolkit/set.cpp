@@ -15,10 +15,11 @@ bool inSet(const PartitionWord& word, const PartitionSet& set) {
     return r != 0 && set.member[r] == 1;
 }
 
-void putInSet(const PartitionWord& word, PartitionSet& set) {
+bool putInSet(const PartitionWord& word, PartitionSet& set) {
     const std::int32_t r = rankOf(word);
-    if (r == 0) fatalError("Internal Error/putInSet");
+    if (r == 0) return false;
     addRank(r, set);
+    return true;
 }
 
 void copySet(const PartitionSet& source, PartitionSet& destination) {

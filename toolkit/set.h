@@ -19,9 +19,9 @@ struct PartitionSet {
 void clearSet(PartitionSet& set);
 // True when the partition of word (which must be in the list) is a member.
 bool inSet(const PartitionWord& word, const PartitionSet& set);
-// Adds the partition of word unless it is a member already; a word that the
-// list does not hold ends the program ("Internal Error/putInSet").
-void putInSet(const PartitionWord& word, PartitionSet& set);
+// Adds the partition of word unless it is a member already. False, and the
+// set unchanged, for a word that the list does not hold.
+[[nodiscard]] bool putInSet(const PartitionWord& word, PartitionSet& set);
 // Adds rank r (1..listCount) unless it is a member already.
 inline void addRank(std::int32_t r, PartitionSet& set) {
     if (set.member[r] == 0) {

@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "checkpoint.h"
+#include "count_checkpoint.h"
 #include "memory_list.h"
 
 namespace {
@@ -186,6 +187,124 @@ TEST(CheckpointText, RefusesAlteredTextsAndOtherFormats) {
     later.replace(later.find("format 3"), 8, "format 12");
     EXPECT_FALSE(parseCheckpoint(later, back, reason));
     EXPECT_EQ(reason, "is of another format (checkpoint format 12; this program reads formats 1 to 3)");
+}
+
+// A count's checkpoint of the layer of n = 7 h = 4 part way: orbits of
+// three stabiliser orders, of two combinations of types (representatives,
+// at the first positions of the layer), the first one before the point.
+class CountCheckpointOfLayer : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string fault;
+        ASSERT_TRUE(buildBatchList(7, *list, fault)) << fault;
+        orderLayer(list->lattice, 4, layer);
+        const SearchPoint point{2, 40, 100};
+        state = CountCheckpoint{7, 4, layerChecksum(*list, 4, layer), point, candidatesBefore(layer, point), 3.25, {}};
+        CountTally& t = state.tally;
+        t.byStabiliser[1] = 5;
+        t.byStabiliser[2] = 2;
+        t.byStabiliser[24] = 1;
+        t.orbits = 8;
+        t.sets = 5 * 5040 + 2 * 2520 + 1 * 210;
+        t.byType[{1, 1, 2, 3}] = 6;
+        t.byType[{1, 2, 2, 3}] = 2;
+        t.hasFirst = true;
+        t.first[0] = 1;
+        t.first[1] = 7;
+        t.first[2] = 90;
+        t.first[3] = 300;
+    }
+    std::unique_ptr<BatchList> list = std::make_unique<BatchList>();
+    EngineLayer layer;
+    CountCheckpoint state{};
+};
+
+TEST_F(CountCheckpointOfLayer, ReadsBackWhatItWrites) {
+    CountCheckpoint back{};
+    std::string reason;
+    ASSERT_TRUE(parseCountCheckpoint(countCheckpointText(state), back, reason)) << reason;
+    EXPECT_EQ(countCheckpointText(back), countCheckpointText(state));
+    EXPECT_EQ(back.tally.byType, state.tally.byType);
+    EXPECT_TRUE(countCheckpointFits(back, *list, 4, layer, reason)) << reason;
+    // A count that has found nothing yet.
+    CountCheckpoint empty{7, 4, state.layerChecksum, SearchPoint{1, 2, 3}, 0, 0.0, {}};
+    ASSERT_TRUE(parseCountCheckpoint(countCheckpointText(empty), back, reason)) << reason;
+    EXPECT_FALSE(back.tally.hasFirst);
+    EXPECT_TRUE(countCheckpointFits(back, *list, 4, layer, reason)) << reason;
+}
+
+// Texts whose checksum holds but whose counts disagree with each other or
+// with the layer, and the checkpoint of the other command: each is refused
+// with its reason.
+TEST_F(CountCheckpointOfLayer, RefusesCountsThatDisagree) {
+    struct Case {
+        const char* name;
+        void (*change)(CountCheckpoint&);
+        bool parses;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"sets not the sum of the orbit sizes", [](CountCheckpoint& c) { c.tally.sets += 1; }, false,
+         "its counts do not add up"},
+        {"orbits by type short of orbits", [](CountCheckpoint& c) { c.tally.byType[{1, 1, 2, 3}] = 5; }, false,
+         "its counts do not add up"},
+        {"a stabiliser order that does not divide 24",
+         [](CountCheckpoint& c) {
+             c.tally.byStabiliser[1] = 4;
+             c.tally.byStabiliser[5] = 1;
+             c.tally.sets = 4 * 5040 + 2 * 2520 + 210 + 1008;
+         },
+         false, "its lines are not those of a count checkpoint"},
+        {"orbits without a first set", [](CountCheckpoint& c) { c.tally.hasFirst = false; }, false,
+         "its counts do not add up"},
+        {"decided off its point", [](CountCheckpoint& c) { ++c.decided; }, true,
+         "its decided count does not match its point"},
+        {"a type past the representatives", [](CountCheckpoint& c) {
+             c.tally.byType.erase({1, 2, 2, 3});
+             c.tally.byType[{1, 2, 2, 500}] = 2;
+         },
+         true, "its types are not those of the layer"},
+        {"a first set after the point", [](CountCheckpoint& c) {
+             c.tally.first[0] = 2;
+             c.tally.first[1] = 41;
+         }, true,
+         "its first set is not a candidate decided before its point"},
+        {"a first set that is no candidate", [](CountCheckpoint& c) { c.tally.first[3] = 90; }, true,
+         "its first set is not a candidate"},
+        {"another layer", [](CountCheckpoint& c) { c.layerChecksum ^= 1; }, true, "was written for another layer"},
+        {"another height", [](CountCheckpoint& c) { c.h = 3; }, true, "is a checkpoint of n = 7 h = 3, not of n = 7 h = 4"},
+    };
+    for (const Case& c : cases) {
+        CountCheckpoint changed = state;
+        c.change(changed);
+        CountCheckpoint back{};
+        std::string reason;
+        const bool parsed = parseCountCheckpoint(countCheckpointText(changed), back, reason);
+        ASSERT_EQ(parsed, c.parses) << c.name << ": " << reason;
+        if (parsed) {
+            EXPECT_FALSE(countCheckpointFits(back, *list, 4, layer, reason)) << c.name;
+        }
+        EXPECT_NE(reason.find(c.reason), std::string::npos) << c.name << ": " << reason;
+    }
+    // Each command refuses the other's checkpoint by name, and the checksum
+    // covers a count's lines as it does a search's.
+    const std::string text = countCheckpointText(state);
+    Checkpoint search{};
+    std::string reason;
+    EXPECT_FALSE(parseCheckpoint(text, search, reason));
+    EXPECT_EQ(reason, "is a checkpoint of count, not of search");
+    const Checkpoint of{7, 4, 0, SearchPoint{1, 2, 3}, 0, false, {0, 0, 0, 0}, 0.0, DecidedBy{}};
+    CountCheckpoint back{};
+    EXPECT_FALSE(parseCountCheckpoint(checkpointText(of), back, reason));
+    EXPECT_EQ(reason, "is a checkpoint of search, not of count");
+    std::string altered = text;
+    altered[altered.find("types 1 1 2 3 6") + 14] = '7';
+    EXPECT_FALSE(parseCountCheckpoint(altered, back, reason));
+    EXPECT_EQ(reason, "is damaged (its checksum does not match its contents)");
+    std::string later = text.substr(0, text.rfind("checksum "));
+    later.replace(later.find("format 1"), 8, "format 2");
+    EXPECT_FALSE(parseCountCheckpoint(withChecksum(later), back, reason));
+    EXPECT_EQ(reason, "is of another format (count checkpoint format 2; this program reads format 1)");
 }
 
 }  // namespace

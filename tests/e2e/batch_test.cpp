@@ -400,13 +400,7 @@ const std::string kRecordOf10Height4 =
 
 ProcessResult runInFolder(const TempFolder& folder, const std::vector<std::string>& arguments, int signal = 0,
                           std::chrono::milliseconds after = std::chrono::milliseconds(0)) {
-    RunOptions options;
-    options.arguments = arguments;
-    options.folder = folder.path().string();
-    options.signal = signal;
-    options.signalAfter = after;
-    options.timeout = std::chrono::milliseconds(300000);
-    return runProgram(builtProgram("quartex-batch"), options);
+    return runBatchInFolder(folder.path(), arguments, signal, after);
 }
 
 // A search killed by SIGKILL at random moments, each time resumed from its

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstdlib>
 
 #include <string>
 #include <vector>
@@ -16,12 +17,14 @@ namespace {
 
 ProcessResult runCount(const std::vector<std::string>& arguments) { return runBatchInFreshFolder(arguments); }
 
-// The records with their seconds (the twelfth field) cut out.
-std::string withoutSeconds(const std::string& out) {
+// The records with their seconds (the twelfth field) cut out, and with
+// threads also their threads (the thirteenth).
+std::string withoutSeconds(const std::string& out, bool threads = false) {
     std::string kept;
     for (const std::string& line : splitLines(out)) {
         std::vector<std::string> fields = splitTabs(line);
         if (fields.size() > 11) fields[11] = "-";
+        if (threads && fields.size() > 12) fields[12] = "-";
         std::string joined;
         for (std::size_t q = 0; q < fields.size(); ++q) joined += (q > 0 ? "\t" : "") + fields[q];
         kept += joined + "\n";
@@ -108,6 +111,64 @@ TEST(BatchCount, ASignalStopsTheCountWithAnInterruptedRecord) {
     EXPECT_EQ(f[2], "INTERRUPTED");
     EXPECT_LT(std::stoll(f[10]), std::stoll(f[9]));
     EXPECT_NE(run.err.find("interrupted at n = 8 h = 4 after " + f[10] + " of " + f[9]), std::string::npos) << run.err;
+}
+
+// A count killed by SIGKILL at random moments and once stopped by SIGINT,
+// each time resumed from its checkpoint with one or two threads, ends with
+// the record of an uninterrupted count; the finished checkpoint gives it
+// again, seconds included, and is left as it is.
+TEST(BatchCount, ACountKilledAtRandomMomentsResumesToTheSameRecord) {
+    const std::vector<std::string> base = {"count", "7", "--height", "4", "--quiet"};
+    const ProcessResult whole = runCount({"count", "7", "--height", "4", "--quiet", "--threads", "2"});
+    ASSERT_EQ(whole.status, 0) << whole.err;
+
+    TempFolder folder;
+    std::vector<std::string> kept = base;
+    for (const char* more : {"--checkpoint", "cp", "--checkpoint-every", "0.05", "--list-orbits", "orbits.txt"}) {
+        kept.push_back(more);
+    }
+    std::srand(20261214);
+    int stops = 0;
+    ProcessResult run;
+    for (int attempt = 0; attempt < 12; ++attempt) {
+        std::vector<std::string> arguments = kept;
+        arguments.push_back("--threads");
+        arguments.push_back(attempt % 2 == 0 ? "2" : "1");
+        const int signal = attempt < 4 ? SIGKILL : attempt == 4 ? SIGINT : 0;
+        run = runBatchInFolder(folder.path(), arguments, signal, std::chrono::milliseconds(150 + std::rand() % 600));
+        if (run.exited && run.status == 0) break;
+        ASSERT_TRUE(run.signal == SIGKILL || (run.exited && run.status == 130)) << run.describe() << run.err;
+        ++stops;
+    }
+    ASSERT_TRUE(run.exited) << run.describe();
+    EXPECT_GE(stops, 1);
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(withoutSeconds(run.out, true), withoutSeconds(whole.out, true));
+    // A resumed run lists only the orbits it counts itself, and says so.
+    const std::vector<std::string> lines = splitLines(readFileBytes(folder.path() / "orbits.txt"));
+    ASSERT_GE(lines.size(), 2U);
+    EXPECT_EQ(lines[0], "# n = 7 h = 4");
+    EXPECT_EQ(lines[1].rfind("# resumed from a checkpoint: the ", 0), 0U) << lines[1];
+    EXPECT_EQ(folderEntries(folder.path()), (std::vector<std::string>{"cp", "cp.lock", "orbits.txt"}));
+
+    const std::string finished = readFileBytes(folder.path() / "cp");
+    const ProcessResult again = runBatchInFolder(folder.path(), kept);
+    EXPECT_EQ(again.status, 0) << again.err;
+    // All but the threads, which are this run's.
+    EXPECT_EQ(withoutSeconds(again.out, true), withoutSeconds(run.out, true));
+    EXPECT_EQ(splitTabs(splitLines(again.out).at(1)).at(11), splitTabs(splitLines(run.out).at(1)).at(11));
+    EXPECT_EQ(readFileBytes(folder.path() / "cp"), finished);
+
+    // The count's checkpoint keeps one height, and is no search's.
+    const ProcessResult two = runBatchInFolder(folder.path(), {"count", "7", "--height", "3,4", "--checkpoint", "cp"});
+    EXPECT_EQ(two.status, 2);
+    EXPECT_NE(two.err.find("--checkpoint keeps the state of one count: give one height"), std::string::npos) << two.err;
+    const ProcessResult search = runBatchInFolder(folder.path(), {"search", "7", "--height", "4", "--checkpoint", "cp"});
+    EXPECT_EQ(search.status, 2);
+    EXPECT_EQ(search.out, "");
+    EXPECT_NE(search.err.find("checkpoint cp is a checkpoint of count, not of search; it is left as it is"),
+              std::string::npos)
+        << search.err;
 }
 
 }  // namespace

@@ -114,6 +114,17 @@ ProcessResult runBatchInFreshFolder(const std::vector<std::string>& arguments) {
     return runProgram(builtProgram("quartex-batch"), options);
 }
 
+ProcessResult runBatchInFolder(const fs::path& folder, const std::vector<std::string>& arguments, int signal,
+                               std::chrono::milliseconds after) {
+    RunOptions options;
+    options.arguments = arguments;
+    options.folder = folder.string();
+    options.signal = signal;
+    options.signalAfter = after;
+    options.timeout = std::chrono::milliseconds(300000);
+    return runProgram(builtProgram("quartex-batch"), options);
+}
+
 const fs::path& generatedLists() {
     static TempFolder folder;
     static bool made = false;

@@ -3,6 +3,7 @@
 // harness.cpp.
 #pragma once
 
+#include <chrono>
 #include <filesystem>
 #include <map>
 #include <optional>
@@ -18,6 +19,11 @@ std::string builtProgram(const std::string& name);
 // Runs quartex-batch with the arguments in a fresh empty folder, with
 // nothing on standard input and two minutes to finish.
 ProcessResult runBatchInFreshFolder(const std::vector<std::string>& arguments);
+
+// Runs quartex-batch with the arguments in the given folder, with five
+// minutes to finish; with a signal, sends it after the given time.
+ProcessResult runBatchInFolder(const std::filesystem::path& folder, const std::vector<std::string>& arguments,
+                               int signal = 0, std::chrono::milliseconds after = std::chrono::milliseconds(0));
 
 // A folder holding 2.txt to 9.txt as the built partitions program writes
 // them; made on first use and kept for the rest of the test process.

@@ -39,22 +39,28 @@ std::vector<std::string> mpirunOptions() {
     return options;
 }
 
-// Runs quartex-batch with the arguments under mpirun with P processes, in a
-// fresh folder.
-ProcessResult runUnderMpi(int processes, const std::vector<std::string>& arguments, int signal = 0,
-                          std::chrono::milliseconds signalAfter = std::chrono::milliseconds(0)) {
-    TempFolder folder;
+// Runs quartex-batch with the arguments under mpirun with P processes, in
+// the given folder.
+ProcessResult runUnderMpiIn(const std::filesystem::path& folder, int processes, const std::vector<std::string>& arguments,
+                            int signal = 0, std::chrono::milliseconds signalAfter = std::chrono::milliseconds(0)) {
     RunOptions options;
     options.arguments = mpirunOptions();
     for (const std::string& a : {std::string("-np"), std::to_string(processes), builtProgram("quartex-batch")}) {
         options.arguments.push_back(a);
     }
     options.arguments.insert(options.arguments.end(), arguments.begin(), arguments.end());
-    options.folder = folder.path().string();
+    options.folder = folder.string();
     options.timeout = std::chrono::milliseconds(240000);
     options.signal = signal;
     options.signalAfter = signalAfter;
-    ProcessResult result = runProgram(kMpiexec, options);
+    return runProgram(kMpiexec, options);
+}
+
+// The same in a fresh folder, which must be left empty.
+ProcessResult runUnderMpi(int processes, const std::vector<std::string>& arguments, int signal = 0,
+                          std::chrono::milliseconds signalAfter = std::chrono::milliseconds(0)) {
+    TempFolder folder;
+    ProcessResult result = runUnderMpiIn(folder.path(), processes, arguments, signal, signalAfter);
     EXPECT_TRUE(folderEntries(folder.path()).empty()) << "files left in the working folder";
     return result;
 }
@@ -269,6 +275,54 @@ TEST(BatchMpiCheckpoint, MovesBetweenOneAndSeveralProcesses) {
     const ProcessResult after = aloneStopped(4000);
     ASSERT_EQ(after.status, 143) << after.describe() << after.err;
     EXPECT_GE(stoppedAt(after), second) << after.out;
+}
+
+// The records of count without their seconds and threads (the last two
+// fields).
+std::string countRecordsWithoutTimes(const std::string& out) {
+    std::string kept;
+    for (const std::string& line : splitLines(out)) {
+        std::vector<std::string> f = splitTabs(line);
+        if (f.size() == 13) f.resize(11);
+        for (std::size_t q = 0; q < f.size(); ++q) kept += (q > 0 ? "\t" : "") + f[q];
+        kept += "\n";
+    }
+    return kept;
+}
+
+// count across processes: every height of n = 6 gives the records and the
+// listed orbits of one process, in the same order; a count stopped under
+// mpirun resumes from its checkpoint in one process to the record of an
+// uninterrupted count.
+TEST(BatchMpiCount, GivesTheCountsOfOneProcessAndMovesItsCheckpoint) {
+    const std::string why = whyNoMpi();
+    if (!why.empty()) GTEST_SKIP() << why;
+    TempFolder folder;
+    const std::vector<std::string> count = {"count", "6", "--threads", "1", "--quiet", "--list-orbits"};
+    std::vector<std::string> alone = {"count", "6", "--threads", "1", "--quiet", "--list-orbits", "alone.txt"};
+    const ProcessResult one = runBatchInFolder(folder.path(), alone);
+    ASSERT_EQ(one.status, 0) << one.err;
+    for (const int processes : {2, 3}) {
+        const std::string file = "orbits-" + std::to_string(processes) + ".txt";
+        std::vector<std::string> arguments = count;
+        arguments.push_back(file);
+        const ProcessResult run = runUnderMpiIn(folder.path(), processes, arguments);
+        ASSERT_EQ(run.status, 0) << run.describe() << run.err;
+        EXPECT_EQ(countRecordsWithoutTimes(run.out), countRecordsWithoutTimes(one.out)) << processes << " processes";
+        EXPECT_EQ(readFileBytes(folder.path() / file), readFileBytes(folder.path() / "alone.txt")) << processes;
+        EXPECT_EQ(splitTabs(splitLines(run.out).at(1)).at(12), std::to_string(processes - 1)) << "threads";
+    }
+
+    const std::vector<std::string> long7 = {"count", "7", "--height", "4", "--threads", "1", "--quiet"};
+    const ProcessResult whole = runBatchInFolder(folder.path(), long7);
+    ASSERT_EQ(whole.status, 0) << whole.err;
+    std::vector<std::string> kept = long7;
+    for (const char* more : {"--checkpoint", "cp", "--checkpoint-every", "0.1"}) kept.push_back(more);
+    const ProcessResult stopped = runUnderMpiIn(folder.path(), 3, kept, SIGTERM, std::chrono::milliseconds(2500));
+    ASSERT_TRUE(stopped.exited) << stopped.describe();
+    const ProcessResult resumed = runBatchInFolder(folder.path(), kept);
+    ASSERT_EQ(resumed.status, 0) << resumed.err;
+    EXPECT_EQ(countRecordsWithoutTimes(resumed.out), countRecordsWithoutTimes(whole.out));
 }
 
 }  // namespace

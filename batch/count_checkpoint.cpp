@@ -1,0 +1,190 @@
+#include "count_checkpoint.h"
+
+#include <cstdio>
+#include <cstring>
+#include <sstream>
+
+#include "capacity.h"
+
+namespace {
+
+bool isPositionOfLayer(std::int64_t q, const EngineLayer& layer) { return q >= 1 && q <= layer.L; }
+
+// True when the point p comes before the point q in candidate order.
+bool pointBefore(SearchPoint p, SearchPoint q) {
+    if (p.i != q.i) return p.i < q.i;
+    if (p.j != q.j) return p.j < q.j;
+    return p.k < q.k;
+}
+
+}  // namespace
+
+std::string countCheckpointText(const CountCheckpoint& c) {
+    std::ostringstream body;
+    body << kCountCheckpointMagic << "\n";
+    body << "format " << kCountCheckpointFormat << "\n";
+    body << "n " << c.n << "\n";
+    body << "h " << c.h << "\n";
+    char layer[24];
+    std::snprintf(layer, sizeof layer, "%016llx", static_cast<unsigned long long>(c.layerChecksum));
+    body << "layer " << layer << "\n";
+    body << "point " << c.point.i << " " << c.point.j << " " << c.point.k << "\n";
+    body << "decided " << c.decided << "\n";
+    char seconds[32];
+    std::snprintf(seconds, sizeof seconds, "%.3f", c.seconds);
+    body << "seconds " << seconds << "\n";
+    const CountTally& t = c.tally;
+    body << "sets " << t.sets << "\n";
+    body << "orbits " << t.orbits << "\n";
+    if (t.hasFirst) {
+        body << "first " << t.first[0] << " " << t.first[1] << " " << t.first[2] << " " << t.first[3] << "\n";
+    } else {
+        body << "first none\n";
+    }
+    // Orbits by the order of their set stabiliser, then by the layer
+    // positions of their members' type representatives.
+    for (int k = 1; k < kStabiliserOrders; ++k) {
+        if (t.byStabiliser[k] > 0) body << "stabiliser " << k << " " << t.byStabiliser[k] << "\n";
+    }
+    for (const auto& [types, orbits] : t.byType) {
+        body << "types " << types[0] << " " << types[1] << " " << types[2] << " " << types[3] << " " << orbits << "\n";
+    }
+    return withChecksumLine(body.str());
+}
+
+bool parseCountCheckpoint(const std::string& text, CountCheckpoint& c, std::string& reason) {
+    const std::string magic = std::string(kCountCheckpointMagic) + "\n";
+    if (text.rfind(magic, 0) != 0) {
+        reason = text.rfind(std::string(kSearchCheckpointMagic) + "\n", 0) == 0
+                     ? "is a checkpoint of search, not of count"
+                     : "is not a quartex-batch count checkpoint";
+        return false;
+    }
+    // The format line is read before the checksum: a later format may sum
+    // its lines differently, and is then of another format, not damaged.
+    const std::size_t lineEnd = text.find('\n', magic.size());
+    const std::string formatLine = text.substr(magic.size(), lineEnd == std::string::npos ? std::string::npos
+                                                                                          : lineEnd - magic.size());
+    const std::string expected = "format " + std::to_string(kCountCheckpointFormat);
+    if (formatLine.rfind("format ", 0) == 0 && formatLine != expected) {
+        reason = "is of another format (count checkpoint " + formatLine + "; this program reads format " +
+                 std::to_string(kCountCheckpointFormat) + ")";
+        return false;
+    }
+    std::string body;
+    if (!checksumHolds(text, body, reason)) return false;
+    std::istringstream in(body.substr(magic.size()));
+    c = CountCheckpoint{};
+    int format = 0;
+    std::string word;
+    std::string layer;
+    std::string first;
+    bool ok = (in >> word >> format) && word == "format" && format == kCountCheckpointFormat;
+    ok = ok && (in >> word >> c.n) && word == "n";
+    ok = ok && (in >> word >> c.h) && word == "h";
+    ok = ok && (in >> word >> layer) && word == "layer" && layer.size() == 16;
+    ok = ok && (in >> word >> c.point.i >> c.point.j >> c.point.k) && word == "point";
+    ok = ok && (in >> word >> c.decided) && word == "decided" && c.decided >= 0;
+    ok = ok && (in >> word >> c.seconds) && word == "seconds" && c.seconds >= 0;
+    CountTally& t = c.tally;
+    ok = ok && (in >> word >> t.sets) && word == "sets" && t.sets >= 0;
+    ok = ok && (in >> word >> t.orbits) && word == "orbits" && t.orbits >= 0;
+    ok = ok && (in >> word >> first) && word == "first";
+    if (ok && first != "none") {
+        t.hasFirst = true;
+        std::istringstream one(first);
+        ok = static_cast<bool>(one >> t.first[0]) && (in >> t.first[1] >> t.first[2] >> t.first[3]);
+    }
+    if (ok) {
+        char* end = nullptr;
+        c.layerChecksum = std::strtoull(layer.c_str(), &end, 16);
+        ok = end != nullptr && *end == '\0';
+    }
+    // The lines of the stabiliser orders, then of the types, each ascending.
+    std::int64_t byStabiliser = 0;
+    std::int64_t byType = 0;
+    std::int64_t sets = 0;
+    int lastOrder = 0;
+    const std::int64_t nFactorial = c.n >= 1 && c.n <= kEngineMaxN ? factorial(c.n) : 0;
+    while (ok && in >> word) {
+        if (word == "stabiliser" && byType == 0) {
+            int k = 0;
+            std::int64_t orbits = 0;
+            ok = (in >> k >> orbits) && k > lastOrder && k < kStabiliserOrders && 24 % k == 0 && orbits > 0;
+            if (!ok) break;
+            t.byStabiliser[k] = orbits;
+            lastOrder = k;
+            byStabiliser += orbits;
+            sets += nFactorial / k * orbits;
+        } else if (word == "types") {
+            std::array<LayerPosition, 4> types{};
+            std::int64_t orbits = 0;
+            ok = (in >> types[0] >> types[1] >> types[2] >> types[3] >> orbits) && orbits > 0 &&
+                 types[0] <= types[1] && types[1] <= types[2] && types[2] <= types[3] &&
+                 (t.byType.empty() || t.byType.rbegin()->first < types);
+            if (!ok) break;
+            t.byType.emplace_hint(t.byType.end(), types, orbits);
+            byType += orbits;
+        } else {
+            ok = false;
+        }
+    }
+    if (!ok) {
+        reason = "is damaged (its lines are not those of a count checkpoint)";
+        return false;
+    }
+    if (byStabiliser != t.orbits || byType != t.orbits || sets != t.sets || t.hasFirst != (t.orbits > 0)) {
+        reason = "is damaged (its counts do not add up)";
+        return false;
+    }
+    return true;
+}
+
+bool countCheckpointFits(const CountCheckpoint& c, const BatchList& list, std::int32_t h, const EngineLayer& layer,
+                         std::string& reason) {
+    if (c.n != list.n || c.h != h) {
+        reason = "is a checkpoint of n = " + std::to_string(c.n) + " h = " + std::to_string(c.h) + ", not of n = " +
+                 std::to_string(list.n) + " h = " + std::to_string(h);
+        return false;
+    }
+    if (c.layerChecksum != layerChecksum(list, h, layer)) {
+        reason = "was written for another layer of n = " + std::to_string(list.n) + " h = " + std::to_string(h) +
+                 " (the layer's checksum differs)";
+        return false;
+    }
+    const std::int64_t before = candidatesBefore(layer, c.point);
+    if (before < 0 || before != c.decided) {
+        reason = "is damaged (its decided count does not match its point)";
+        return false;
+    }
+    // Type representatives stand at the first R positions of the layer; the
+    // first orbit is a candidate decided before the point.
+    for (const auto& [types, orbits] : c.tally.byType) {
+        if (types[0] < 1 || types[3] > layer.R) {
+            reason = "is damaged (its types are not those of the layer)";
+            return false;
+        }
+    }
+    if (c.tally.hasFirst) {
+        const LayerPosition* p = c.tally.first;
+        const bool candidate = p[0] >= 1 && p[0] <= layer.R && p[0] < p[1] && p[1] < p[2] && p[2] < p[3] &&
+                               isPositionOfLayer(p[3], layer);
+        if (!candidate || !pointBefore(SearchPoint{p[0], p[1], p[2]}, c.point)) {
+            reason = "is damaged (its first set is not a candidate decided before its point)";
+            return false;
+        }
+    }
+    return true;
+}
+
+CheckpointFile readCountCheckpointFile(const std::string& path, CountCheckpoint& c, std::string& reason) {
+    std::string text;
+    // One line per combination of types: some thousands at most.
+    const CheckpointFile file = readSmallFile(path, std::size_t{16} << 20, text, reason);
+    if (file != CheckpointFile::read) return file;
+    return parseCountCheckpoint(text, c, reason) ? CheckpointFile::read : CheckpointFile::refused;
+}
+
+bool writeCountCheckpointFile(const std::string& path, const CountCheckpoint& c, std::string& error) {
+    return replaceFileAtomically(path, countCheckpointText(c), error);
+}

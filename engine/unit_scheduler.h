@@ -1,0 +1,94 @@
+// The scheduling of one search (or count) across workers that decide work
+// units: consecutive ranges [from, to) of the candidate order, handed out in
+// that order and committed in that order, so that the outcome, the commits
+// and the orbits reported are exactly those of runSearchEngine on one
+// process, whatever the workers, the order of their answers or their delays.
+//
+// The scheduler knows nothing of how units travel: a transport (below)
+// hands them to workers and brings their answers back. quartex-batch's
+// processes under MPI are one transport; the tests drive the scheduler with
+// a fake one that delays, reorders and loses workers.
+//
+// How units are sized. Work per unit is about a second, from the worker's
+// measured rate: each hand-out then costs well under 1 % of a unit, and
+// about a second is left idle at the end of a layer. Early in a search units
+// are shorter, a tenth of the time so far, so that a generating set found
+// early leaves little work done in vain after it. A worker stops a unit at
+// twice its time (at its next commit) and answers how far it came; the rest
+// goes back and is handed out again, first to the same worker when it has
+// room, whose engine still holds the sublattices remembered within the
+// pair. Units end at the start of a pair (i, j), for the same reason.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "counting.h"
+#include "decided_by.h"
+#include "engine.h"
+#include "searchpoint.h"
+
+// One unit as handed to a worker: the candidates from `from` up to, not
+// including, `to`, of the request's layer.
+struct UnitOrder {
+    std::int64_t id;
+    SearchPoint from, to;
+    double budgetSeconds;  // past it the worker stops the unit at its next commit, over time
+};
+
+// A worker's answer for one unit: what runSearchEngine said about its range.
+struct UnitAnswer {
+    std::int64_t id;
+    SearchVerdict verdict;             // found, none (the whole range), or stopped
+    std::int64_t rejects;              // decided in order from the unit's start
+    std::int32_t position[4];          // the generating set, when found
+    std::int64_t closures;
+    SearchPoint next;                  // found: the set's point; stopped: how far it came in order
+    bool overTime;                     // stopped by its budget alone: the rest is still wanted
+    double seconds;                    // the engine's time on it; 0 when it did not run
+    double waitSeconds;                // the worker's wait for it after its previous answer
+    DecidedBy by;                      // rejects by rule (decided_by.h)
+    std::vector<CountedOrbit> orbits;  // counting: the orbits it committed, in candidate order
+};
+
+enum class TransportEvent {
+    none,    // nothing has arrived
+    answer,  // a worker answered a unit
+    lost,    // a worker is gone: the units it held are handed out again
+};
+
+// The way to the workers 1..workers. Called on the scheduler's thread only.
+struct UnitTransport {
+    void* context;
+    int workers;
+    // Hands order to worker.
+    void (*send)(void* context, int worker, const UnitOrder& order);
+    // No unit from the candidate numbered first (candidatesBefore) on is
+    // wanted: the workers stop, or skip, those they hold.
+    void (*cancelFrom)(void* context, std::int64_t first);
+    // The next event without waiting; with answer or lost, worker says
+    // whose, and answer holds the answer.
+    TransportEvent (*poll)(void* context, int& worker, UnitAnswer& answer);
+    // Waits a moment before the scheduler polls again.
+    void (*pause)(void* context);
+};
+
+// What the units of one search came to, for a report.
+struct UnitStatistics {
+    std::vector<double> unitSeconds;  // engine time of each unit that ran
+    double busySeconds;               // their sum
+    double waitSeconds;               // the workers' waits for their next unit after an answer
+    double wallSeconds;
+    std::int64_t overTime;            // units that ran out of time
+    std::int64_t cancelled;           // units stopped or skipped
+    std::int64_t lostWorkers;
+};
+
+// Runs request (runSearchEngine's contract: start, end, stop flag, onCommit
+// on this thread in candidate order with a tick about every 0.1 s, count and
+// onOrbit) on the transport's workers, and returns runSearchEngine's outcome.
+// Units are numbered from firstUnitId on (ids stay unique across the
+// searches of one transport). When every worker is lost the search ends as
+// stopped, with what was committed. Writes statistics.
+SearchOutcome scheduleUnits(const SearchRequest& request, UnitTransport& transport, std::int64_t& firstUnitId,
+                            UnitStatistics& statistics);
