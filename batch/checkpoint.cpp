@@ -98,6 +98,7 @@ std::string checkpointText(const Checkpoint& c) {
     body << "decided_by";
     for (int q = 0; q < kDecisionRules; ++q) body << " " << decisionRuleName(q) << " " << c.decidedBy.count[q];
     body << "\n";
+    body << "audited " << c.audited << "\n";
     return withChecksumLine(body.str());
 }
 
@@ -117,9 +118,11 @@ bool parseCheckpoint(const std::string& text, Checkpoint& c, std::string& reason
         const std::size_t lineEnd = text.find('\n', formatAt);
         const std::string version =
             text.substr(formatAt + 7, lineEnd == std::string::npos ? std::string::npos : lineEnd - formatAt - 7);
-        if (version != std::to_string(kCheckpointFormat) && version != std::to_string(kOldestCheckpointFormat)) {
+        bool known = false;
+        for (int f = kOldestCheckpointFormat; f <= kCheckpointFormat; ++f) known = known || version == std::to_string(f);
+        if (!known) {
             reason = "is of another format (checkpoint format " + version + "; this program reads formats " +
-                     std::to_string(kOldestCheckpointFormat) + " and " + std::to_string(kCheckpointFormat) + ")";
+                     std::to_string(kOldestCheckpointFormat) + " to " + std::to_string(kCheckpointFormat) + ")";
             return false;
         }
     }
@@ -133,7 +136,7 @@ bool parseCheckpoint(const std::string& text, Checkpoint& c, std::string& reason
     std::string found;
     std::string word;
     bool ok = static_cast<bool>(in >> word >> format) && word == "format" &&
-              (format == kCheckpointFormat || format == kOldestCheckpointFormat);
+              format >= kOldestCheckpointFormat && format <= kCheckpointFormat;
     ok = ok && (in >> word >> c.n) && word == "n";
     ok = ok && (in >> word >> c.h) && word == "h";
     ok = ok && (in >> word >> layer) && word == "layer" && layer.size() == 16;
@@ -161,6 +164,8 @@ bool parseCheckpoint(const std::string& text, Checkpoint& c, std::string& reason
             return false;
         }
     }
+    c.audited = 0;
+    if (ok && format >= 3) ok = (in >> word >> c.audited) && word == "audited" && c.audited >= 0;
     if (ok) {
         char* end = nullptr;
         errno = 0;

@@ -19,8 +19,10 @@
 
 // Format 2 adds how the candidates were decided (decided_by); format 1
 // files, without it, are still read, their candidates as decided by an
-// earlier run.
-inline constexpr int kCheckpointFormat = 2;
+// earlier run. Format 3 adds the candidates the audit decided again
+// (audited); in files of formats 1 and 2 it is 0, as their runs had no
+// audit.
+inline constexpr int kCheckpointFormat = 3;
 inline constexpr int kOldestCheckpointFormat = 1;
 
 // The first lines of the two kinds of checkpoint, so that each command can
@@ -38,6 +40,7 @@ struct Checkpoint {
     std::int32_t position[4];
     double seconds;               // search time spent by all runs so far
     DecidedBy decidedBy;          // rejected, split by rule; from a format 1 file all ruleEarlierRun
+    std::int64_t audited = 0;     // rejected candidates the audit of all runs so far decided again (audit.h)
 };
 
 // A checksum of the layer as the search walks it: n, h, the numbers of

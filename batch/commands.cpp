@@ -14,6 +14,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "audit.h"
 #include "certificate_file.h"
 #include "checkpoint.h"
 #include "distributed.h"
@@ -141,8 +142,8 @@ int answerSet(const GenerationOptions& options, const BatchList& list, FastClosu
     return kAnsweredStatus;
 }
 
-// What the commit callback of one search looks after: the progress line and,
-// with --checkpoint, the checkpoint written at its interval.
+// What the commit callback of one search looks after: the progress line,
+// the audit and, with --checkpoint, the checkpoint written at its interval.
 struct SearchRun {
     Progress progress;
     const SearchOptions* options;
@@ -151,6 +152,8 @@ struct SearchRun {
     std::chrono::steady_clock::time_point start;
     std::chrono::steady_clock::time_point lastWritten;
     double earlierSeconds;     // search time of the runs before this one
+    AuditRun audit;            // the rejected candidates of this run decided again
+    std::int64_t earlierAudited;  // those of the runs before this one
 };
 
 // Writes the checkpoint of the run with the given search time of all runs;
@@ -166,9 +169,12 @@ void saveCheckpoint(SearchRun& run, double seconds) {
 }
 
 // The engine's commit callback: candidates decided in order feed the
-// progress line and the checkpoint.
+// progress line, the audit (on this thread, while the workers go on) and
+// the checkpoint.
 void onSearchCommit(void* context, std::int64_t rejects, SearchPoint next, const DecidedBy& by) {
     SearchRun& run = *static_cast<SearchRun*>(context);
+    auditRejected(run.audit, rejects, &stopRequested);
+    run.checkpoint.audited = run.earlierAudited + run.audit.audited;
     advanceProgress(run.progress, rejects, by);
     run.checkpoint.rejected += rejects;
     addDecided(run.checkpoint.decidedBy, by);
@@ -225,6 +231,7 @@ int searchOneHeight(const SearchOptions& options, const BatchList& list, std::in
     SearchRun run{};
     run.options = &options;
     run.layer = &layer;
+    run.audit = startAudit(list, layer, 0.0, 0);  // none until the search starts
     run.checkpoint = Checkpoint{options.n, h, layerChecksum(list, h, layer), SearchPoint{1, 2, 3}, 0, false,
                                 {0, 0, 0, 0}, 0.0, DecidedBy{}};
     Checkpoint saved{};
@@ -239,6 +246,7 @@ int searchOneHeight(const SearchOptions& options, const BatchList& list, std::in
         }
         if (file == CheckpointFile::read) {
             run.earlierSeconds = saved.seconds;
+            run.earlierAudited = saved.audited;
             if (!options.quiet) {
                 std::fprintf(stderr, "quartex-batch: resuming n = %d h = %d from %s: %lld of %lld candidates decided\n",
                              options.n, h, options.checkpoint.c_str(), static_cast<long long>(saved.rejected),
@@ -262,9 +270,15 @@ int searchOneHeight(const SearchOptions& options, const BatchList& list, std::in
         for (int q = 0; q < 4; ++q) outcome.position[q] = saved.position[q];
     } else {
         const SearchPoint start = saved.point.i > 0 ? saved.point : SearchPoint{1, 2, 3};
+        // A resumed run audits its own candidates; the record adds those the
+        // checkpoint counts for the earlier runs.
+        const double fraction = options.audit >= 0.0 ? options.audit : defaultAuditFraction(options.n);
+        run.audit = startAudit(list, layer, fraction, candidatesBefore(layer, start));
         SearchRequest request{h,     options.threads, &stopRequested, onSearchCommit, &run, start,
                               &list.lattice, &layer};
         request.before = &saved.decidedBy;
+        request.extraRule = options.extraRule;
+        request.extraRuleContext = options.extraRuleContext;
         outcome = runSearch(request);
     }
     // One reading of the clock for the record and the checkpoint, so that
@@ -274,6 +288,22 @@ int searchOneHeight(const SearchOptions& options, const BatchList& list, std::in
 
     record.rejected = outcome.rejected;
     record.decidedBy = outcome.decidedBy;
+    // A rejected candidate that generates: a shortcut is wrong, so neither
+    // the verdict nor the trial number can be trusted, and no answer is
+    // given for this height.
+    if (run.audit.disagreements > 0) {
+        const std::int32_t* r = run.audit.firstRanks;
+        std::fprintf(stderr,
+                     "quartex-batch: internal error: the audit of n = %d h = %d found %lld of %lld rejected candidates "
+                     "decided again that generate Eq(%d) when closed independently (the first: trial %lld, ranks "
+                     "%d,%d,%d,%d); no answer is given\n",
+                     options.n, h, static_cast<long long>(run.audit.disagreements),
+                     static_cast<long long>(run.audit.audited), options.n,
+                     static_cast<long long>(run.audit.firstIndex + 1), r[0], r[1], r[2], r[3]);
+        return kInternalErrorStatus;
+    }
+    record.audited = run.earlierAudited + run.audit.audited;
+    record.auditDisagreements = run.audit.disagreements;
     bool checkStopped = false;
     switch (outcome.verdict) {
         case SearchVerdict::found: {
@@ -307,6 +337,7 @@ int searchOneHeight(const SearchOptions& options, const BatchList& list, std::in
     }
     run.checkpoint.rejected = outcome.rejected;
     run.checkpoint.decidedBy = outcome.decidedBy;
+    run.checkpoint.audited = record.audited;
     if (!options.checkpoint.empty() && !finished) saveCheckpoint(run, record.seconds);
     if (options.format == RecordFormat::tsv && !headerWritten) writeRecordLine(searchHeader(!options.certificate.empty()));
     headerWritten = true;

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "engine.h"
 #include "records.h"
 #include "wide_word.h"
 #include "set_input.h"
@@ -22,6 +23,12 @@ struct SearchOptions {
     bool unitTimes;                     // with several processes: a summary of the work units per height
     std::string drawFile;               // "" for none; else the picture of each set found (draw.h)
     std::string certificate;            // "" for none; else the certificate file of each YES (one per height)
+    // The share of the rejected candidates decided again by the plain
+    // closure (audit.h), 0 to 1; below 0: defaultAuditFraction(n).
+    double audit = -1.0;
+    // Tests only: a wrong shortcut for the audit to catch (engine.h).
+    ExtraRule extraRule = nullptr;
+    const void* extraRuleContext = nullptr;
 };
 
 struct CountOptions {

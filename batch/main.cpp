@@ -30,8 +30,9 @@ constexpr const char* kStatuses =
     "Exit status:\n"
     "  0    every answer asked for was given (whatever the verdicts)\n"
     "  2    wrong usage, a bad partition, or a sets file that cannot be read or holds a bad line\n"
-    "  3    internal error, never expected: a found set failed the independent check (no answer\n"
-    "       is given for it), or the list built in memory failed its check\n"
+    "  3    internal error, never expected: a found set failed the independent check, or the\n"
+    "       audit of a search found a rejected candidate that generates (no answer is given for\n"
+    "       that height), or the list built in memory failed its check\n"
     "  4    standard output, a picture file of --draw or --output, or a certificate file cannot be written\n"
     "  130  interrupted by SIGINT (Ctrl-C); 143: by SIGTERM. The running height's record\n"
     "       has verdict INTERRUPTED. A second signal within 2 seconds of the first is the\n"
@@ -112,6 +113,19 @@ std::string secondsFault(const std::string& text, double& value) {
     return "";
 }
 
+// The share of the rejected candidates audited: a decimal number from 0
+// to 1.
+std::string auditFault(const std::string& text, double& value) {
+    const std::string accepted = "a share of the rejected candidates, from 0 (no audit) to 1";
+    char* end = nullptr;
+    value = std::strtod(text.c_str(), &end);
+    const bool number = !text.empty() && end != nullptr && *end == '\0' && std::isfinite(value) &&
+                        text.find_first_of("xXnN") == std::string::npos;  // no hexadecimal, nan or inf
+    if (!number) return "--audit: \"" + text + "\" is not a number (" + accepted + ")";
+    if (!(value >= 0.0 && value <= 1.0)) return "--audit: " + text + " is outside 0 to 1 (" + accepted + ")";
+    return "";
+}
+
 // The fault of --checkpoint and --checkpoint-every as given (everyText ""
 // when not), or ""; what names what the checkpoint keeps ("search",
 // "count"). Writes every.
@@ -135,7 +149,7 @@ std::string parseErrorMessage(const CLI::ParseError& e, const std::string& comma
     const std::string help = command.empty() ? "quartex-batch --help" : "quartex-batch " + command + " --help";
     const std::map<std::string, std::string> usage = {
         {"search", "search N [--height H[,H...]|all] [--threads T] [--format tsv|json] [--quiet] "
-                   "[--checkpoint FILE [--checkpoint-every SECONDS]] [--unit-times]"},
+                   "[--checkpoint FILE [--checkpoint-every SECONDS]] [--unit-times] [--audit FRACTION]"},
         {"generates", "generates N P1 P2 P3 P4 [--format tsv|json], or generates N --sets FILE [--format tsv|json]"},
         {"list", "list N [--format tsv|json]"},
         {"count", "count N [--height H[,H...]|all] [--threads T] [--format tsv|json] [--quiet] [--list-orbits FILE] "
@@ -236,6 +250,7 @@ int runProgram(int argc, char** argv) {
     std::string heights = "all";
     std::string threadsText;
     std::string everyText;
+    std::string auditText;
     search.threads = static_cast<int>(std::max(1U, std::thread::hardware_concurrency()));
     CLI::App* searchCommand = app.add_subcommand(
         "search", "Question (b): does Eq(N) have a 4-element generating set of height H? One record per height");
@@ -264,6 +279,13 @@ int runProgram(int argc, char** argv) {
                               "For each YES, write to FILE the joins and meets that give every atom from the set "
                               "(with several heights, one file per height: FILE with .hH before its extension)")
         ->type_name("FILE");
+    searchCommand->add_option("--audit", auditText,
+                              "Decide again, by the independent plain closure, this share of the rejected "
+                              "candidates, a random sample that is the same in every run (default: 1e-4 up to N = 7, "
+                              "1e-7 for 8, 5e-8 for 9, 1e-11 for 10, 3e-12 for 11, 1e-14 for 12, under 2 % of a "
+                              "search's time; 0: none). A rejected candidate that generates is an internal error: "
+                              "status 3 and no record")
+        ->type_name("FRACTION");
     searchCommand->footer(std::string(
         "Fields: n h verdict trial candidates rejected set ranks seconds threads\n"
         "verdict is YES, NO or INTERRUPTED; trial is the trial number of the set found (empty or\n"
@@ -272,7 +294,9 @@ int runProgram(int argc, char** argv) {
         "candidates is the number of candidate sets up to automorphism;\n"
         "rejected the candidates rejected, in order, before the verdict. threads is the number of\n"
         "worker threads: under mpirun -np P (P > 1) those of ranks 1 to P-1 together, as rank 0\n"
-        "only hands out the work and writes the records.\n\n"
+        "only hands out the work and writes the records. After them: certificate fields (with\n"
+        "--certificate), decided_by_RULE for each rule, then audited (the rejected candidates that the\n"
+        "audit decided again, of all runs with --checkpoint) and audit_disagreements (always 0).\n\n"
         "Checkpoints: with --checkpoint FILE the search of one height can be killed at any moment and\n"
         "started again with the same command; it resumes from FILE and gives the record of an\n"
         "uninterrupted run (seconds: the search time of all runs). FILE is replaced atomically.\n"
@@ -426,6 +450,7 @@ int runProgram(int argc, char** argv) {
             fault = wholeNumberFault("--threads", threadsText, 1, 1024, value);
             search.threads = static_cast<int>(value);
         }
+        if (fault.empty() && !auditText.empty()) fault = auditFault(auditText, search.audit);
         if (fault.empty()) parseHeights(heights, search.n, search.heights, fault);
         if (fault.empty()) {
             fault = checkpointFault(search.checkpoint, everyText, search.heights.size(), "search",

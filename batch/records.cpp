@@ -89,7 +89,7 @@ constexpr const char* kCertificateHeader = "\tcertificate\tcertificate_steps\tce
 
 std::string searchHeader(bool withCertificate) {
     return std::string("n\th\tverdict\ttrial\tcandidates\trejected\tset\tranks\tseconds\tthreads") +
-           (withCertificate ? kCertificateHeader : "") + decidedByHeader();
+           (withCertificate ? kCertificateHeader : "") + decidedByHeader() + "\taudited\taudit_disagreements";
 }
 std::string generationHeader(bool withCertificate) {
     return std::string("n\tset\tranks\tsize\tgenerates\tseconds") + (withCertificate ? kCertificateHeader : "");
@@ -107,13 +107,16 @@ std::string formatRecord(const SearchRecord& r, RecordFormat format) {
         return std::to_string(r.n) + "\t" + std::to_string(r.h) + "\t" + r.verdict + "\t" + trial + "\t" +
                std::to_string(r.candidates) + "\t" + std::to_string(r.rejected) + "\t" + set + "\t" + ranks + "\t" +
                secondsText(r.seconds) + "\t" + std::to_string(r.threads) + certificateFields(r.certificate, format) +
-               decidedByFields(r.decidedBy, format);
+               decidedByFields(r.decidedBy, format) + "\t" + std::to_string(r.audited) + "\t" +
+               std::to_string(r.auditDisagreements);
     }
     return "{\"n\": " + std::to_string(r.n) + ", \"h\": " + std::to_string(r.h) + ", \"verdict\": \"" + r.verdict +
            "\", \"trial\": " + trial + ", \"candidates\": " + std::to_string(r.candidates) +
            ", \"rejected\": " + std::to_string(r.rejected) + ", \"set\": " + set + ", \"ranks\": " + ranks +
            ", \"seconds\": " + secondsText(r.seconds) + ", \"threads\": " + std::to_string(r.threads) +
-           certificateFields(r.certificate, format) + decidedByFields(r.decidedBy, format) + "}";
+           certificateFields(r.certificate, format) + decidedByFields(r.decidedBy, format) +
+           ", \"audited\": " + std::to_string(r.audited) +
+           ", \"audit_disagreements\": " + std::to_string(r.auditDisagreements) + "}";
 }
 
 std::string formatRecord(const GenerationRecord& r, RecordFormat format) {

@@ -39,6 +39,11 @@ struct SearchRecord {
     int threads;
     CertificateFields certificate;
     DecidedBy decidedBy;        // rejected, split by the rule that rejected each
+    // The audit (audit.h): the rejected candidates of this run decided again
+    // by the plain closure, and those of them that generate (always 0 in a
+    // written record: a disagreement ends the search without one).
+    std::int64_t audited;
+    std::int64_t auditDisagreements;
 };
 
 // One count of the generating sets of one height (the count command).
@@ -84,7 +89,8 @@ struct ListRecord {
 // How a search's candidates were decided: after every other field of a
 // search record, in TSV one column decided_by_RULE for each rule of
 // decided_by.h in its order, in JSON one object "decided_by" from the
-// rule's name to its count.
+// rule's name to its count. Last come the audit's audited and
+// audit_disagreements.
 //
 // The TSV header rows (without line end), with the certificate's fields
 // when withCertificate; JSON Lines has none.

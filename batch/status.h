@@ -12,7 +12,8 @@ inline constexpr int kAnsweredStatus = 0;
 
 // An internal error, never expected: a generating set found by the search
 // failed the independent check (nothing is reported as an answer for it),
-// or the partition list built in memory failed the loader's checks, or
+// or the audit of a search found a rejected candidate that generates (no
+// answer for that height, audit.h), or the partition list built in memory failed the loader's checks, or
 // no certificate could be built for a YES.
 inline constexpr int kInternalErrorStatus = 3;
 // Standard output cannot be written (a closed pipe, a full disk), or a

@@ -238,6 +238,8 @@ TaskResult runTask(const SearchContext& context, const Task& task, Worker& w, st
                     rule = ruleCompatibleMap;
                 } else if (coveredByEarlierSublattice(w, l, stamp) || liesInRememberedSublattice(w, k, l)) {
                     rule = ruleRemembered;
+                } else if (context.extraRule != nullptr && context.extraRule(context.extraRuleContext, four)) {
+                    rule = ruleRemembered;  // a test's wrong shortcut, counted as the last shortcut
                 }
             }
             if (rule != kDecisionRules) {

@@ -14,6 +14,7 @@
 #include "counting.h"
 #include "decided_by.h"
 #include "endomorphism.h"
+#include "engine.h"
 #include "searchpoint.h"
 #include "fastclosure.h"
 #include "layerview.h"
@@ -29,6 +30,8 @@ struct SearchContext {
     std::atomic<std::int64_t> firstFound;  // the earliest task that found a generating set; -1 ends every task
     const std::atomic<bool>* stop;         // the request's stop flag; may be nullptr
     bool counting = false;                 // count every orbit of generating sets (counting.h)
+    ExtraRule extraRule = nullptr;         // the request's; nullptr but in tests
+    const void* extraRuleContext = nullptr;
 };
 
 struct TaskResult {

@@ -66,6 +66,8 @@ SearchOutcome runSearchEngine(const SearchRequest& request) {
     // A count never finds "the" set: no task is cancelled for an earlier
     // one's, and every task's orbits are committed.
     context.counting = request.count != nullptr;
+    context.extraRule = request.extraRule;
+    context.extraRuleContext = request.extraRuleContext;
     const LayerView& view = *context.view;
     int threads = request.threads;
     if (threads <= 0) threads = static_cast<int>(std::max(1U, std::thread::hardware_concurrency()));

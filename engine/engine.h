@@ -50,6 +50,13 @@ using CommitCallback = void (*)(void* context, std::int64_t rejects, SearchPoint
 // reported to onCommit. context is the request's.
 using OrbitCallback = void (*)(void* context, const CountedOrbit& orbit);
 
+// A rule that rejects more candidates, for tests only: handed the ranks of a
+// candidate that passed every shortcut, it rejects it without a closure when
+// it returns true. Tests give the search a wrong shortcut with it, to show
+// that the audit of a search, which decides a sample of the rejected
+// candidates again, catches one. context is the request's extraRuleContext.
+using ExtraRule = bool (*)(const void* context, const std::int32_t ranks[4]);
+
 struct SearchRequest {
     std::int32_t h;                  // the height of the layer searched
     int threads;                     // worker threads; 0: one per hardware thread
@@ -80,6 +87,9 @@ struct SearchRequest {
     // every candidate up to the end was decided.
     CountTally* count = nullptr;
     OrbitCallback onOrbit = nullptr;  // with count, may be nullptr
+    // Tests only: nullptr in every search that answers.
+    ExtraRule extraRule = nullptr;
+    const void* extraRuleContext = nullptr;
 };
 
 enum class SearchVerdict {

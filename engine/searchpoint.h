@@ -37,3 +37,11 @@ std::int64_t candidatesBefore(const EngineLayer& layer, SearchPoint p);
 // pair's run is cut only at its (i, j, k)). The end when that is past the last
 // candidate; p itself when candidates <= 0. p is a point of the layer.
 SearchPoint pointAfter(const EngineLayer& layer, SearchPoint p, std::int64_t candidates);
+
+// The layer positions i < j < k < l of the candidate with index candidates
+// before it in candidate order (0 for the first), into position; false,
+// with position untouched, when the layer has no such candidate. The
+// inverse of candidatesBefore: (i, j, k) is the last point with at most
+// index candidates before it, and l follows k by the rest. Walks the
+// positions one by one: meant for a few candidates, not for every one.
+bool candidateAt(const EngineLayer& layer, std::int64_t index, std::int32_t position[4]);

@@ -98,6 +98,27 @@ SearchPoint pointAfterIn(LayerPosition L, LayerPosition R, SearchPoint p, std::i
 
 SearchPoint searchEnd(const EngineLayer& layer) { return endOf(layer.R); }
 
+bool candidateAt(const EngineLayer& layer, std::int64_t index, std::int32_t position[4]) {
+    const LayerPosition L = layer.L;
+    const LayerPosition R = layer.R;
+    if (L < 4 || index < 0 || index >= candidatesBeforeIn(L, R, endOf(R))) return false;
+    // The same walk as pointAfterIn's: the last first point of an i, of a
+    // pair (i, j), then the last k, with at most index candidates before it.
+    SearchPoint q{1, 2, 3};
+    while (q.i < R && q.i + 3 <= L - 1 && candidatesBeforeIn(L, R, SearchPoint{q.i + 1, q.i + 2, q.i + 3}) <= index) {
+        ++q.i;
+    }
+    q.j = q.i + 1;
+    while (q.j < L - 2 && candidatesBeforeIn(L, R, SearchPoint{q.i, q.j + 1, q.j + 2}) <= index) ++q.j;
+    q.k = q.j + 1;
+    while (q.k < L - 1 && candidatesBeforeIn(L, R, SearchPoint{q.i, q.j, q.k + 1}) <= index) ++q.k;
+    position[0] = q.i;
+    position[1] = q.j;
+    position[2] = q.k;
+    position[3] = q.k + 1 + static_cast<std::int32_t>(index - candidatesBeforeIn(L, R, q));
+    return true;
+}
+
 bool isSearchPoint(const EngineLayer& layer, SearchPoint p) { return isPointOf(layer.L, layer.R, p); }
 
 std::int64_t candidatesBefore(const EngineLayer& layer, SearchPoint p) { return candidatesBeforeIn(layer.L, layer.R, p); }

@@ -21,6 +21,7 @@
 #include <thread>
 #include <vector>
 
+#include "audit.h"
 #include "certificate_file.h"
 #include "checkpoint.h"
 #include "engine.h"
@@ -373,6 +374,8 @@ struct SearchRun {
     std::chrono::steady_clock::time_point start, lastWritten, lastChecked, lastReported;
     double earlierSeconds = 0.0;         // search time of the runs before this one
     const EngineLayer* layer = nullptr;  // the layer searched
+    AuditRun audit{};                    // the rejected candidates of this run decided again (audit.h)
+    std::int64_t earlierAudited = 0;     // those of the runs before this one
 };
 
 // Writes the checkpoint; a failure is kept for a warning and the search
@@ -415,6 +418,8 @@ void visitPython(SearchRun& run, std::chrono::steady_clock::time_point now) {
 // progress, the checkpoint, and at intervals a visit to Python.
 void onSearchCommit(void* context, std::int64_t rejects, SearchPoint next, const DecidedBy& by) {
     SearchRun& run = *static_cast<SearchRun*>(context);
+    auditRejected(run.audit, rejects, &run.stop);
+    run.checkpoint.audited = run.earlierAudited + run.audit.audited;
     advanceProgress(run.progress, rejects, by);
     run.checkpoint.rejected += rejects;
     addDecided(run.checkpoint.decidedBy, by);
@@ -449,6 +454,7 @@ PySearchRecord searchOneHeight(const LatticeHandle& lattice, std::int32_t h, int
     run.checkpointEvery = checkpointEvery;
     run.progressCallable = progress;
     run.layer = &layer;
+    run.audit = startAudit(list, layer, 0.0, 0);  // none until the search starts
     Checkpoint saved{};
     std::string refusal;
     {
@@ -465,6 +471,7 @@ PySearchRecord searchOneHeight(const LatticeHandle& lattice, std::int32_t h, int
                 refusal = "checkpoint " + checkpointPath + " " + reason + "; it is left as it is";
             } else if (file == CheckpointFile::read) {
                 run.earlierSeconds = saved.seconds;
+                run.earlierAudited = saved.audited;
             }
         }
     }
@@ -480,6 +487,8 @@ PySearchRecord searchOneHeight(const LatticeHandle& lattice, std::int32_t h, int
         for (int q = 0; q < 4; ++q) outcome.position[q] = saved.position[q];
     } else {
         const SearchPoint start = saved.point.i > 0 ? saved.point : SearchPoint{1, 2, 3};
+        // As quartex-batch: the default audit of n, of this run's candidates.
+        run.audit = startAudit(list, layer, defaultAuditFraction(list.n), candidatesBefore(layer, start));
         SearchRequest request{h, threads, &run.stop, onSearchCommit, &run, start, &list.lattice, &layer};
         request.before = &saved.decidedBy;
         py::gil_scoped_release release;
@@ -488,6 +497,16 @@ PySearchRecord searchOneHeight(const LatticeHandle& lattice, std::int32_t h, int
     record.seconds = run.earlierSeconds + secondsSince(run.start);
     record.rejected = outcome.rejected;
     record.decidedBy = outcome.decidedBy;
+    // A rejected candidate that generates: a shortcut is wrong, and no answer
+    // is given (quartex-batch's status 3).
+    if (run.audit.disagreements > 0) {
+        throw std::runtime_error("internal error: the audit of n = " + std::to_string(list.n) + " h = " +
+                                 std::to_string(h) + " found a rejected candidate (trial " +
+                                 std::to_string(run.audit.firstIndex + 1) +
+                                 ") that generates Eq(n) when closed independently; no answer is given");
+    }
+    record.audited = run.earlierAudited + run.audit.audited;
+    record.auditDisagreements = run.audit.disagreements;
 
     PySearchRecord result{SearchRecord{}, py::tuple(), PyCertificate{}};
     switch (outcome.verdict) {
@@ -529,6 +548,7 @@ PySearchRecord searchOneHeight(const LatticeHandle& lattice, std::int32_t h, int
     }
     run.checkpoint.rejected = outcome.rejected;
     run.checkpoint.decidedBy = outcome.decidedBy;
+    run.checkpoint.audited = record.audited;
     if (!checkpointPath.empty()) saveCheckpoint(run);
     if (!run.checkpointError.empty()) {
         PyErr_WarnEx(PyExc_RuntimeWarning, ("the checkpoint was not written: " + run.checkpointError).c_str(), 1);
@@ -652,6 +672,11 @@ Bad input raises ValueError with quartex-batch's message.)";
             },
             "The rejected candidates by the rule that rejected each: a dict from the rule's name (the record's "
             "decided_by) to a count; the counts add up to rejected")
+        .def_property_readonly("audited", [](const PySearchRecord& r) { return r.record.audited; },
+                               "Rejected candidates decided again by the audit's plain closure (of all runs, when "
+                               "resumed from a checkpoint), at quartex-batch's default share")
+        .def_property_readonly("audit_disagreements", [](const PySearchRecord& r) { return r.record.auditDisagreements; },
+                               "Of those, the ones that generate: always 0 (a disagreement raises RuntimeError)")
         .def_property_readonly("set", [](const PySearchRecord& r) { return r.set; },
                                "The four partitions found, in the order quartex prints them; () for NO")
         .def_property_readonly("ranks", [](const PySearchRecord& r) { return ranksTuple(r.record.ranks, r.record.members); },
@@ -820,7 +845,10 @@ the order given). Heights run from 1 to n - 2.
 Each record has quartex-batch's fields: n, h, verdict ('YES' or 'NO'),
 trial (the place of the set found in the candidate order, or None),
 candidates, rejected, set (the four partitions found, or ()), ranks,
-seconds, threads; record.line('tsv') or line('json') is the line
+seconds, threads, decided_by, audited, audit_disagreements (the audit of
+quartex-batch's default share of the rejected candidates, decided again by
+the plain closure: one that generates raises RuntimeError, with no
+record); record.line('tsv') or line('json') is the line
 quartex-batch writes. A YES is checked again by an independent closure
 before it is returned.
 

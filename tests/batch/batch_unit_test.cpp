@@ -603,30 +603,35 @@ TEST(BatchRecords, SearchRecordsInBothFormats) {
     const Case cases[] = {
         {yesRecord(),
          "6\t2\tYES\t16241\t81375\t16240\t1 0 2 0 3 0 4 5 6 0 ; 1 0 2 3 4 0 5 0 6 0 ; 1 2 0 3 5 0 4 0 6 0 ; "
-         "1 3 0 2 6 0 4 0 5 0\t4,21,63,118\t0.013\t2\t13316\t0\t1\t2866\t57\t0\t0\t0\t0\t0\t0",
+         "1 3 0 2 6 0 4 0 5 0\t4,21,63,118\t0.013\t2\t13316\t0\t1\t2866\t57\t0\t0\t0\t0\t0\t0\t0\t0",
          "{\"n\": 6, \"h\": 2, \"verdict\": \"YES\", \"trial\": 16241, \"candidates\": 81375, \"rejected\": 16240, "
          "\"set\": [\"1 0 2 0 3 0 4 5 6 0\", \"1 0 2 3 4 0 5 0 6 0\", \"1 2 0 3 5 0 4 0 6 0\", "
          "\"1 3 0 2 6 0 4 0 5 0\"], \"ranks\": [4, 21, 63, 118], \"seconds\": 0.013, \"threads\": 2, \"decided_by\": "
          "{\"orbit\": 13316, \"too_few_move\": 0, \"closure_of_three\": 1, \"anchored_pair\": 2866, \"split\": 57, \"fixed\": 0, "
-         "\"anchored_set\": 0, \"compatible_map\": 0, \"remembered\": 0, \"closure\": 0, \"earlier_run\": 0}}"},
-        // Counts beyond 32 bits stay whole.
-        {recordWithout("NO", 468282930969),
-         "9\t5\tNO\t\t468282930969\t468282930969\t\t\t1234.500\t1\t0\t0\t0\t0\t0\t0\t0\t0\t0\t1\t468282930968",
+         "\"anchored_set\": 0, \"compatible_map\": 0, \"remembered\": 0, \"closure\": 0, \"earlier_run\": 0}, "
+         "\"audited\": 0, \"audit_disagreements\": 0}"},
+        // Counts beyond 32 bits stay whole; the audit's come last.
+        {[] {
+             SearchRecord r = recordWithout("NO", 468282930969);
+             r.audited = 46828;
+             return r;
+         }(),
+         "9\t5\tNO\t\t468282930969\t468282930969\t\t\t1234.500\t1\t0\t0\t0\t0\t0\t0\t0\t0\t0\t1\t468282930968\t46828\t0",
          "{\"n\": 9, \"h\": 5, \"verdict\": \"NO\", \"trial\": null, \"candidates\": 468282930969, "
          "\"rejected\": 468282930969, \"set\": [], \"ranks\": [], \"seconds\": 1234.500, \"threads\": 1, "
          "\"decided_by\": {\"orbit\": 0, \"too_few_move\": 0, \"closure_of_three\": 0, \"anchored_pair\": 0, \"split\": 0, \"fixed\": 0, "
          "\"anchored_set\": 0, \"compatible_map\": 0, \"remembered\": 0, \"closure\": 1, "
-         "\"earlier_run\": 468282930968}}"},
+         "\"earlier_run\": 468282930968}, \"audited\": 46828, \"audit_disagreements\": 0}"},
         {recordWithout("INTERRUPTED", 3000000000),
-         "9\t5\tINTERRUPTED\t\t468282930969\t3000000000\t\t\t1234.500\t1\t0\t0\t0\t0\t0\t0\t0\t0\t0\t1\t2999999999",
+         "9\t5\tINTERRUPTED\t\t468282930969\t3000000000\t\t\t1234.500\t1\t0\t0\t0\t0\t0\t0\t0\t0\t0\t1\t2999999999\t0\t0",
          "{\"n\": 9, \"h\": 5, \"verdict\": \"INTERRUPTED\", \"trial\": null, \"candidates\": 468282930969, "
          "\"rejected\": 3000000000, \"set\": [], \"ranks\": [], \"seconds\": 1234.500, \"threads\": 1, "
          "\"decided_by\": {\"orbit\": 0, \"too_few_move\": 0, \"closure_of_three\": 0, \"anchored_pair\": 0, \"split\": 0, \"fixed\": 0, "
          "\"anchored_set\": 0, \"compatible_map\": 0, \"remembered\": 0, \"closure\": 1, "
-         "\"earlier_run\": 2999999999}}"},
+         "\"earlier_run\": 2999999999}, \"audited\": 0, \"audit_disagreements\": 0}"},
     };
     const std::size_t headerFields = fieldCount(searchHeader());
-    EXPECT_EQ(headerFields, 21U);
+    EXPECT_EQ(headerFields, 23U);
     for (const Case& c : cases) {
         const std::string tsv = formatRecord(c.record, RecordFormat::tsv);
         const std::string json = formatRecord(c.record, RecordFormat::json);

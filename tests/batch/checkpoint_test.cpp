@@ -42,6 +42,7 @@ protected:
         // adds up to them.
         state.decidedBy.count[ruleOrbit] = state.rejected - 7;
         state.decidedBy.count[ruleClosure] = 7;
+        state.audited = 5;
     }
     std::unique_ptr<BatchList> list = std::make_unique<BatchList>();
     EngineLayer layer;
@@ -103,8 +104,9 @@ TEST_F(CheckpointOfLayer, RefusesAStateTheSearchCannotReach) {
     }
 }
 
-// How the candidates were decided comes back as written; a file of the
-// first format, which did not keep it, is still read, with every candidate
+// How the candidates were decided and the audit's count come back as
+// written; a file of the second format reads as audited by none; a file of
+// the first format, which did not keep how they were decided, is still read, with every candidate
 // decided by an earlier run; counts that do not add up to the rejected
 // count are refused.
 TEST_F(CheckpointOfLayer, KeepsHowTheCandidatesWereDecided) {
@@ -112,17 +114,27 @@ TEST_F(CheckpointOfLayer, KeepsHowTheCandidatesWereDecided) {
     std::string reason;
     ASSERT_TRUE(parseCheckpoint(checkpointText(state), back, reason)) << reason;
     for (int q = 0; q < kDecisionRules; ++q) EXPECT_EQ(back.decidedBy.count[q], state.decidedBy.count[q]) << q;
+    EXPECT_EQ(back.audited, 5);
+
+    // The second format, without the audit's count: its runs audited none.
+    std::string second = checkpointText(state);
+    second = second.substr(0, second.find("audited"));
+    second.replace(second.find("format 3"), 8, "format 2");
+    ASSERT_TRUE(parseCheckpoint(withChecksum(second), back, reason)) << reason;
+    EXPECT_EQ(back.decidedBy.count[ruleClosure], 7);
+    EXPECT_EQ(back.audited, 0);
 
     // The same state as the first format wrote it: without decided_by, its
     // checksum summed anew.
     std::string first = checkpointText(state);
     first = first.substr(0, first.find("decided_by"));
-    first.replace(first.find("format 2"), 8, "format 1");
+    first.replace(first.find("format 3"), 8, "format 1");
     ASSERT_TRUE(parseCheckpoint(withChecksum(first), back, reason)) << reason;
     EXPECT_TRUE(checkpointFitsSearch(back, *list, 4, layer, reason)) << reason;
     EXPECT_EQ(back.rejected, state.rejected);
     EXPECT_EQ(back.decidedBy.count[ruleEarlierRun], state.rejected);
     EXPECT_EQ(totalDecided(back.decidedBy), state.rejected);
+    EXPECT_EQ(back.audited, 0);
 
     Checkpoint uneven = state;
     ++uneven.decidedBy.count[ruleSplit];
@@ -164,17 +176,17 @@ TEST(CheckpointText, RefusesAlteredTextsAndOtherFormats) {
     }
     // A well-formed file of another format: its checksum made to match.
     std::string other = text.substr(0, text.rfind("checksum "));
-    other.replace(other.find("format 2"), 8, "format 3");
+    other.replace(other.find("format 3"), 8, "format 4");
     EXPECT_FALSE(parseCheckpoint(withChecksum(other), back, reason));
-    EXPECT_EQ(reason, "is of another format (checkpoint format 3; this program reads formats 1 and 2)");
+    EXPECT_EQ(reason, "is of another format (checkpoint format 4; this program reads formats 1 to 3)");
     // A later format may sum its lines in another way: its format line is
     // read before the checksum, so it is still of another format, not damaged.
     EXPECT_FALSE(parseCheckpoint(other + "checksum 0000000000000000\n", back, reason));
-    EXPECT_EQ(reason, "is of another format (checkpoint format 3; this program reads formats 1 and 2)");
+    EXPECT_EQ(reason, "is of another format (checkpoint format 4; this program reads formats 1 to 3)");
     std::string later = text;
-    later.replace(later.find("format 2"), 8, "format 12");
+    later.replace(later.find("format 3"), 8, "format 12");
     EXPECT_FALSE(parseCheckpoint(later, back, reason));
-    EXPECT_EQ(reason, "is of another format (checkpoint format 12; this program reads formats 1 and 2)");
+    EXPECT_EQ(reason, "is of another format (checkpoint format 12; this program reads formats 1 to 3)");
 }
 
 // A count's checkpoint of the layer of n = 7 h = 4 part way: orbits of

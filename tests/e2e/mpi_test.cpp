@@ -101,14 +101,16 @@ TEST_P(BatchMpi, EveryHeightGivesTheSingleProcessRecords) {
         }
         // How the candidates were decided does not depend on the processes
         // either (but for the split between remembered sublattices and
-        // closures).
-        if (n == 8) {
-            const ProcessResult alone = runAlone({"search", "8", "--quiet"});
-            const std::vector<std::string> own = splitLines(alone.out);
-            ASSERT_EQ(own.size(), lines.size()) << alone.out;
-            for (std::size_t q = 1; q < own.size(); ++q) {
+        // closures), nor does the audit's sample (audited: at the default
+        // share, 1e-4 up to n = 7, a few to tens of candidates a height).
+        const ProcessResult alone = runAlone({"search", std::to_string(n), "--quiet"});
+        const std::vector<std::string> own = splitLines(alone.out);
+        ASSERT_EQ(own.size(), lines.size()) << alone.out;
+        for (std::size_t q = 1; q < own.size(); ++q) {
+            if (n == 8) {
                 EXPECT_EQ(agreedDecidedBy(lines[q]), agreedDecidedBy(own[q])) << "n=8 h=" << q << " with " << processes;
             }
+            EXPECT_EQ(auditFields(lines[q]), auditFields(own[q])) << "n=" << n << " h=" << q << " with " << processes;
         }
     }
 }

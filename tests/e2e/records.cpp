@@ -42,7 +42,7 @@ std::string agreedDecidedBy(const std::string& line) {
     const std::vector<std::string> f = splitTabs(line);
     if (f.size() != kSearchFields) return "not a search record: " + line;
     std::string out;
-    for (std::size_t q = kThreadsField + 1; q < kSearchFields; ++q) {
+    for (std::size_t q = kThreadsField + 1; q < kAuditedField; ++q) {
         if (q == kRememberedField) {
             out += std::to_string(std::stoll(f[kRememberedField]) + std::stoll(f[kClosureField])) + " ";
         } else if (q != kClosureField) {
@@ -50,6 +50,12 @@ std::string agreedDecidedBy(const std::string& line) {
         }
     }
     return out;
+}
+
+std::string auditFields(const std::string& line) {
+    const std::vector<std::string> f = splitTabs(line);
+    if (f.size() != kSearchFields) return "not a search record: " + line;
+    return f[kAuditedField] + " " + f[kAuditedField + 1];
 }
 
 std::vector<std::string> storedRecords(int n, int h) {

@@ -16,11 +16,12 @@ inline const std::string kSearchHeader =
     "n\th\tverdict\ttrial\tcandidates\trejected\tset\tranks\tseconds\tthreads\tdecided_by_orbit\tdecided_by_too_few_move\t"
     "decided_by_closure_of_three\tdecided_by_anchored_pair\tdecided_by_split\tdecided_by_fixed\t"
     "decided_by_anchored_set\tdecided_by_compatible_map\tdecided_by_remembered\tdecided_by_closure\t"
-    "decided_by_earlier_run";
-inline constexpr std::size_t kSearchFields = 21;
+    "decided_by_earlier_run\taudited\taudit_disagreements";
+inline constexpr std::size_t kSearchFields = 23;
 inline constexpr std::size_t kThreadsField = 9;
 inline constexpr std::size_t kRememberedField = 18;  // decided_by_remembered
 inline constexpr std::size_t kClosureField = 19;     // decided_by_closure
+inline constexpr std::size_t kAuditedField = 21;     // audited, then audit_disagreements
 
 // A search record without its threads field.
 std::string withoutThreads(const std::string& line);
@@ -29,6 +30,9 @@ std::string withoutThreads(const std::string& line);
 // gives them: the remembered sublattices and the closures, which depend on
 // how the work was shared out, as their sum.
 std::string agreedDecidedBy(const std::string& line);
+
+// The audit's fields of a search record: audited and audit_disagreements.
+std::string auditFields(const std::string& line);
 
 // The first eight fields of a search record: everything but seconds and
 // threads, which change from run to run.

@@ -37,6 +37,7 @@ def test_records_equal_those_of_quartex_batch(n, heights):
         assert (r.trial is None) == (r.verdict == "NO") and r.threads == 2
         assert r.rejected == (r.trial - 1 if r.trial else r.candidates)
         assert sum(r.decided_by.values()) == r.rejected and r.decided_by["earlier_run"] == 0
+        assert r.line().split("\t")[-2:] == [str(r.audited), "0"] and r.audit_disagreements == 0
         assert len(r.set) == len(r.ranks) == (4 if r.trial else 0)
         assert tuple(quartex.rank(n, p) for p in r.set) == r.ranks
         assert all(quartex.height(p) == r.h for p in r.set)

@@ -1,0 +1,206 @@
+// The audit of a search: its sample of the candidate order, the decision
+// again of each sampled candidate, and a wrong shortcut caught.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cmath>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "audit.h"
+#include "commands.h"
+#include "engine.h"
+#include "enginelattice.h"
+#include "memory_list.h"
+#include "searchpoint.h"
+#include "status.h"
+#include "verify.h"
+
+namespace {
+
+std::unique_ptr<BatchList> listOf(std::int32_t n) {
+    auto list = std::make_unique<BatchList>();
+    std::string fault;
+    EXPECT_TRUE(buildBatchList(n, *list, fault)) << fault;
+    return list;
+}
+
+// The sampled indices from from up to end.
+std::vector<std::int64_t> sampledIn(double fraction, std::int64_t from, std::int64_t end) {
+    std::vector<std::int64_t> out;
+    for (AuditSampler s = startAuditSampler(fraction, from); s.next < end; advanceAuditSampler(s)) {
+        out.push_back(s.next);
+    }
+    return out;
+}
+
+// The sample depends on the indices alone: a walk that starts anywhere
+// (a resumed run, a work unit, a block boundary) meets the same sampled
+// indices as one from the beginning; its share is about the fraction; 0
+// samples nothing and 1 everything.
+TEST(AuditSample, IsTheSameFromAnyStartAndHasTheShareAsked) {
+    struct Case {
+        double fraction;
+        std::int64_t end;
+    };
+    const Case cases[] = {{1e-2, 200000}, {1e-3, 3000000}, {3e-5, 60000000}};
+    for (const Case& c : cases) {
+        const std::vector<std::int64_t> whole = sampledIn(c.fraction, 0, c.end);
+        const double expected = c.fraction * static_cast<double>(c.end);
+        EXPECT_NEAR(static_cast<double>(whole.size()), expected, 5 * std::sqrt(expected)) << c.fraction;
+        for (const std::int64_t from : {std::int64_t{1}, std::int64_t{1023}, std::int64_t{1024}, c.end / 3, c.end - 1}) {
+            std::vector<std::int64_t> tail;
+            for (const std::int64_t q : whole) {
+                if (q >= from) tail.push_back(q);
+            }
+            EXPECT_EQ(sampledIn(c.fraction, from, c.end), tail) << c.fraction << " from " << from;
+        }
+    }
+    EXPECT_TRUE(sampledIn(0.0, 0, 1000000).empty());
+    EXPECT_EQ(sampledIn(1.0, 5, 9), (std::vector<std::int64_t>{5, 6, 7, 8}));
+}
+
+// candidateAt walks the candidate order back from an index: every
+// candidate of a small layer, in order, and none past the last.
+TEST(AuditSample, EachIndexGivesItsCandidate) {
+    const auto list = listOf(6);
+    for (const std::int32_t h : {1, 2, 4}) {
+        EngineLayer layer;
+        orderLayer(list->lattice, h, layer);
+        const std::int64_t total = candidatesBefore(layer, searchEnd(layer));
+        std::int64_t index = 0;
+        for (std::int32_t i = 1; i <= layer.R; ++i) {
+            for (std::int32_t j = i + 1; j <= layer.L - 2; ++j) {
+                for (std::int32_t k = j + 1; k <= layer.L - 1; ++k) {
+                    for (std::int32_t l = k + 1; l <= layer.L; ++l, ++index) {
+                        std::int32_t p[4] = {0, 0, 0, 0};
+                        ASSERT_TRUE(candidateAt(layer, index, p)) << index;
+                        ASSERT_EQ(std::vector<std::int32_t>(p, p + 4), (std::vector<std::int32_t>{i, j, k, l}))
+                            << "h = " << h << " index " << index;
+                    }
+                }
+            }
+        }
+        EXPECT_EQ(index, total) << "h = " << h;
+        std::int32_t p[4] = {0, 0, 0, 0};
+        EXPECT_FALSE(candidateAt(layer, total, p));
+        EXPECT_FALSE(candidateAt(layer, -1, p));
+    }
+}
+
+// The first generating set of n = 6, h = 2 (the search's YES at trial 16241).
+constexpr std::int32_t kGenerating6[4] = {4, 21, 63, 118};
+
+// A candidate presented as rejected that generates is a disagreement, one
+// that falls short is not; a stop before the answer counts nothing.
+TEST(BatchAudit, AGeneratingSetPresentedAsRejectedIsADisagreement) {
+    const auto list = listOf(6);
+    EngineLayer layer;
+    orderLayer(list->lattice, 2, layer);
+    AuditRun run = startAudit(*list, layer, 1.0, 0);
+    const std::int32_t fallsShort[4] = {4, 21, 63, 64};
+    EXPECT_TRUE(auditCandidate(run, 7, fallsShort, nullptr));
+    EXPECT_EQ(run.audited, 1);
+    EXPECT_EQ(run.disagreements, 0);
+    EXPECT_TRUE(auditCandidate(run, 16240, kGenerating6, nullptr));
+    EXPECT_TRUE(auditCandidate(run, 8, fallsShort, nullptr));
+    EXPECT_EQ(run.audited, 3);
+    EXPECT_EQ(run.disagreements, 1);
+    EXPECT_EQ(run.firstIndex, 16240);
+    for (int q = 0; q < 4; ++q) EXPECT_EQ(run.firstRanks[q], kGenerating6[q]);
+    const std::atomic<bool> stop{true};
+    EXPECT_FALSE(auditCandidate(run, 16240, kGenerating6, &stop));
+    EXPECT_EQ(run.audited, 3);
+    EXPECT_EQ(run.disagreements, 1);
+}
+
+// The audit fed by the engine's commits, as quartex-batch feeds it.
+void auditCommit(void* context, std::int64_t rejects, SearchPoint, const DecidedBy&) {
+    auditRejected(*static_cast<AuditRun*>(context), rejects, nullptr);
+}
+
+// Every height of n = 6 and 7 from the start and resumed half way to its
+// verdict, at one
+// and two threads: the audit decides again exactly the sampled candidates
+// before the verdict (all rejected, every rule's among them), none of which
+// generates (a soundness check of the shortcuts on a sample of their
+// rejects), and never those before a resumed run's start.
+TEST(BatchAudit, DecidesTheSampledRejectedCandidatesAtAnyThreads) {
+    constexpr double kFraction = 0.01;
+    for (const std::int32_t n : {6, 7}) {
+        const auto list = listOf(n);
+        for (std::int32_t h = 1; h <= n - 2; ++h) {
+            EngineLayer layer;
+            orderLayer(list->lattice, h, layer);
+            // A resumed run starts before the verdict: past a generating set
+            // the copies of it are rejected as copies (decision.h).
+            SearchRequest whole{h, 1, nullptr, nullptr, nullptr, SearchPoint{1, 2, 3}, &list->lattice, &layer};
+            const SearchPoint middle = pointAfter(layer, SearchPoint{1, 2, 3}, runSearchEngine(whole).rejected / 2);
+            for (const SearchPoint start : {SearchPoint{1, 2, 3}, middle}) {
+                const std::int64_t from = candidatesBefore(layer, start);
+                for (const int threads : {1, 2}) {
+                    AuditRun run = startAudit(*list, layer, kFraction, from);
+                    SearchRequest request{h, threads, nullptr, auditCommit, &run, start, &list->lattice, &layer};
+                    const SearchOutcome outcome = runSearchEngine(request);
+                    const std::string where = "n = " + std::to_string(n) + " h = " + std::to_string(h) + " from " +
+                                              std::to_string(from) + " threads " + std::to_string(threads);
+                    EXPECT_EQ(run.reported, outcome.rejected) << where;
+                    EXPECT_EQ(run.audited, static_cast<std::int64_t>(sampledIn(kFraction, from, outcome.rejected).size()))
+                        << where;
+                    EXPECT_EQ(run.disagreements, 0) << where;
+                }
+            }
+        }
+    }
+}
+
+// A wrong shortcut for the test: rejects every candidate that generates.
+bool rejectsGeneratingSets(const void* context, const std::int32_t ranks[4]) {
+    const BatchList& list = *static_cast<const BatchList*>(context);
+    WideWord words[4];
+    for (int q = 0; q < 4; ++q) words[q] = list.words[static_cast<std::size_t>(ranks[q])];
+    return generatesByWords(words, 4, list.n);
+}
+
+// Without the audit the wrong shortcut turns the YES of n = 6, h = 2 into a
+// wrong answer; with it the search ends as an internal error with no
+// record; with the shortcut gone the same run answers.
+TEST(BatchAudit, AWrongShortcutIsCaughtAndNoAnswerIsGiven) {
+    const auto list = listOf(6);
+    SearchOptions options{6, {2}, 1, RecordFormat::tsv, true, "", 60.0, false, "", ""};
+    options.extraRule = rejectsGeneratingSets;
+    options.extraRuleContext = list.get();
+    struct Case {
+        double audit;
+        bool wrongRule;
+        int status;
+        const char* out;   // in the record line, "" for no output
+        const char* err;   // in standard error
+    };
+    const Case cases[] = {
+        {0.0, true, kAnsweredStatus, "\n6\t2\tNO\t\t81375\t81375\t", ""},
+        {1.0, true, kInternalErrorStatus, "",
+         "quartex-batch: internal error: the audit of n = 6 h = 2 found "},
+        {1.0, false, kAnsweredStatus, "\n6\t2\tYES\t16241\t81375\t16240\t", ""},
+    };
+    for (const Case& c : cases) {
+        options.audit = c.audit;
+        options.extraRule = c.wrongRule ? rejectsGeneratingSets : nullptr;
+        testing::internal::CaptureStdout();
+        testing::internal::CaptureStderr();
+        const int status = runSearchCommand(options);
+        const std::string out = testing::internal::GetCapturedStdout();
+        const std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(status, c.status) << err;
+        if (std::string(c.out).empty()) {
+            EXPECT_EQ(out, "");
+        } else {
+            EXPECT_NE(out.find(c.out), std::string::npos) << out;
+        }
+        EXPECT_NE(err.find(c.err), std::string::npos) << err;
+    }
+}
+
+}  // namespace
