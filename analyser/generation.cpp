@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "fastclosure.h"
+#include "fast_closure.h"
 #include "console.h"
 
 namespace {

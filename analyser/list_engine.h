@@ -5,7 +5,7 @@
 // reads neither.
 #pragma once
 
-#include "enginelattice.h"
+#include "engine_lattice.h"
 #include "layers.h"
 
 struct ListEngine {

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <limits>
 
-#include "searchpoint.h"
+#include "search_point.h"
 #include "verify.h"
 
 namespace {

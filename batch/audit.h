@@ -22,7 +22,7 @@
 #include <atomic>
 #include <cstdint>
 
-#include "enginelattice.h"
+#include "engine_lattice.h"
 #include "memory_list.h"
 
 // Where the sample stands: the next sampled index and the generator of its

@@ -14,7 +14,7 @@
 
 #include "decided_by.h"
 #include "engine.h"
-#include "enginelattice.h"
+#include "engine_lattice.h"
 #include "memory_list.h"
 
 // Format 2 adds how the candidates were decided (decided_by); format 1

@@ -11,9 +11,9 @@
 
 #include "checkpoint.h"
 #include "counting.h"
-#include "enginelattice.h"
+#include "engine_lattice.h"
 #include "memory_list.h"
-#include "searchpoint.h"
+#include "search_point.h"
 
 inline constexpr int kCountCheckpointFormat = 1;
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "enginelattice.h"
+#include "engine_lattice.h"
 #include "wide_word.h"
 
 struct BatchList {

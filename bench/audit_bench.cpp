@@ -13,7 +13,7 @@
 #include <string>
 
 #include "audit.h"
-#include "enginelattice.h"
+#include "engine_lattice.h"
 #include "memory_list.h"
 
 int main(int argc, char** argv) {

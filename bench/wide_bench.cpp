@@ -21,7 +21,7 @@
 #include <thread>
 
 #include "engine.h"
-#include "enginelattice.h"
+#include "engine_lattice.h"
 #include "memory_list.h"
 #include "partition_text.h"
 

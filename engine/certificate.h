@@ -25,7 +25,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "enginelattice.h"
+#include "engine_lattice.h"
 
 enum class CertificateOp : std::uint8_t { join, meet };
 

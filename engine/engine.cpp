@@ -12,9 +12,9 @@
 
 #include "counting.h"
 #include "decision.h"
-#include "enginelattice.h"
-#include "fastclosure.h"
-#include "layerview.h"
+#include "engine_lattice.h"
+#include "fast_closure.h"
+#include "layer_view.h"
 #include "shortcuts.h"
 #include "tasks.h"
 

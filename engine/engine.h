@@ -13,8 +13,8 @@
 // the candidates before it count as rejected, so a search resumed at the last
 // point a stopped one committed ends with the same record as one run whole.
 //
-// Layout of the engine: searchpoint.h (points of the candidate order),
-// layerview.h (the layer as the workers read it),
+// Layout of the engine: search_point.h (points of the candidate order),
+// layer_view.h (the layer as the workers read it),
 // decision.h (the decision of one task, with its shortcuts), tasks.h (the
 // cutting of the candidates into tasks) and engine.cpp (the scheduler).
 #pragma once
@@ -23,7 +23,7 @@
 #include <cstdint>
 
 #include "decided_by.h"
-#include "searchpoint.h"
+#include "search_point.h"
 
 struct CountTally;
 struct CountedOrbit;
@@ -65,14 +65,14 @@ struct SearchRequest {
     void* context;                   // handed to onCommit
     SearchPoint start;               // where the search begins; candidates before it count as rejected
     // The lattice and the layer to search, built by the caller for any n up
-    // to 12 (enginelattice.h); the search is refused (badStart) without them.
+    // to 12 (engine_lattice.h); the search is refused (badStart) without them.
     const EngineLattice* lattice = nullptr;
     const EngineLayer* layer = nullptr;
     // The search decides only the candidates before it; {0, 0, 0}: the end
     // of the layer.
     SearchPoint end{0, 0, 0};
     // A view of the layer that the caller keeps from one search of it to the
-    // next (layerview.h), or nullptr.
+    // next (layer_view.h), or nullptr.
     PreparedView* prepared = nullptr;
     // How the candidates before the start were decided, as a checkpoint of
     // the earlier runs kept it; nullptr, or counts that do not add up to

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "layerview.h"
+#include "layer_view.h"
 
 static_assert(2 * kEngineMaxN + kEngineMaxN * (kEngineMaxN - 1) / 2 <= kMaxGenerators,
               "the orbit walks of the least-image test need every generator of a stabiliser");

@@ -1,7 +1,7 @@
 #include "tasks.h"
 
 #include "decision.h"
-#include "enginelattice.h"
+#include "engine_lattice.h"
 
 namespace {
 

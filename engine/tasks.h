@@ -11,8 +11,8 @@
 
 #include <cstdint>
 
-#include "searchpoint.h"
-#include "layerview.h"
+#include "search_point.h"
+#include "layer_view.h"
 
 struct Task {
     SearchPoint from;          // its first candidate is (i, j, kFrom, kFrom + 1)

@@ -5,8 +5,8 @@
 #include <deque>
 
 #include "capacity.h"
-#include "enginelattice.h"
-#include "layerview.h"
+#include "engine_lattice.h"
+#include "layer_view.h"
 
 namespace {
 

@@ -26,7 +26,7 @@
 #include "counting.h"
 #include "decided_by.h"
 #include "engine.h"
-#include "searchpoint.h"
+#include "search_point.h"
 
 // One unit as handed to a worker: the candidates from `from` up to, not
 // including, `to`, of the request's layer.

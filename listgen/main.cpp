@@ -1,7 +1,7 @@
 // partitions: writes the partition list files 2.txt to 9.txt into the
 // current folder.
 #include "arguments.h"
-#include "listfile.h"
+#include "list_file.h"
 
 namespace {
 

@@ -15,7 +15,7 @@
 
 #include "counting.h"
 #include "engine.h"
-#include "enginelattice.h"
+#include "engine_lattice.h"
 #include "unit_scheduler.h"
 #include "wide_support.h"
 

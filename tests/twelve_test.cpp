@@ -15,8 +15,8 @@
 
 #include "decision.h"
 #include "endomorphism.h"
-#include "enginelattice.h"
-#include "fastclosure.h"
+#include "engine_lattice.h"
+#include "fast_closure.h"
 #include "memory_list.h"
 #include "partition_model.h"
 #include "partition_text.h"

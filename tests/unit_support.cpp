@@ -10,7 +10,7 @@
 #include <string_view>
 
 #include "list.h"
-#include "listfile.h"
+#include "list_file.h"
 #include "rows.h"
 
 namespace fs = std::filesystem;

@@ -14,8 +14,8 @@
 
 #include "decision.h"
 #include "endomorphism.h"
-#include "enginelattice.h"
-#include "fastclosure.h"
+#include "engine_lattice.h"
+#include "fast_closure.h"
 #include "layers.h"
 #include "list.h"
 #include "memory_list.h"

@@ -12,9 +12,9 @@
 #include "audit.h"
 #include "commands.h"
 #include "engine.h"
-#include "enginelattice.h"
+#include "engine_lattice.h"
 #include "memory_list.h"
-#include "searchpoint.h"
+#include "search_point.h"
 #include "status.h"
 #include "verify.h"
 

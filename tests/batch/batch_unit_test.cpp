@@ -22,7 +22,7 @@
 #include <vector>
 
 #include "commands.h"
-#include "fastclosure.h"
+#include "fast_closure.h"
 #include "list.h"
 #include "memory_list.h"
 #include "partition_text.h"

@@ -18,8 +18,8 @@
 
 #include "counting.h"
 #include "engine.h"
-#include "enginelattice.h"
-#include "fastclosure.h"
+#include "engine_lattice.h"
+#include "fast_closure.h"
 #include "memory_list.h"
 #include "orbits.h"
 #include "symmetry.h"

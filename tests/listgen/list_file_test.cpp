@@ -7,7 +7,7 @@
 
 #include "files.h"
 #include "list_file_check.h"
-#include "listfile.h"
+#include "list_file.h"
 #include "process.h"
 #include "rows.h"
 

@@ -1,4 +1,4 @@
-#include "listfile.h"
+#include "list_file.h"
 
 #include <csignal>
 #include <cstdio>

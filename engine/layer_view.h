@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "enginelattice.h"
+#include "engine_lattice.h"
 #include "shortcuts.h"
 
 struct LayerView {

@@ -1,4 +1,4 @@
-#include "fastclosure.h"
+#include "fast_closure.h"
 
 void prepareClosure(FastClosure& c, const EngineLattice& lattice) {
     c.bits.assign(static_cast<std::size_t>(lattice.listCount) / 64 + 1, 0);

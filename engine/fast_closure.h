@@ -15,7 +15,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "enginelattice.h"
+#include "engine_lattice.h"
 
 // Sized for one lattice by prepareClosure.
 struct FastClosure {

@@ -1,4 +1,4 @@
-#include "enginelattice.h"
+#include "engine_lattice.h"
 
 
 void startLattice(EngineLattice& lattice, std::int32_t n, Rank count) {

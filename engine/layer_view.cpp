@@ -1,4 +1,4 @@
-#include "layerview.h"
+#include "layer_view.h"
 
 #include "symmetry.h"
 
