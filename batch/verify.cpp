@@ -89,6 +89,12 @@ bool insert(KeySet& set, std::uint64_t key) {
     }
 }
 
+bool isAtom(const Blocks& b, int n) {
+    int pairs = 0;
+    for (int e = 0; e < n; ++e) pairs += __builtin_popcount(b.of[e]) - 1;
+    return pairs == 2;  // one block of two elements: each of them counts its partner
+}
+
 }  // namespace
 
 bool generatesByWords(const WideWord* words, int count, int n) {
@@ -106,40 +112,23 @@ CheckOutcome checkGeneration(const WideWord* words, int count, int n, const std:
     KeySet set{std::vector<std::uint64_t>(capacity, 0), capacity - 1};
     std::vector<Blocks> members;
     std::int32_t atoms = 0;
-    // The members not yet combined, by height (n minus the number of
-    // blocks), each list read from its cursor on.
-    std::vector<std::uint32_t> waiting[kMaxElements];
-    std::size_t cursor[kMaxElements] = {};
     const auto add = [&](const Blocks& b) {
         if (!insert(set, keyOf(b, n))) return;
-        int blocks = 0;
-        for (int e = 0; e < n; ++e) blocks += __builtin_ctz(b.of[e]) == e ? 1 : 0;
-        waiting[n - blocks].push_back(static_cast<std::uint32_t>(members.size()));
         members.push_back(b);
-        if (blocks == n - 1) ++atoms;
+        if (isAtom(b, n)) ++atoms;
     };
     for (int q = 0; q < count; ++q) add(blocksOfWord(words[q]));
-    // Each member is combined, once, with every member combined before it.
-    // The lowest member waiting goes next: meets of low partitions reach
-    // the atoms soonest, and the check ends once it holds them all (every
-    // partition is a join of atoms). The order changes only when a
-    // generating set is recognised, not the closure.
-    std::vector<std::uint32_t> combined;
-    for (;;) {
-        int h = 0;
-        while (h < n && cursor[h] == waiting[h].size()) ++h;
-        if (h == n || atoms == atomTotal) break;
-        const std::uint32_t y = waiting[h][cursor[h]++];
+    // Each member is combined with every member before it, once.
+    for (std::size_t y = 0; y < members.size() && atoms < atomTotal; ++y) {
         // One row costs well under a second even with every partition of n = 12
         // as a member, so a stop is seen at once.
         if (stop != nullptr && stop->load(std::memory_order_relaxed)) return CheckOutcome::stopped;
-        for (std::size_t q = 0; q < combined.size() && atoms < atomTotal; ++q) {
-            const Blocks a = members[combined[q]];
+        for (std::size_t x = 0; x < y && atoms < atomTotal; ++x) {
+            const Blocks a = members[x];
             const Blocks b = members[y];
             add(meetOf(a, b, n));
             add(joinOf(a, b, n));
         }
-        combined.push_back(y);
     }
     return atoms == atomTotal ? CheckOutcome::generates : CheckOutcome::fails;
 }

@@ -20,7 +20,6 @@ void resetClosure(FastClosure& c) {
 ClosureOutcome closeFast(FastClosure& c, const EngineLattice& lattice, const AbandonRequest* request) {
     const BlockTables tables = tablesOf(lattice.blocks);
     const std::uint8_t* isAtom = lattice.isAtom.data();
-    const std::uint8_t* height = lattice.height.data();
     const std::int32_t atomTotal = lattice.atomTotal;
     std::uint64_t* bits = c.bits.data();
     Rank* member = c.member.data();
@@ -41,16 +40,7 @@ ClosureOutcome closeFast(FastClosure& c, const EngineLattice& lattice, const Aba
             outcome = ClosureOutcome::abandoned;
             break;
         }
-        // The lowest member not yet combined goes next: meets of low
-        // members reach the atoms soonest, and a closure that is all of
-        // Eq(n) stops once it holds them.
-        std::int32_t lowest = combined;
-        for (std::int32_t q = combined + 1; q < count; ++q) {
-            if (height[member[q]] < height[member[lowest]]) lowest = q;
-        }
-        const Rank y = member[lowest];
-        member[lowest] = member[combined];
-        member[combined] = y;
+        const Rank y = member[combined];
         for (std::int32_t q = 0; q < combined; ++q) {
             const Rank x = member[q];
             add(meetRank(tables, x, y));
