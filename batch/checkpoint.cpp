@@ -315,3 +315,11 @@ int lockCheckpoint(const std::string& path, bool& busy, std::string& error) {
     }
     return fd;
 }
+
+std::string checkpointLockFault(const std::string& path) {
+    bool busy = false;
+    std::string error;
+    if (lockCheckpoint(path, busy, error) >= 0) return "";
+    return "checkpoint " + path + " " + error +
+           (busy ? "; wait for that run to end, or give another FILE" : "; give a FILE in a folder that can be written");
+}

@@ -106,3 +106,7 @@ bool writeCheckpointFile(const std::string& path, const Checkpoint& c, std::stri
 // busy when another run holds the lock, otherwise the file cannot be
 // created, which also shows that the checkpoint could never be written.
 int lockCheckpoint(const std::string& path, bool& busy, std::string& error);
+
+// lockCheckpoint with the one-line refusal both commands give: "" when the
+// lock is taken, else the message (without the program's prefix).
+std::string checkpointLockFault(const std::string& path);

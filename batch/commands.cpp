@@ -374,12 +374,9 @@ int runSearchCommand(const SearchOptions& options) {
     // one's progress with its own. A folder that cannot hold the checkpoint
     // is found here too, before hours of search that could not be kept.
     if (processRank() == 0 && !options.checkpoint.empty()) {
-        bool busy = false;
-        std::string error;
-        if (lockCheckpoint(options.checkpoint, busy, error) < 0) {
-            const int status = refuse("checkpoint " + options.checkpoint + " " + error +
-                                      (busy ? "; wait for that run to end, or give another FILE"
-                                            : "; give a FILE in a folder that can be written"));
+        const std::string fault = checkpointLockFault(options.checkpoint);
+        if (!fault.empty()) {
+            const int status = refuse(fault);
             releaseWorkers();
             return status;
         }

@@ -347,12 +347,9 @@ int runCountCommand(const CountOptions& options) {
     // The checkpoint's lock is taken first and held until the program ends
     // (lockCheckpoint), as a search's is.
     if (processRank() == 0 && !options.checkpoint.empty()) {
-        bool busy = false;
-        std::string error;
-        if (lockCheckpoint(options.checkpoint, busy, error) < 0) {
-            std::fprintf(stderr, "quartex-batch: checkpoint %s %s%s\n", options.checkpoint.c_str(), error.c_str(),
-                         busy ? "; wait for that run to end, or give another FILE"
-                              : "; give a FILE in a folder that can be written");
+        const std::string fault = checkpointLockFault(options.checkpoint);
+        if (!fault.empty()) {
+            std::fprintf(stderr, "quartex-batch: %s\n", fault.c_str());
             releaseWorkers();
             return kUsageStatus;
         }

@@ -72,17 +72,12 @@ std::int64_t candidatesBeforeIn(LayerPosition layerCount, LayerPosition R, Searc
     return firsts + seconds + thirds;
 }
 
-// pointAfter for a layer of L partitions with R representatives.
-SearchPoint pointAfterIn(LayerPosition L, LayerPosition R, SearchPoint p, std::int64_t candidates) {
-    if (p.i == 0) p = SearchPoint{1, 2, 3};
-    const SearchPoint end = endOf(R);
-    if (candidates <= 0 || p.i > R) return p;
-    const std::int64_t target = candidatesBeforeIn(L, R, p) + candidates;
-    if (target >= candidatesBeforeIn(L, R, end)) return end;
-    // q: the last point with at most target candidates before it, found
-    // position by position (each first point of an i, then of a pair (i, j),
-    // then the k); candidatesBefore grows along the candidate order.
-    SearchPoint q{p.i, p.i + 1, p.i + 2};
+// The last point, from the first point of i0 on, with at most target
+// candidates before it (the first point of i0 has at most that many), found
+// position by position: each first point of an i, then of a pair (i, j),
+// then the k; candidatesBefore grows along the candidate order.
+SearchPoint lastPointUpTo(LayerPosition L, LayerPosition R, std::int32_t i0, std::int64_t target) {
+    SearchPoint q{i0, i0 + 1, i0 + 2};
     while (q.i < R && q.i + 3 <= L - 1 && candidatesBeforeIn(L, R, SearchPoint{q.i + 1, q.i + 2, q.i + 3}) <= target) {
         ++q.i;
     }
@@ -90,6 +85,17 @@ SearchPoint pointAfterIn(LayerPosition L, LayerPosition R, SearchPoint p, std::i
     while (q.j < L - 2 && candidatesBeforeIn(L, R, SearchPoint{q.i, q.j + 1, q.j + 2}) <= target) ++q.j;
     q.k = q.j + 1;
     while (q.k < L - 1 && candidatesBeforeIn(L, R, SearchPoint{q.i, q.j, q.k + 1}) <= target) ++q.k;
+    return q;
+}
+
+// pointAfter for a layer of L partitions with R representatives.
+SearchPoint pointAfterIn(LayerPosition L, LayerPosition R, SearchPoint p, std::int64_t candidates) {
+    if (p.i == 0) p = SearchPoint{1, 2, 3};
+    const SearchPoint end = endOf(R);
+    if (candidates <= 0 || p.i > R) return p;
+    const std::int64_t target = candidatesBeforeIn(L, R, p) + candidates;
+    if (target >= candidatesBeforeIn(L, R, end)) return end;
+    const SearchPoint q = lastPointUpTo(L, R, p.i, target);
     if (candidatesBeforeIn(L, R, q) == target) return q;
     return firstPointFrom(L, R, SearchPoint{q.i, q.j, q.k + 1});
 }
@@ -102,16 +108,7 @@ bool candidateAt(const EngineLayer& layer, std::int64_t index, std::int32_t posi
     const LayerPosition L = layer.L;
     const LayerPosition R = layer.R;
     if (L < 4 || index < 0 || index >= candidatesBeforeIn(L, R, endOf(R))) return false;
-    // The same walk as pointAfterIn's: the last first point of an i, of a
-    // pair (i, j), then the last k, with at most index candidates before it.
-    SearchPoint q{1, 2, 3};
-    while (q.i < R && q.i + 3 <= L - 1 && candidatesBeforeIn(L, R, SearchPoint{q.i + 1, q.i + 2, q.i + 3}) <= index) {
-        ++q.i;
-    }
-    q.j = q.i + 1;
-    while (q.j < L - 2 && candidatesBeforeIn(L, R, SearchPoint{q.i, q.j + 1, q.j + 2}) <= index) ++q.j;
-    q.k = q.j + 1;
-    while (q.k < L - 1 && candidatesBeforeIn(L, R, SearchPoint{q.i, q.j, q.k + 1}) <= index) ++q.k;
+    const SearchPoint q = lastPointUpTo(L, R, 1, index);
     position[0] = q.i;
     position[1] = q.j;
     position[2] = q.k;
