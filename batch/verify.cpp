@@ -89,12 +89,6 @@ bool insert(KeySet& set, std::uint64_t key) {
     }
 }
 
-bool isAtom(const Blocks& b, int n) {
-    int pairs = 0;
-    for (int e = 0; e < n; ++e) pairs += __builtin_popcount(b.of[e]) - 1;
-    return pairs == 2;  // one block of two elements: each of them counts its partner
-}
-
 }  // namespace
 
 bool generatesByWords(const WideWord* words, int count, int n) {
@@ -112,23 +106,63 @@ CheckOutcome checkGeneration(const WideWord* words, int count, int n, const std:
     KeySet set{std::vector<std::uint64_t>(capacity, 0), capacity - 1};
     std::vector<Blocks> members;
     std::int32_t atoms = 0;
+    // The members not yet combined, by height (n minus the number of
+    // blocks), each list read from its cursor on.
+    std::vector<std::uint32_t> waiting[kMaxElements];
+    std::size_t cursor[kMaxElements] = {};
     const auto add = [&](const Blocks& b) {
         if (!insert(set, keyOf(b, n))) return;
+        int blocks = 0;
+        for (int e = 0; e < n; ++e) blocks += __builtin_ctz(b.of[e]) == e ? 1 : 0;
+        waiting[n - blocks].push_back(static_cast<std::uint32_t>(members.size()));
         members.push_back(b);
-        if (isAtom(b, n)) ++atoms;
+        if (blocks == n - 1) ++atoms;
     };
     for (int q = 0; q < count; ++q) add(blocksOfWord(words[q]));
-    // Each member is combined with every member before it, once.
-    for (std::size_t y = 0; y < members.size() && atoms < atomTotal; ++y) {
+    // Each member is combined, once, with every member combined before it,
+    // and the check ends once it holds every atom (every partition is a join
+    // of atoms). Turns alternate between the lowest member waiting and the
+    // oldest: meets of low partitions reach the atoms soonest, but lowest
+    // first alone starves the joins, and on some generating sets of n = 12
+    // takes far longer than the order of adding. A member taken by one turn
+    // is skipped by the other. The order changes only when a generating set
+    // is recognised, not the closure.
+    std::vector<std::uint32_t> combined;
+    std::vector<std::uint8_t> isCombined;
+    std::size_t oldest = 0;
+    bool lowestTurn = true;
+    for (;;) {
+        if (atoms == atomTotal) break;
+        isCombined.resize(members.size(), 0);
+        std::uint32_t y = 0;
+        if (lowestTurn) {
+            int h = 0;
+            while (h < n && (cursor[h] == waiting[h].size() || isCombined[waiting[h][cursor[h]]] != 0)) {
+                if (cursor[h] == waiting[h].size()) {
+                    ++h;
+                } else {
+                    ++cursor[h];
+                }
+            }
+            if (h == n) break;
+            y = waiting[h][cursor[h]++];
+        } else {
+            while (oldest < members.size() && isCombined[oldest] != 0) ++oldest;
+            if (oldest == members.size()) break;
+            y = static_cast<std::uint32_t>(oldest++);
+        }
+        lowestTurn = !lowestTurn;
+        isCombined[y] = 1;
         // One row costs well under a second even with every partition of n = 12
         // as a member, so a stop is seen at once.
         if (stop != nullptr && stop->load(std::memory_order_relaxed)) return CheckOutcome::stopped;
-        for (std::size_t x = 0; x < y && atoms < atomTotal; ++x) {
-            const Blocks a = members[x];
+        for (std::size_t q = 0; q < combined.size() && atoms < atomTotal; ++q) {
+            const Blocks a = members[combined[q]];
             const Blocks b = members[y];
             add(meetOf(a, b, n));
             add(joinOf(a, b, n));
         }
+        combined.push_back(y);
     }
     return atoms == atomTotal ? CheckOutcome::generates : CheckOutcome::fails;
 }

@@ -1,15 +1,41 @@
 #include "fast_closure.h"
 
+namespace {
+
+// Empties every waiting queue.
+void clearWaiting(FastClosure& c) {
+    for (std::int32_t h = 0; h < c.heights; ++h) c.head[h] = c.tail[h] = c.start[h];
+}
+
+}  // namespace
+
 void prepareClosure(FastClosure& c, const EngineLattice& lattice) {
+    const std::size_t ranks = static_cast<std::size_t>(lattice.listCount) + 1;
     c.bits.assign(static_cast<std::size_t>(lattice.listCount) / 64 + 1, 0);
-    c.member.assign(static_cast<std::size_t>(lattice.listCount) + 1, 0);
+    c.member.assign(ranks, 0);
+    c.done.assign(ranks, 0);
+    c.doneBits.assign(static_cast<std::size_t>(lattice.listCount) / 64 + 1, 0);
+    c.waiting.assign(ranks, 0);
+    c.height = lattice.height.data();
+    c.heights = lattice.n;
+    // Each height's queue has room for its whole layer: a rank waits at most
+    // once between two resets or truncations.
+    std::int32_t layerSize[kEngineMaxN] = {};
+    for (Rank r = 1; r <= lattice.listCount; ++r) ++layerSize[lattice.height[static_cast<std::size_t>(r)]];
+    c.start[0] = 0;
+    for (std::int32_t h = 0; h < lattice.n; ++h) c.start[h + 1] = c.start[h] + layerSize[h];
+    clearWaiting(c);
     c.count = 0;
     c.combined = 0;
+    c.oldest = 0;
     c.atoms = 0;
 }
 
 void resetClosure(FastClosure& c) {
     for (std::int32_t q = 0; q < c.count; ++q) c.bits[static_cast<std::size_t>(c.member[static_cast<std::size_t>(q)] >> 6)] = 0;
+    for (std::int32_t q = 0; q < c.combined; ++q) c.doneBits[static_cast<std::size_t>(c.done[static_cast<std::size_t>(q)] >> 6)] = 0;
+    clearWaiting(c);
+    c.oldest = 0;
     c.count = 0;
     c.combined = 0;
     c.atoms = 0;
@@ -21,8 +47,13 @@ ClosureOutcome closeFast(FastClosure& c, const EngineLattice& lattice, const Aba
     const BlockTables tables = tablesOf(lattice.blocks);
     const std::uint8_t* isAtom = lattice.isAtom.data();
     const std::int32_t atomTotal = lattice.atomTotal;
+    const std::uint8_t* height = c.height;
     std::uint64_t* bits = c.bits.data();
     Rank* member = c.member.data();
+    Rank* done = c.done.data();
+    Rank* waiting = c.waiting.data();
+    std::int32_t* head = c.head;
+    std::int32_t* tail = c.tail;
     std::int32_t count = c.count;
     std::int32_t combined = c.combined;
     std::int32_t atoms = c.atoms;
@@ -33,20 +64,51 @@ ClosureOutcome closeFast(FastClosure& c, const EngineLattice& lattice, const Aba
         word |= bit;
         member[count++] = r;
         atoms += isAtom[r];
+        waiting[tail[height[r]]++] = r;
     };
+    std::uint64_t* doneBits = c.doneBits.data();
+    const auto isDone = [&](Rank r) { return (doneBits[r >> 6] >> (r & 63)) & 1U; };
+    std::int32_t oldest = c.oldest;
     ClosureOutcome outcome = ClosureOutcome::proper;
-    while (combined < count) {
+    // Turns alternate between the lowest member waiting and the oldest.
+    // Lowest first alone reaches the atoms of most generating sets soonest,
+    // but it starves the joins: for one generating set of height 4 of
+    // n = 12 it ran for minutes where the order of adding needs seconds.
+    // Every other turn for the oldest keeps the joins coming. A member
+    // taken by one turn stays in the other's queue and is skipped there
+    // (doneBits). A new member may be lower than the one being combined (a
+    // meet), so the lowest is looked for from height 0 again each time.
+    bool lowestTurn = true;
+    for (;;) {
+        Rank y = 0;
+        if (lowestTurn) {
+            std::int32_t h = 0;
+            while (h < c.heights && (head[h] == tail[h] || isDone(waiting[head[h]]))) {
+                if (head[h] == tail[h]) {
+                    ++h;
+                } else {
+                    ++head[h];
+                }
+            }
+            if (h == c.heights) break;
+            y = waiting[head[h]++];
+        } else {
+            while (oldest < count && isDone(member[oldest])) ++oldest;
+            if (oldest == count) break;
+            y = member[oldest++];
+        }
+        lowestTurn = !lowestTurn;
         if (request != nullptr && abandonAsked(*request)) {
             outcome = ClosureOutcome::abandoned;
             break;
         }
-        const Rank y = member[combined];
+        doneBits[y >> 6] |= std::uint64_t{1} << (y & 63);
         for (std::int32_t q = 0; q < combined; ++q) {
-            const Rank x = member[q];
+            const Rank x = done[q];
             add(meetRank(tables, x, y));
             add(joinRank(tables, x, y));
         }
-        ++combined;
+        done[combined++] = y;
         if (atoms == atomTotal) {
             outcome = ClosureOutcome::everything;
             break;
@@ -54,6 +116,7 @@ ClosureOutcome closeFast(FastClosure& c, const EngineLattice& lattice, const Aba
     }
     c.count = count;
     c.combined = combined;
+    c.oldest = oldest;
     c.atoms = atoms;
     if (outcome == ClosureOutcome::proper && count == lattice.listCount) outcome = ClosureOutcome::everything;
     return outcome;
@@ -64,6 +127,15 @@ void truncateClosure(FastClosure& c, std::int32_t keep, std::int32_t atomsAtKeep
         const Rank r = c.member[static_cast<std::size_t>(q)];
         c.bits[static_cast<std::size_t>(r >> 6)] &= ~(std::uint64_t{1} << (r & 63));
     }
+    // The base was closed, so the members combined first were exactly the
+    // base's keep members (in the order of combining): done[0..keep) is the
+    // base again, and nothing waits.
+    for (std::int32_t q = keep; q < c.combined; ++q) {
+        const Rank r = c.done[static_cast<std::size_t>(q)];
+        c.doneBits[static_cast<std::size_t>(r >> 6)] &= ~(std::uint64_t{1} << (r & 63));
+    }
+    clearWaiting(c);
+    c.oldest = keep;
     c.count = keep;
     c.combined = keep;
     c.atoms = atomsAtKeep;

@@ -137,6 +137,49 @@ TEST(FastClosure, AgreesWithThePlainClosure) {
     }
 }
 
+// The search closes {a, b, c} once and then each fourth member on top of it,
+// undoing each fourth member by truncation; the closure's order of combining
+// (lowest and oldest in turn, with its queues and marks) must come back
+// whole after every undo. Each closure on a truncated base equals a fresh
+// closure of the same four, the base included when it is everything.
+TEST(FastClosure, ClosuresOnATruncatedBaseEqualFreshOnes) {
+    std::mt19937 random(20261214);
+    for (const auto& [n, h] : {std::pair{6, 3}, std::pair{7, 3}, std::pair{7, 4}}) {
+        loadList(n);
+        prepareEngine();
+        ASSERT_TRUE(buildHeightLayers());
+        FastClosure fresh;
+        prepareClosure(fresh, lattice);
+        for (int q = 0; q < 40; ++q) {
+            const std::vector<std::int32_t> base = randomLayerSet(random, h);
+            resetClosure(fastClosure);
+            addMember(fastClosure, lattice, base[0]);
+            addMember(fastClosure, lattice, base[1]);
+            closeFast(fastClosure, lattice);
+            const std::int32_t count2 = fastClosure.count;
+            const std::int32_t atoms2 = fastClosure.atoms;
+            addMember(fastClosure, lattice, base[2]);
+            if (closeFast(fastClosure, lattice) == ClosureOutcome::everything) {
+                truncateClosure(fastClosure, count2, atoms2);
+                continue;
+            }
+            const std::int32_t count3 = fastClosure.count;
+            const std::int32_t atoms3 = fastClosure.atoms;
+            for (int d = 0; d < 12; ++d) {
+                const std::vector<std::int32_t> other = randomLayerSet(random, h);
+                const std::int32_t four[4] = {base[0], base[1], base[2], other[0]};
+                addMember(fastClosure, lattice, other[0]);
+                const bool everything = closeFast(fastClosure, lattice) == ClosureOutcome::everything;
+                const std::int32_t onTop = everything ? partitionList.listCount : fastClosure.count;
+                ASSERT_EQ(onTop, sublatticeSize(fresh, lattice, four, 4))
+                    << "n=" << n << " h=" << h << " ranks " << four[0] << " " << four[1] << " " << four[2] << " " << four[3];
+                truncateClosure(fastClosure, count3, atoms3);
+                ASSERT_EQ(fastClosure.count, count3);
+            }
+        }
+    }
+}
+
 // A permutation that fixes all four members fixes all of [X]: whenever the
 // engine's stabilizer is not trivial, the plain closure must not generate,
 // and the generators found must really fix every member.

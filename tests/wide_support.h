@@ -101,15 +101,16 @@ inline bool shareAnchoredPairByHand(const std::vector<model::Labels>& four) {
 inline std::int32_t cappedSize(FastClosure& c, const EngineLattice& lattice, const std::vector<Rank>& ranks, std::int32_t cap) {
     resetClosure(c);
     for (const Rank r : ranks) addMember(c, lattice, r);
-    while (c.combined < c.count) {
+    // Members in order of adding, each combined with those before it; the
+    // closure's own order of combining is not used.
+    for (std::int32_t next = 0; next < c.count; ++next) {
         if (c.count > cap) return -1;
-        const Rank y = c.member[static_cast<std::size_t>(c.combined)];
-        for (std::int32_t q = 0; q < c.combined; ++q) {
+        const Rank y = c.member[static_cast<std::size_t>(next)];
+        for (std::int32_t q = 0; q < next; ++q) {
             const Rank x = c.member[static_cast<std::size_t>(q)];
             addMember(c, lattice, meetRank(lattice.blocks, x, y));
             addMember(c, lattice, joinRank(lattice.blocks, x, y));
         }
-        ++c.combined;
         if (c.atoms == lattice.atomTotal) return lattice.listCount;
     }
     return c.count;

@@ -20,12 +20,11 @@
 
 namespace {
 
-// A search that runs for many seconds on one thread: n = 10, height 5.
-const std::string kLongSearch = "search 10 --height 5 --threads 1 --quiet";
+// A search that runs for days on one thread: n = 11, height 7.
+const std::string kLongSearch = "search 11 --height 7 --threads 1 --quiet";
 
-// The generating set of n = 10, h = 5 and its trial: its closure is among
-// the costliest of n = 10 (tens of seconds), so a signal reaches it while
-// it is being closed.
+// The generating set of n = 10, h = 5 and its trial; its independent check
+// takes about half a second.
 const std::vector<std::string> kCostlySet = {"1 0 2 0 3 0 4 0 5 6 7 8 9 10 0", "1 0 2 3 0 4 5 0 6 7 0 8 9 10 0",
                                              "1 2 0 3 4 0 5 8 0 6 9 0 7 10 0", "1 3 5 6 0 2 4 10 0 7 0 8 0 9 0"};
 constexpr long long kCostlySetTrial = 3928638642;
@@ -50,8 +49,8 @@ void expectInterruptedRecord(const ProcessResult& run, const std::string& name, 
     EXPECT_EQ(lines[0], kSearchHeader) << name;
     const std::vector<std::string> f = splitTabs(lines[1]);
     ASSERT_EQ(f.size(), kSearchFields) << name;
-    EXPECT_EQ(f[0] + " " + f[1] + " " + f[2], "10 5 INTERRUPTED") << name;
-    EXPECT_NE(run.err.find("interrupted at n = 10 h = 5"), std::string::npos) << name << ": " << run.err;
+    EXPECT_EQ(f[0] + " " + f[1] + " " + f[2], "11 7 INTERRUPTED") << name;
+    EXPECT_NE(run.err.find("interrupted at n = 11 h = 7"), std::string::npos) << name << ": " << run.err;
     EXPECT_NE(run.err.find("status " + status), std::string::npos) << name << ": " << run.err;
 }
 
@@ -123,7 +122,9 @@ TEST(BatchStop, ASignalDuringTheIndependentCheckLeavesTheSetUnchecked) {
     options.arguments = {"search", "10", "--height", "5", "--quiet", "--checkpoint", "cp"};
     options.folder = folder.path().string();
     options.signal = SIGINT;
-    options.signalAfter = std::chrono::milliseconds(2000);
+    // The check takes about half a second; a signal that comes before it
+    // starts (while the list is built) is seen by its first row alike.
+    options.signalAfter = std::chrono::milliseconds(150);
     options.timeout = std::chrono::milliseconds(240000);
     const ProcessResult run = runProgram(builtProgram("quartex-batch"), options);
     ASSERT_TRUE(run.exited) << run.describe();
@@ -147,10 +148,14 @@ TEST(BatchStop, ASignalDuringTheIndependentCheckLeavesTheSetUnchecked) {
 }
 
 // generates of one costly set stops on the signal too, without a record.
+// The set is kCostlySet with 11 alone in every member: it generates a copy of
+// Eq(10) inside Eq(11), a proper sublattice of 115975 members, every pair of
+// which is combined before the closure ends (minutes).
 TEST(BatchStop, GeneratesOfOneSetStopsOnASignal) {
     TempFolder folder;
     RunOptions options;
-    options.arguments = {"generates", "10", kCostlySet[0], kCostlySet[1], kCostlySet[2], kCostlySet[3]};
+    options.arguments = {"generates", "11"};
+    for (const std::string& member : kCostlySet) options.arguments.push_back(member + " 11 0");
     options.folder = folder.path().string();
     options.signal = SIGTERM;
     options.signalAfter = std::chrono::milliseconds(2000);
@@ -168,7 +173,7 @@ TEST(BatchStop, ASecondRunOnTheSameCheckpointIsRefused) {
     TempFolder folder;
     const ProcessResult run = runScript(folder, "set -m\n\"$QB\" " + kLongSearch +
                                                     " --checkpoint cp &\npid=$!\nsleep 1\n"
-                                                    "\"$QB\" search 10 --height 5 --quiet --checkpoint cp\n"
+                                                    "\"$QB\" search 11 --height 7 --quiet --checkpoint cp\n"
                                                     "echo \"second $?\" >&2\n"
                                                     "kill -INT $pid\nwait $pid\necho \"status $?\" >&2\n");
     expectInterruptedRecord(run, "first run", "130");
@@ -177,7 +182,7 @@ TEST(BatchStop, ASecondRunOnTheSameCheckpointIsRefused) {
               std::string::npos)
         << run.err;
     // The first run's checkpoint is there to resume from.
-    EXPECT_NE(readFileBytes(folder / "cp").find("\nn 10\nh 5\n"), std::string::npos);
+    EXPECT_NE(readFileBytes(folder / "cp").find("\nn 11\nh 7\n"), std::string::npos);
 }
 
 // --sets answers set by set: a reader sees each record before it writes

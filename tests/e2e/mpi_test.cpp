@@ -157,6 +157,13 @@ TEST(BatchMpiOutput, OnlyRankZeroWrites) {
     }
 }
 
+// When the signals of these tests reach mpirun: well after the search of
+// n = 11 has started. Three processes on two cores take a few seconds to
+// build the list and the layer, and a signal before the search starts may
+// end the job without a record (mpirun ends the ranks that do not exit
+// soon after it forwards the signal).
+constexpr std::chrono::milliseconds kMpiSignalAfter{10000};
+
 // SIGTERM to mpirun reaches every rank: rank 0 writes the record of the
 // running height as INTERRUPTED, says so on standard error and ends with
 // status 143; nothing of the next height is written. Open MPI's mpirun ends
@@ -164,19 +171,18 @@ TEST(BatchMpiOutput, OnlyRankZeroWrites) {
 TEST(BatchMpiSignal, SigtermStopsTheRunWithAnInterruptedRecord) {
     const std::string why = whyNoMpi();
     if (!why.empty()) GTEST_SKIP() << why;
-    const ProcessResult run = runUnderMpi(3, {"search", "10", "--height", "5,6", "--threads", "1", "--quiet"}, SIGTERM,
-                                          std::chrono::milliseconds(5000));
+    const ProcessResult run = runUnderMpi(3, {"search", "11", "--height", "6,7", "--threads", "1", "--quiet"}, SIGTERM,
+                                          kMpiSignalAfter);
     ASSERT_TRUE(run.exited) << run.describe();
     EXPECT_NE(run.status, 0) << run.err;
     const std::vector<std::string> lines = splitLines(run.out);
-    ASSERT_EQ(lines.size(), 2U) << run.describe() << run.out << run.err;  // header, the interrupted h = 5
+    ASSERT_EQ(lines.size(), 2U) << run.describe() << run.out << run.err;  // header, the interrupted h = 6
     const std::vector<std::string> f = splitTabs(lines[1]);
     ASSERT_EQ(f.size(), kSearchFields);
-    EXPECT_EQ(f[1], "5");
+    EXPECT_EQ(f[1], "6");
     EXPECT_EQ(f[2], "INTERRUPTED");
     EXPECT_EQ(f[3], "");
-    EXPECT_LT(std::stoll(f[5]), 3928638641);
-    EXPECT_NE(run.err.find("interrupted at n = 10 h = 5 after " + f[5] + " of 89686393388340"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("interrupted at n = 11 h = 6 after " + f[5] + " of 25031121117229810"), std::string::npos) << run.err;
 }
 
 }  // namespace
@@ -195,7 +201,7 @@ TEST(BatchMpiFaults, AWorkerThatDiesEndsTheJob) {
     for (const std::string& option : mpirunOptions()) mpirun += " " + option;
     // The last child of mpirun is the rank with the highest number, a worker.
     options.arguments = {"-c", mpirun + " -np 3 '" + builtProgram("quartex-batch") +
-                                   "' search 10 --height 5 --threads 1 --quiet & job=$!; sleep 3; "
+                                   "' search 11 --height 6 --threads 1 --quiet & job=$!; sleep 3; "
                                    "kill -KILL $(pgrep -P $job | tail -n 1); wait $job"};
     options.folder = folder.path().string();
     options.timeout = std::chrono::milliseconds(60000);
@@ -215,7 +221,7 @@ namespace {
 // A checkpoint does not depend on the number of processes that wrote it: one
 // written under mpirun, stopped by SIGTERM or by the death of a worker, is
 // taken up by a single process, and one written by a single process by
-// mpirun. The search (height 5 of n = 10) runs longer than the test, so
+// mpirun. The search (height 6 of n = 11) runs for days, so
 // every run is stopped; each resumed run starts where the checkpoint says
 // (with --quiet it does not say so, but it never ends before that point). That a resumed run ends with the record of an
 // uninterrupted one is shown with one process by the checkpoint tests of
@@ -224,8 +230,8 @@ TEST(BatchMpiCheckpoint, MovesBetweenOneAndSeveralProcesses) {
     const std::string why = whyNoMpi();
     if (!why.empty()) GTEST_SKIP() << why;
     TempFolder folder;
-    const std::string checkpoint = (folder / "h5.checkpoint").string();
-    const std::vector<std::string> search = {"search", "10",           "--height",           "5",  "--threads", "1",
+    const std::string checkpoint = (folder / "h6.checkpoint").string();
+    const std::vector<std::string> search = {"search", "11",           "--height",           "6",  "--threads", "1",
                                              "--quiet", "--checkpoint", checkpoint, "--checkpoint-every", "0.1"};
     // The rejected count of an INTERRUPTED record of the search.
     const auto stoppedAt = [](const ProcessResult& run) -> long long {
@@ -245,7 +251,7 @@ TEST(BatchMpiCheckpoint, MovesBetweenOneAndSeveralProcesses) {
     };
 
     // Several processes, stopped by SIGTERM; then one process resumes.
-    const ProcessResult several = runUnderMpi(3, search, SIGTERM, std::chrono::milliseconds(6000));
+    const ProcessResult several = runUnderMpi(3, search, SIGTERM, kMpiSignalAfter);
     ASSERT_TRUE(several.exited) << several.describe();
     const long long first = stoppedAt(several);
     ASSERT_GE(first, 0) << several.out << several.err;
@@ -255,7 +261,7 @@ TEST(BatchMpiCheckpoint, MovesBetweenOneAndSeveralProcesses) {
     EXPECT_GE(second, first) << single.out;
 
     // One process stopped (above); several resume from its checkpoint.
-    const ProcessResult again = runUnderMpi(3, search, SIGTERM, std::chrono::milliseconds(6000));
+    const ProcessResult again = runUnderMpi(3, search, SIGTERM, kMpiSignalAfter);
     ASSERT_TRUE(again.exited) << again.describe();
     EXPECT_GE(stoppedAt(again), second) << again.out << again.err;
 
