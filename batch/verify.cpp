@@ -105,6 +105,7 @@ CheckOutcome checkGeneration(const WideWord* words, int count, int n, const std:
     while (capacity < 2 * static_cast<std::uint64_t>(bellNumber(n))) capacity *= 2;
     KeySet set{std::vector<std::uint64_t>(capacity, 0), capacity - 1};
     std::vector<Blocks> members;
+    std::vector<std::uint8_t> isCombined;  // by member: combined already
     std::int32_t atoms = 0;
     // The members not yet combined, by height (n minus the number of
     // blocks), each list read from its cursor on.
@@ -116,6 +117,7 @@ CheckOutcome checkGeneration(const WideWord* words, int count, int n, const std:
         for (int e = 0; e < n; ++e) blocks += __builtin_ctz(b.of[e]) == e ? 1 : 0;
         waiting[n - blocks].push_back(static_cast<std::uint32_t>(members.size()));
         members.push_back(b);
+        isCombined.push_back(0);
         if (blocks == n - 1) ++atoms;
     };
     for (int q = 0; q < count; ++q) add(blocksOfWord(words[q]));
@@ -128,12 +130,10 @@ CheckOutcome checkGeneration(const WideWord* words, int count, int n, const std:
     // is skipped by the other. The order changes only when a generating set
     // is recognised, not the closure.
     std::vector<std::uint32_t> combined;
-    std::vector<std::uint8_t> isCombined;
     std::size_t oldest = 0;
     bool lowestTurn = true;
     for (;;) {
         if (atoms == atomTotal) break;
-        isCombined.resize(members.size(), 0);
         std::uint32_t y = 0;
         if (lowestTurn) {
             int h = 0;

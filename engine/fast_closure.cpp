@@ -16,7 +16,6 @@ void prepareClosure(FastClosure& c, const EngineLattice& lattice) {
     c.done.assign(ranks, 0);
     c.doneBits.assign(static_cast<std::size_t>(lattice.listCount) / 64 + 1, 0);
     c.waiting.assign(ranks, 0);
-    c.height = lattice.height.data();
     c.heights = lattice.n;
     // Each height's queue has room for its whole layer: a rank waits at most
     // once between two resets or truncations.
@@ -47,7 +46,8 @@ ClosureOutcome closeFast(FastClosure& c, const EngineLattice& lattice, const Aba
     const BlockTables tables = tablesOf(lattice.blocks);
     const std::uint8_t* isAtom = lattice.isAtom.data();
     const std::int32_t atomTotal = lattice.atomTotal;
-    const std::uint8_t* height = c.height;
+    const std::uint8_t* height = lattice.height.data();
+    const std::int32_t heights = c.heights;
     std::uint64_t* bits = c.bits.data();
     Rank* member = c.member.data();
     Rank* done = c.done.data();
@@ -83,14 +83,14 @@ ClosureOutcome closeFast(FastClosure& c, const EngineLattice& lattice, const Aba
         Rank y = 0;
         if (lowestTurn) {
             std::int32_t h = 0;
-            while (h < c.heights && (head[h] == tail[h] || isDone(waiting[head[h]]))) {
+            while (h < heights && (head[h] == tail[h] || isDone(waiting[head[h]]))) {
                 if (head[h] == tail[h]) {
                     ++h;
                 } else {
                     ++head[h];
                 }
             }
-            if (h == c.heights) break;
+            if (h == heights) break;
             y = waiting[head[h]++];
         } else {
             while (oldest < count && isDone(member[oldest])) ++oldest;

@@ -42,7 +42,6 @@ struct FastClosure {
     std::int32_t start[kEngineMaxN + 1];
     std::int32_t head[kEngineMaxN];
     std::int32_t tail[kEngineMaxN];
-    const std::uint8_t* height;        // the lattice's heights, by rank
     std::int32_t heights;              // n: heights 0 .. n - 1
     std::int32_t count;                // members
     std::int32_t combined;             // done[0..combined): members closed among themselves
@@ -68,8 +67,7 @@ inline void addMember(FastClosure& c, const EngineLattice& lattice, Rank r) {
     word |= bit;
     c.member[static_cast<std::size_t>(c.count++)] = r;
     c.atoms += lattice.isAtom[static_cast<std::size_t>(r)];
-    const std::uint8_t h = c.height[r];
-    c.waiting[static_cast<std::size_t>(c.tail[h]++)] = r;
+    c.waiting[static_cast<std::size_t>(c.tail[lattice.height[static_cast<std::size_t>(r)]]++)] = r;
 }
 // What closeFast found.
 enum class ClosureOutcome {
