@@ -3,11 +3,13 @@
 // would: how many candidates were rejected before the first generating one,
 // and which one that is.
 //
-// The work is cut into tasks: runs of candidates (i, j, k, *) for a range of
-// k. Worker threads take tasks in order; the calling thread commits their
-// results in task order, so rejects are counted (and progress shown) in the
-// candidate order and the first generating candidate in that order is the one
-// reported, whatever the number of threads.
+// The work is cut into units, consecutive ranges of the candidate order, by
+// the same scheduler that serves processes (unit_scheduler.h); the worker
+// threads share each unit's tasks, runs of candidates (i, j, k, *) for a
+// range of k, taking them in order (thread_transport.h). The calling thread
+// commits the units in candidate order, so rejects are counted (and progress
+// shown) in the candidate order and the first generating candidate in that
+// order is the one reported, whatever the number of threads.
 //
 // A search can start at any point of the candidate order (see SearchPoint):
 // the candidates before it count as rejected, so a search resumed at the last
@@ -16,7 +18,9 @@
 // Layout of the engine: search_point.h (points of the candidate order),
 // layer_view.h (the layer as the workers read it),
 // decision.h (the decision of one task, with its shortcuts), tasks.h (the
-// cutting of the candidates into tasks) and engine.cpp (the scheduler).
+// cutting of the candidates into tasks), unit_scheduler.h (units, their
+// sizes, the commits in order, the cancels), thread_transport.h (the
+// threads that decide units) and engine.cpp (the entry).
 #pragma once
 
 #include <atomic>

@@ -12,9 +12,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-constexpr double kUnitSeconds = 1.0;
-constexpr double kFirstUnitSeconds = 0.05;
-
 double secondsSince(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
 
 // A range of the search, in the list of ranges not yet committed.
@@ -71,9 +68,9 @@ void callOnCommit(Scheduler& c, std::int64_t rejects, SearchPoint next, const De
 std::int64_t before(const Scheduler& c, SearchPoint p) { return candidatesBefore(*c.layer, p); }
 
 // The time a unit should take now: a tenth of the search's time so far,
-// between kFirstUnitSeconds and kUnitSeconds.
+// between the transport's firstUnitSeconds and unitSeconds.
 double unitSeconds(const Scheduler& c) {
-    return std::clamp(0.1 * secondsSince(c.started), kFirstUnitSeconds, kUnitSeconds);
+    return std::clamp(0.1 * secondsSince(c.started), c.transport->firstUnitSeconds, c.transport->unitSeconds);
 }
 
 // Candidates for the next unit of a worker: unitSeconds at its measured rate.
@@ -92,10 +89,12 @@ std::int64_t unitSize(const Scheduler& c, int worker) {
     return std::max(size, kSmallestUnit);
 }
 
-// The start of the pair (i, j) after the one p lies in, or p when it starts
-// a pair.
-SearchPoint pairStartFrom(const EngineLayer& layer, SearchPoint p) {
-    if (p.k == p.j + 1 || !isSearchPoint(layer, p)) return p;
+// Where a unit that should end at p ends: with a transport that cuts at
+// pairs, the start of the pair (i, j) after the one p lies in (p when it
+// starts a pair), else p.
+SearchPoint unitEnd(const Scheduler& c, SearchPoint p) {
+    const EngineLayer& layer = *c.layer;
+    if (!c.transport->cutAtPairs || p.k == p.j + 1 || !isSearchPoint(layer, p)) return p;
     const SearchPoint nextPair{p.i, p.j + 1, p.j + 2};
     if (isSearchPoint(layer, nextPair)) return nextPair;
     const SearchPoint nextFirst{p.i + 1, p.i + 2, p.i + 3};
@@ -104,13 +103,12 @@ SearchPoint pairStartFrom(const EngineLayer& layer, SearchPoint p) {
 }
 
 // A worker for the next unit: preferred when it has room, else the one with
-// the fewest outstanding units if it has fewer than two; 0 when every worker
-// has two (or is lost). Two outstanding units per worker let a worker find
-// its next unit waiting when it answers.
+// the fewest outstanding units if it has fewer than the transport's
+// unitsAhead; 0 when every worker has that many (or is lost).
 int freeWorker(const Scheduler& c, int preferred) {
     const auto hasRoom = [&](int w) {
         const WorkerLoad& load = c.loads[static_cast<std::size_t>(w)];
-        return !load.lost && load.outstanding < 2;
+        return !load.lost && load.outstanding < c.transport->unitsAhead;
     };
     if (preferred != 0 && hasRoom(preferred)) return preferred;
     int best = 0;
@@ -141,7 +139,7 @@ Unit newUnit(Scheduler& c, SearchPoint from, SearchPoint to) {
     return unit;
 }
 
-// Hands out work until every worker has two units outstanding: first the
+// Hands out work until every worker has unitsAhead units outstanding: first the
 // ranges given back, cut to the worker's size, then new ranges from the
 // cursor, in candidate order.
 void handOut(Scheduler& c) {
@@ -149,7 +147,7 @@ void handOut(Scheduler& c) {
         if (c.units[q].worker != 0 || c.units[q].answered || before(c, c.units[q].from) >= c.limit) continue;
         const int w = freeWorker(c, c.units[q].lastWorker);
         if (w == 0) return;
-        const SearchPoint cut = pairStartFrom(*c.layer, pointAfter(*c.layer, c.units[q].from, unitSize(c, w)));
+        const SearchPoint cut = unitEnd(c, pointAfter(*c.layer, c.units[q].from, unitSize(c, w)));
         if (before(c, cut) < before(c, c.units[q].to)) {
             const Unit rest = newUnit(c, cut, c.units[q].to);
             c.units[q].to = cut;
@@ -161,7 +159,7 @@ void handOut(Scheduler& c) {
         if (before(c, c.cursor) >= c.limit) return;
         const int w = freeWorker(c, 0);
         if (w == 0) return;
-        SearchPoint to = pairStartFrom(*c.layer, pointAfter(*c.layer, c.cursor, unitSize(c, w)));
+        SearchPoint to = unitEnd(c, pointAfter(*c.layer, c.cursor, unitSize(c, w)));
         if (before(c, to) > before(c, c.end)) to = c.end;
         c.units.push_back(newUnit(c, c.cursor, to));
         sendUnit(c, c.units.back(), w);

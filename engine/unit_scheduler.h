@@ -1,23 +1,26 @@
 // The scheduling of one search (or count) across workers that decide work
 // units: consecutive ranges [from, to) of the candidate order, handed out in
 // that order and committed in that order, so that the outcome, the commits
-// and the orbits reported are exactly those of runSearchEngine on one
-// process, whatever the workers, the order of their answers or their delays.
+// and the orbits reported are exactly those of a search of the whole range
+// by one worker, whatever the workers, the order of their answers or their
+// delays.
 //
 // The scheduler knows nothing of how units travel: a transport (below)
-// hands them to workers and brings their answers back. quartex-batch's
-// processes under MPI are one transport; the tests drive the scheduler with
-// a fake one that delays, reorders and loses workers.
+// hands them to workers and brings their answers back. The engine's threads
+// (thread_transport.h) are one transport, quartex-batch's processes under
+// MPI another; the tests drive the scheduler with a fake one that delays,
+// reorders and loses workers.
 //
-// How units are sized. Work per unit is about a second, from the worker's
-// measured rate: each hand-out then costs well under 1 % of a unit, and
-// about a second is left idle at the end of a layer. Early in a search units
-// are shorter, a tenth of the time so far, so that a generating set found
-// early leaves little work done in vain after it. A worker stops a unit at
-// twice its time (at its next commit) and answers how far it came; the rest
-// goes back and is handed out again, first to the same worker when it has
-// room, whose engine still holds the sublattices remembered within the
-// pair. Units end at the start of a pair (i, j), for the same reason.
+// How units are sized. Work per unit is the transport's unitSeconds (a
+// second between processes), from the worker's measured rate: each hand-out
+// then costs well under 1 % of a unit, and about a unit's time is left idle
+// at the end of a layer. Early in a search units are shorter, a tenth of the
+// time so far, so that a generating set found early leaves little work done
+// in vain after it. A worker stops a unit at twice its time (at its next
+// commit) and answers how far it came; the rest goes back and is handed out
+// again, first to the same worker when it has room, whose engine still holds
+// the sublattices remembered within the pair. Between processes units end
+// at the start of a pair (i, j), for the same reason.
 #pragma once
 
 #include <cstdint>
@@ -71,6 +74,17 @@ struct UnitTransport {
     TransportEvent (*poll)(void* context, int& worker, UnitAnswer& answer);
     // Waits a moment before the scheduler polls again.
     void (*pause)(void* context);
+    // The pace of the units, set by what a hand-out costs. A unit takes
+    // about unitSeconds once the search has run ten times that, and
+    // firstUnitSeconds at first; a worker holds at most unitsAhead units, so
+    // that it finds the next one waiting when it answers. A transport whose
+    // workers keep caches per pair that a cut inside a pair would lose
+    // (processes: a unit costs a message and a wait) ends units at the start
+    // of a pair.
+    double unitSeconds = 1.0;
+    double firstUnitSeconds = 0.05;
+    int unitsAhead = 2;
+    bool cutAtPairs = true;
 };
 
 // What the units of one search came to, for a report.

@@ -204,9 +204,12 @@ TEST(UnitScheduler, SearchesGiveTheEngineOutcomeWhateverTheWorkersDo) {
             if (layer.L < 4) continue;
             Reported alone;
             const SearchOutcome expected = runSearchEngine(requestOf(list, h, layer, alone));
-            for (const int lose : {0, 2}) {
+            // Cases: the pace of processes (units cut at pairs, two per
+            // worker) with and without a lost worker, and the pace of
+            // threads (units cut anywhere, four per worker).
+            for (const auto& [lose, threadPace] : {std::pair{0, false}, std::pair{2, false}, std::pair{0, true}}) {
                 const std::string what = "n=" + std::to_string(n) + " h=" + std::to_string(h) +
-                                         (lose != 0 ? " with a worker lost" : "");
+                                         (lose != 0 ? " with a worker lost" : "") + (threadPace ? " at thread pace" : "");
                 Reported reported;
                 const SearchRequest request = requestOf(list, h, layer, reported);
                 FakeWorkers fake;
@@ -215,6 +218,12 @@ TEST(UnitScheduler, SearchesGiveTheEngineOutcomeWhateverTheWorkersDo) {
                 fake.lose = lose;
                 fake.loseAfter = 2;
                 UnitTransport transport{&fake, fake.workers, fakeSend, fakeCancel, fakePoll, fakePause};
+                if (threadPace) {
+                    transport.unitSeconds = 0.01;
+                    transport.firstUnitSeconds = 0.002;
+                    transport.unitsAhead = 4;
+                    transport.cutAtPairs = false;
+                }
                 std::int64_t ids = 1;
                 UnitStatistics statistics{};
                 const SearchOutcome outcome = scheduleUnits(request, transport, ids, statistics);

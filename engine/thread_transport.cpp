@@ -1,0 +1,247 @@
+#include "thread_transport.h"
+
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "tasks.h"
+#include "unit_scheduler.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// Threads share each unit's tasks (below), so a unit's size only sets how
+// often the scheduler hears from them: a hundredth of a second keeps its
+// work per unit under a thousandth.
+constexpr double kThreadUnitSeconds = 0.01;
+constexpr double kThreadFirstUnitSeconds = 0.002;
+// Units each worker of the scheduler holds: while the earliest unit waits
+// for one long task, the threads go on with the later ones.
+constexpr int kThreadUnitsAhead = 4;
+// Candidates per task: the granularity at which threads share a costly
+// stretch, and at which a cancel or a stop reaches a task not yet begun.
+constexpr std::int64_t kTaskChunk = 4096;
+
+// A unit handed to the pool. Its tasks (tasks.h) go, in order, to whichever
+// thread comes free; its answer is made from their results, in order, when
+// the last one is done. So the threads share the tasks of the earliest
+// units, as they would tasks of one source, and a costly stretch is never
+// left to one thread.
+struct OpenUnit {
+    int worker;                    // the scheduler's worker it was handed to
+    UnitOrder order;
+    TaskSource source;
+    bool exhausted = false;        // no more tasks are handed out
+    bool cutShort = false;         // ... because a cancel or a stop came first
+    std::int64_t handed = 0;
+    std::int64_t done = 0;
+    std::vector<TaskResult> results;  // by the task's place in the unit
+    std::vector<SearchPoint> ends;
+    std::vector<std::vector<CountedOrbit>> orbits;  // counting: each task's orbits
+    bool begun = false;
+    Clock::time_point started;
+    Clock::time_point sent;
+};
+
+// The pool's shared state, under its mutex: the open units in the order they
+// were handed out, the answers in the order they were made, and the end of
+// the search.
+struct Pool {
+    SearchContext* context;
+    const EngineLayer* layer;
+    std::mutex mutex;
+    std::deque<std::unique_ptr<OpenUnit>> open;
+    std::condition_variable workWaiting;
+    std::deque<std::pair<int, UnitAnswer>> answers;
+    std::condition_variable answerWaiting;
+    bool closing = false;
+};
+
+// Lowers the cancel line to at most line: every task that starts past it is
+// abandoned or not begun.
+void lowerCancelLine(std::atomic<std::int64_t>& firstFound, std::int64_t line) {
+    std::int64_t seen = firstFound.load();
+    while (line < seen && !firstFound.compare_exchange_weak(seen, line)) {
+    }
+}
+
+// The answer of a unit whose tasks are all done: its tasks' results in
+// order, up to the first that found a set or was abandoned. Reads u.
+UnitAnswer answerOf(OpenUnit& u) {
+    UnitAnswer answer{};
+    answer.id = u.order.id;
+    answer.verdict = SearchVerdict::none;
+    answer.next = u.order.from;
+    bool ended = false;
+    for (std::size_t t = 0; t < static_cast<std::size_t>(u.handed) && !ended; ++t) {
+        const TaskResult& r = u.results[t];
+        if (r.abandoned) {
+            answer.verdict = SearchVerdict::stopped;
+            ended = true;
+            break;
+        }
+        answer.rejects += r.rejects;
+        answer.closures += r.closures;
+        addDecided(answer.by, r.by);
+        if (!u.orbits.empty()) answer.orbits.insert(answer.orbits.end(), u.orbits[t].begin(), u.orbits[t].end());
+        if (r.found) {
+            answer.verdict = SearchVerdict::found;
+            for (int q = 0; q < 4; ++q) answer.position[q] = r.position[q];
+            answer.next = SearchPoint{r.position[0], r.position[1], r.position[2]};
+            ended = true;
+            break;
+        }
+        answer.next = u.ends[t];
+    }
+    if (!ended && u.cutShort) answer.verdict = SearchVerdict::stopped;
+    if (!ended && !u.cutShort) answer.next = u.order.to;
+    const Clock::time_point now = Clock::now();
+    answer.seconds = u.begun ? std::chrono::duration<double>(now - u.started).count() : 0;
+    answer.waitSeconds = u.begun ? std::chrono::duration<double>(u.started - u.sent).count() : 0;
+    return answer;
+}
+
+// Takes the next task of the earliest open unit that has one into task,
+// with the unit and the task's place in it; false when the pool closes.
+// Units done with are answered on the way. Called with the lock held.
+bool takeTask(Pool& pool, std::unique_lock<std::mutex>& lock, Task& task, OpenUnit*& unit, std::size_t& place) {
+    const LayerView& view = *pool.context->view;
+    for (;;) {
+        for (std::size_t q = 0; q < pool.open.size(); ++q) {
+            OpenUnit& u = *pool.open[q];
+            if (u.exhausted) {
+                // Answered once its last task is done.
+            } else if (!nextTask(u.source, view, task)) {
+                u.exhausted = true;
+            } else if (pool.context->firstFound.load() < candidatesBefore(*pool.layer, task.from) ||
+                       (pool.context->stop != nullptr && pool.context->stop->load())) {
+                // Cancelled, or an earlier set was found: the rest of the
+                // unit is not wanted.
+                u.exhausted = true;
+                u.cutShort = true;
+            } else {
+                if (!u.begun) {
+                    u.begun = true;
+                    u.started = Clock::now();
+                }
+                place = static_cast<std::size_t>(u.handed++);
+                u.results.emplace_back();
+                u.ends.push_back(task.end);
+                if (pool.context->counting) u.orbits.emplace_back();
+                unit = &u;
+                return true;
+            }
+            if (u.exhausted && u.done == u.handed) {
+                pool.answers.emplace_back(u.worker, answerOf(u));
+                pool.open.erase(pool.open.begin() + static_cast<std::ptrdiff_t>(q));
+                pool.answerWaiting.notify_one();
+                --q;
+            }
+        }
+        if (pool.closing) return false;
+        pool.workWaiting.wait(lock);
+    }
+}
+
+// The loop of one worker thread: tasks of the open units, earliest first,
+// until the pool closes.
+void serve(Pool& pool) {
+    auto w = std::make_unique<Worker>();
+    prepareWorker(*w, *pool.context->view);
+    std::unique_lock<std::mutex> lock(pool.mutex);
+    Task task{};
+    OpenUnit* unit = nullptr;
+    std::size_t place = 0;
+    while (takeTask(pool, lock, task, unit, place)) {
+        lock.unlock();
+        w->counted.clear();
+        const std::int64_t first = candidatesBefore(*pool.layer, task.from);
+        const TaskResult r = runTask(*pool.context, task, *w, first);
+        // A set makes every later task useless at once: the cancel line
+        // moves to this task's start.
+        if (r.found) lowerCancelLine(pool.context->firstFound, first);
+        lock.lock();
+        unit->results[place] = r;
+        if (pool.context->counting) unit->orbits[place].swap(w->counted);
+        ++unit->done;
+        // The last task of a unit whose end is known: the next look for a
+        // task answers it.
+        if (unit->exhausted && unit->done == unit->handed) pool.workWaiting.notify_one();
+    }
+}
+
+void sendToThreads(void* context, int worker, const UnitOrder& order) {
+    Pool& pool = *static_cast<Pool*>(context);
+    auto u = std::make_unique<OpenUnit>();
+    u->worker = worker;
+    u->order = order;
+    u->source = startTasks(*pool.context->view, order.from, kTaskChunk, order.to);
+    u->sent = Clock::now();
+    {
+        std::lock_guard<std::mutex> lock(pool.mutex);
+        pool.open.push_back(std::move(u));
+    }
+    pool.workWaiting.notify_all();
+}
+
+// No unit from candidate first on is wanted: a task starting at or after it
+// is abandoned or not begun (runTask's test is firstFound < its first
+// candidate).
+void cancelThreadsFrom(void* context, std::int64_t first) {
+    Pool& pool = *static_cast<Pool*>(context);
+    lowerCancelLine(pool.context->firstFound, first - 1);
+    pool.workWaiting.notify_all();
+}
+
+TransportEvent pollThreads(void* context, int& worker, UnitAnswer& answer) {
+    Pool& pool = *static_cast<Pool*>(context);
+    std::lock_guard<std::mutex> lock(pool.mutex);
+    if (pool.answers.empty()) return TransportEvent::none;
+    worker = pool.answers.front().first;
+    answer = std::move(pool.answers.front().second);
+    pool.answers.pop_front();
+    return TransportEvent::answer;
+}
+
+// Waits for the next answer, at most a few milliseconds, so that the
+// scheduler still looks at the stop flag and gives its ticks.
+void pauseForThreads(void* context) {
+    Pool& pool = *static_cast<Pool*>(context);
+    std::unique_lock<std::mutex> lock(pool.mutex);
+    pool.answerWaiting.wait_for(lock, std::chrono::milliseconds(5), [&] { return !pool.answers.empty(); });
+}
+
+}  // namespace
+
+SearchOutcome scheduleOnThreads(const SearchRequest& request, SearchContext& context, int threads) {
+    Pool pool;
+    pool.context = &context;
+    pool.layer = request.layer;
+    std::vector<std::thread> team;
+    for (int q = 0; q < threads; ++q) team.emplace_back(serve, std::ref(pool));
+
+    UnitTransport transport{&pool, threads, sendToThreads, cancelThreadsFrom, pollThreads, pauseForThreads};
+    transport.unitSeconds = kThreadUnitSeconds;
+    transport.firstUnitSeconds = kThreadFirstUnitSeconds;
+    transport.unitsAhead = kThreadUnitsAhead;
+    transport.cutAtPairs = false;
+    std::int64_t ids = 1;
+    UnitStatistics statistics{};
+    const SearchOutcome outcome = scheduleUnits(request, transport, ids, statistics);
+
+    // The scheduler returns with no unit out: the threads only wait for
+    // work, and leave.
+    {
+        std::lock_guard<std::mutex> lock(pool.mutex);
+        pool.closing = true;
+    }
+    pool.workWaiting.notify_all();
+    for (std::thread& th : team) th.join();
+    return outcome;
+}
