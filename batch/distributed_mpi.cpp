@@ -43,6 +43,7 @@
 
 #include "capacity.h"
 #include "counting.h"
+#include "decision.h"
 #include "interrupt.h"
 #include "engine_lattice.h"
 #include "layer_view.h"
@@ -115,6 +116,7 @@ struct WorkerState {
     EngineLayer layer;          // of the height of the last unit
     std::int32_t layerHeight;   // 0 before the first unit
     PreparedView prepared;      // the engine's view of that layer, kept from unit to unit
+    KeptWorkers keptWorkers;    // the engine's workers, with their caches, kept from unit to unit
     std::vector<Cancel> cancels;
     std::int64_t serial;        // of the running unit
     std::int64_t first;         // candidatesBefore its start
@@ -212,6 +214,7 @@ void decideUnit(WorkerState& s, const std::int64_t* u, int threads, std::int64_t
     SearchRequest request{h, threads, &s.stop, onUnitCommit, &s, from, &s.list->lattice, &layer};
     request.end = to;
     request.prepared = &s.prepared;
+    request.keptWorkers = &s.keptWorkers;
     if (u[uCounting] != 0) {
         s.tally = CountTally{};
         request.count = &s.tally;

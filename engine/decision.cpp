@@ -94,6 +94,17 @@ void prepareWorker(Worker& w, const LayerView& view) {
     prepareOrbitScratch(w.orbitScratch, view.L);
 }
 
+void keepWorkersFor(KeptWorkers& kept, const LayerView& view, std::int32_t h, int threads) {
+    if (kept.lattice != view.lattice || kept.h != h || kept.L != view.L || kept.R != view.R) {
+        kept.workers.clear();
+        kept.lattice = view.lattice;
+        kept.h = h;
+        kept.L = view.L;
+        kept.R = view.R;
+    }
+    if (kept.workers.size() < static_cast<std::size_t>(threads)) kept.workers.resize(static_cast<std::size_t>(threads));
+}
+
 // The shortcuts are tried cheapest first; the candidates that pass them all
 // are closed, on top of the closure of a, b and c.
 TaskResult runTask(const SearchContext& context, const Task& task, Worker& w, std::int64_t taskIndex) {

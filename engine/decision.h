@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "counting.h"
@@ -73,6 +74,27 @@ struct Worker {
 
 // Sizes the scratch of w for the layer and the lattice of view and empties it.
 void prepareWorker(Worker& w, const LayerView& view);
+
+// The workers' scratch of a caller that searches one layer in many short
+// ranges (a process's work units), kept from one search to the next: a
+// unit that goes on in the pair where the last one stopped finds that
+// pair's caches (the orbits of the third member, the remembered proper
+// sublattices) still there, and no unit pays for sizing the scratch. The
+// caches hold facts of the layer, true whatever range comes next. The
+// workers serve the layer named by lattice, h, L and R; an entry is
+// nullptr until a thread prepares it.
+struct KeptWorkers {
+    std::vector<std::unique_ptr<Worker>> workers;
+    const EngineLattice* lattice = nullptr;
+    std::int32_t h = 0;
+    LayerPosition L = 0;
+    LayerPosition R = 0;
+};
+
+// Makes kept serve a search of view (the layer of height h) on threads
+// threads: drops its workers when they served another layer, and gives it
+// at least threads entries. Writes kept.
+void keepWorkersFor(KeptWorkers& kept, const LayerView& view, std::int32_t h, int threads);
 
 // Decides the candidates of task in order, up to the first generating one
 // (counting: all of them, listing the orbits counted in w.counted).

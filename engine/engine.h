@@ -33,6 +33,7 @@ struct CountTally;
 struct CountedOrbit;
 struct EngineLattice;
 struct PreparedView;
+struct KeptWorkers;
 
 // Receives, on the thread that called runSearchEngine, each committed run of
 // rejected candidates, in candidate order, with the point up to which every
@@ -78,6 +79,9 @@ struct SearchRequest {
     // A view of the layer that the caller keeps from one search of it to the
     // next (layer_view.h), or nullptr.
     PreparedView* prepared = nullptr;
+    // The workers' scratch that the caller keeps from one search of the
+    // layer to the next (decision.h), or nullptr.
+    KeptWorkers* keptWorkers = nullptr;
     // How the candidates before the start were decided, as a checkpoint of
     // the earlier runs kept it; nullptr, or counts that do not add up to
     // the candidates before the start: all of them as ruleEarlierRun.

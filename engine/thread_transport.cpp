@@ -149,11 +149,14 @@ bool takeTask(Pool& pool, std::unique_lock<std::mutex>& lock, Task& task, OpenUn
     }
 }
 
-// The loop of one worker thread: tasks of the open units, earliest first,
-// until the pool closes.
-void serve(Pool& pool) {
-    auto w = std::make_unique<Worker>();
-    prepareWorker(*w, *pool.context->view);
+// The loop of one worker thread on the scratch in slot (prepared here when
+// empty): tasks of the open units, earliest first, until the pool closes.
+void serve(Pool& pool, std::unique_ptr<Worker>& slot) {
+    if (slot == nullptr) {
+        slot = std::make_unique<Worker>();
+        prepareWorker(*slot, *pool.context->view);
+    }
+    Worker* w = slot.get();
     std::unique_lock<std::mutex> lock(pool.mutex);
     Task task{};
     OpenUnit* unit = nullptr;
@@ -223,8 +226,13 @@ SearchOutcome scheduleOnThreads(const SearchRequest& request, SearchContext& con
     Pool pool;
     pool.context = &context;
     pool.layer = request.layer;
+    KeptWorkers own;
+    KeptWorkers& kept = request.keptWorkers != nullptr ? *request.keptWorkers : own;
+    keepWorkersFor(kept, *context.view, request.h, threads);
     std::vector<std::thread> team;
-    for (int q = 0; q < threads; ++q) team.emplace_back(serve, std::ref(pool));
+    for (int q = 0; q < threads; ++q) {
+        team.emplace_back(serve, std::ref(pool), std::ref(kept.workers[static_cast<std::size_t>(q)]));
+    }
 
     UnitTransport transport{&pool, threads, sendToThreads, cancelThreadsFrom, pollThreads, pauseForThreads};
     transport.unitSeconds = kThreadUnitSeconds;

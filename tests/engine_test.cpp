@@ -492,11 +492,13 @@ void recordCommit(void* context, std::int64_t rejects, SearchPoint next, const D
 // Searches layer h, given to the engine by preparedLayerOf, from start on
 // the given threads.
 SearchRecord search(std::int32_t h, SearchPoint start, int threads = 2, const std::atomic<bool>* stop = nullptr,
-                    SearchPoint end = SearchPoint{0, 0, 0}, const DecidedBy* before = nullptr) {
+                    SearchPoint end = SearchPoint{0, 0, 0}, const DecidedBy* before = nullptr,
+                    KeptWorkers* kept = nullptr) {
     SearchRecord record{};
     SearchRequest request{h, threads, stop, recordCommit, &record, start};
     request.end = end;
     request.before = before;
+    request.keptWorkers = kept;
     request.lattice = &lattice;
     request.layer = &listEngine.layer;
     record.outcome = runSearchEngine(request);
@@ -758,9 +760,13 @@ TEST(SearchPoints, PointAfterIsTheFirstPointPastTheCount) {
 // ends with none, rejected = candidatesBefore its end and next = its end;
 // the range that holds the first generating set finds it with the whole
 // search's rejected count. Ends come from pointAfter and from random points,
-// including ends inside pairs that are only counted.
+// including ends inside pairs that are only counted. The second and third
+// cuts keep the workers' scratch from range to range and from layer to
+// layer, as a process that decides units does: the caches a worker carries
+// into the next range (or stale ones of another layer) change nothing.
 TEST(Engine, ConsecutiveRangesGiveTheWholeSearch) {
     std::mt19937 random(7);
+    KeptWorkers kept;
     for (const auto& [n, h] : {std::pair{6, 2}, std::pair{6, 4}, std::pair{7, 3}, std::pair{7, 5}, std::pair{8, 4},
                                std::pair{8, 6}}) {
         const EngineLayer& layer = preparedLayerOf(n, h);
@@ -787,7 +793,7 @@ TEST(Engine, ConsecutiveRangesGiveTheWholeSearch) {
                     }
                 }
                 if (q.i == 0) q = pointAfter(layer, p, 1 + static_cast<std::int64_t>(random() % static_cast<unsigned>(2 * stopAt / 5 + 2)));
-                last = search(h, p, 2, nullptr, q);
+                last = search(h, p, 2, nullptr, q, nullptr, cut == 0 ? nullptr : &kept);
                 EXPECT_EQ(last.reportedRejects, last.outcome.rejected);
                 EXPECT_TRUE(last.pointsMatchRejects);
                 if (last.outcome.verdict != SearchVerdict::none) break;

@@ -42,7 +42,8 @@ std::vector<std::string> mpirunOptions() {
 // Runs quartex-batch with the arguments under mpirun with P processes, in
 // the given folder.
 ProcessResult runUnderMpiIn(const std::filesystem::path& folder, int processes, const std::vector<std::string>& arguments,
-                            int signal = 0, std::chrono::milliseconds signalAfter = std::chrono::milliseconds(0)) {
+                            int signal = 0, std::chrono::milliseconds signalAfter = std::chrono::milliseconds(0),
+                            const std::string& signalAfterFile = "") {
     RunOptions options;
     options.arguments = mpirunOptions();
     for (const std::string& a : {std::string("-np"), std::to_string(processes), builtProgram("quartex-batch")}) {
@@ -53,14 +54,16 @@ ProcessResult runUnderMpiIn(const std::filesystem::path& folder, int processes, 
     options.timeout = std::chrono::milliseconds(240000);
     options.signal = signal;
     options.signalAfter = signalAfter;
+    options.signalAfterFile = signalAfterFile;
     return runProgram(kMpiexec, options);
 }
 
 // The same in a fresh folder, which must be left empty.
 ProcessResult runUnderMpi(int processes, const std::vector<std::string>& arguments, int signal = 0,
-                          std::chrono::milliseconds signalAfter = std::chrono::milliseconds(0)) {
+                          std::chrono::milliseconds signalAfter = std::chrono::milliseconds(0),
+                          const std::string& signalAfterFile = "") {
     TempFolder folder;
-    ProcessResult result = runUnderMpiIn(folder.path(), processes, arguments, signal, signalAfter);
+    ProcessResult result = runUnderMpiIn(folder.path(), processes, arguments, signal, signalAfter, signalAfterFile);
     EXPECT_TRUE(folderEntries(folder.path()).empty()) << "files left in the working folder";
     return result;
 }
@@ -157,22 +160,28 @@ TEST(BatchMpiOutput, OnlyRankZeroWrites) {
     }
 }
 
-// When the signals of these tests reach mpirun: well after the search of
-// n = 11 has started. Three processes on two cores take a few seconds to
-// build the list and the layer, and a signal before the search starts may
-// end the job without a record (mpirun ends the ranks that do not exit
-// soon after it forwards the signal).
-constexpr std::chrono::milliseconds kMpiSignalAfter{10000};
+// When the signals of these tests reach mpirun: a second after rank 0 has
+// written its first checkpoint of the search of n = 11 (a tenth of a second
+// into the search, with --checkpoint-every 0.1), so the search has started, however long three
+// processes on two cores took to build the list and the layer (seconds,
+// many more on a loaded machine or in a sanitizer build). A signal before
+// the search starts may end the job without a record: mpirun ends the ranks
+// that do not exit soon after it forwards the signal.
+constexpr std::chrono::milliseconds kMpiSignalAfter{1000};
 
 // SIGTERM to mpirun reaches every rank: rank 0 writes the record of the
 // running height as INTERRUPTED, says so on standard error and ends with
-// status 143; nothing of the next height is written. Open MPI's mpirun ends
-// with status 1 for any job it was told to end, whatever the ranks return.
+// status 143. Open MPI's mpirun ends with status 1 for any job it was told
+// to end, whatever the ranks return.
 TEST(BatchMpiSignal, SigtermStopsTheRunWithAnInterruptedRecord) {
     const std::string why = whyNoMpi();
     if (!why.empty()) GTEST_SKIP() << why;
-    const ProcessResult run = runUnderMpi(3, {"search", "11", "--height", "6,7", "--threads", "1", "--quiet"}, SIGTERM,
-                                          kMpiSignalAfter);
+    TempFolder elsewhere;
+    const std::string checkpoint = (elsewhere / "h6.checkpoint").string();
+    const ProcessResult run = runUnderMpi(3,
+                                          {"search", "11", "--height", "6", "--threads", "1", "--quiet", "--checkpoint",
+                                           checkpoint, "--checkpoint-every", "0.1"},
+                                          SIGTERM, kMpiSignalAfter, checkpoint);
     ASSERT_TRUE(run.exited) << run.describe();
     EXPECT_NE(run.status, 0) << run.err;
     const std::vector<std::string> lines = splitLines(run.out);
@@ -251,7 +260,7 @@ TEST(BatchMpiCheckpoint, MovesBetweenOneAndSeveralProcesses) {
     };
 
     // Several processes, stopped by SIGTERM; then one process resumes.
-    const ProcessResult several = runUnderMpi(3, search, SIGTERM, kMpiSignalAfter);
+    const ProcessResult several = runUnderMpi(3, search, SIGTERM, kMpiSignalAfter, checkpoint);
     ASSERT_TRUE(several.exited) << several.describe();
     const long long first = stoppedAt(several);
     ASSERT_GE(first, 0) << several.out << several.err;
@@ -261,7 +270,7 @@ TEST(BatchMpiCheckpoint, MovesBetweenOneAndSeveralProcesses) {
     EXPECT_GE(second, first) << single.out;
 
     // One process stopped (above); several resume from its checkpoint.
-    const ProcessResult again = runUnderMpi(3, search, SIGTERM, kMpiSignalAfter);
+    const ProcessResult again = runUnderMpi(3, search, SIGTERM, kMpiSignalAfter, checkpoint);
     ASSERT_TRUE(again.exited) << again.describe();
     EXPECT_GE(stoppedAt(again), second) << again.out << again.err;
 

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -13,6 +14,7 @@
 #include <stdexcept>
 #include <thread>
 #include <tuple>
+#include <utility>
 
 namespace {
 
@@ -84,9 +86,26 @@ ProcessResult collect(pid_t pid, Pipe& in, Pipe& out, Pipe& err, const RunOption
     std::size_t written = 0;
     if (options.input.empty()) closeFd(in.write);
 
-    const Clock::time_point signalAt = Clock::now() + options.signalAfter;
+    // With signalAfterFile the signal is due only once that file was written:
+    // it exists and its modification time is not the one it had at the start.
+    const bool waitForFile = !options.signalAfterFile.empty();
+    Clock::time_point signalAt = waitForFile ? Clock::time_point::max() : Clock::now() + options.signalAfter;
     bool signalPending = options.signal != 0;
+    const auto modified = [&] {
+        struct stat status {};
+        if (stat(options.signalAfterFile.c_str(), &status) != 0) return std::pair<long long, long long>{-1, -1};
+        return std::pair<long long, long long>{status.st_mtim.tv_sec, status.st_mtim.tv_nsec};
+    };
+    const std::pair<long long, long long> modifiedAtStart = waitForFile ? modified() : std::pair<long long, long long>{};
     auto remainingMs = [&] {
+        if (signalPending && signalAt == Clock::time_point::max()) {
+            const std::pair<long long, long long> now = modified();
+            if (now.first >= 0 && now != modifiedAtStart) {
+                signalAt = Clock::now() + options.signalAfter;
+            } else if (Clock::now() < deadline) {
+                return 20;
+            }
+        }
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
             (signalPending && signalAt < deadline ? signalAt : deadline) - Clock::now());
         return left.count() < 0 ? 0 : static_cast<int>(left.count());
@@ -107,8 +126,9 @@ ProcessResult collect(pid_t pid, Pipe& in, Pipe& out, Pipe& err, const RunOption
             signalPending = false;
             if (ready == 0) continue;
         }
-        // poll may wake a little before the signal is due.
-        if (ready == 0 && signalPending && signalAt < deadline) continue;
+        // poll may wake a little before the signal is due, or to look for
+        // the file the signal waits for.
+        if (ready == 0 && signalPending && (signalAt < deadline || (waitForFile && Clock::now() < deadline))) continue;
         if (ready == 0) {
             result.timedOut = true;
             break;

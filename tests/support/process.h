@@ -30,6 +30,11 @@ struct RunOptions {
     int inputDescriptor = -1;                  // >= 0: standard input instead of the pipe
     int signal = 0;                            // sent once, signalAfter after the start; 0: none
     std::chrono::milliseconds signalAfter{0};
+    // When not empty: signalAfter counts from the moment this file is first
+    // written after the start, created or replaced (looked at every 20 ms),
+    // so that a program slow to start, as on a loaded machine, is signalled
+    // at the same point of its run.
+    std::string signalAfterFile{};
 };
 
 // Runs the program at path with the given arguments in a child process.
