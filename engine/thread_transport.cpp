@@ -29,10 +29,17 @@ constexpr int kThreadUnitsAhead = 4;
 constexpr std::int64_t kTaskChunk = 4096;
 
 // A unit handed to the pool. Its tasks (tasks.h) go, in order, to whichever
-// thread comes free; its answer is made from their results, in order, when
-// the last one is done. So the threads share the tasks of the earliest
-// units, as they would tasks of one source, and a costly stretch is never
-// left to one thread.
+// thread comes free; their results are added to its answer in order, and
+// the answer goes back when the last one is done. So the threads share the
+// tasks of the earliest units, as they would tasks of one source, and a
+// costly stretch is never left to one thread.
+struct TaskSlot {
+    bool done = false;
+    TaskResult result{};
+    SearchPoint end{};
+    std::vector<CountedOrbit> orbits;  // counting: the task's orbits
+};
+
 struct OpenUnit {
     int worker;                    // the scheduler's worker it was handed to
     UnitOrder order;
@@ -41,9 +48,13 @@ struct OpenUnit {
     bool cutShort = false;         // ... because a cancel or a stop came first
     std::int64_t handed = 0;
     std::int64_t done = 0;
-    std::vector<TaskResult> results;  // by the task's place in the unit
-    std::vector<SearchPoint> ends;
-    std::vector<std::vector<CountedOrbit>> orbits;  // counting: each task's orbits
+    // The tasks handed out and not yet added to the answer, in order from
+    // the one numbered firstSlot: only those that finished before an
+    // earlier one wait here, so a unit of many tasks holds few.
+    std::deque<TaskSlot> slots;
+    std::int64_t firstSlot = 0;
+    UnitAnswer answer{};           // the tasks added so far, in order
+    bool ended = false;            // a task found a set or was abandoned: later ones add nothing
     bool begun = false;
     Clock::time_point started;
     Clock::time_point sent;
@@ -71,36 +82,37 @@ void lowerCancelLine(std::atomic<std::int64_t>& firstFound, std::int64_t line) {
     }
 }
 
-// The answer of a unit whose tasks are all done: its tasks' results in
-// order, up to the first that found a set or was abandoned. Reads u.
-UnitAnswer answerOf(OpenUnit& u) {
-    UnitAnswer answer{};
-    answer.id = u.order.id;
-    answer.verdict = SearchVerdict::none;
-    answer.next = u.order.from;
-    bool ended = false;
-    for (std::size_t t = 0; t < static_cast<std::size_t>(u.handed) && !ended; ++t) {
-        const TaskResult& r = u.results[t];
-        if (r.abandoned) {
-            answer.verdict = SearchVerdict::stopped;
-            ended = true;
-            break;
-        }
-        answer.rejects += r.rejects;
-        answer.closures += r.closures;
-        addDecided(answer.by, r.by);
-        if (!u.orbits.empty()) answer.orbits.insert(answer.orbits.end(), u.orbits[t].begin(), u.orbits[t].end());
-        if (r.found) {
-            answer.verdict = SearchVerdict::found;
-            for (int q = 0; q < 4; ++q) answer.position[q] = r.position[q];
-            answer.next = SearchPoint{r.position[0], r.position[1], r.position[2]};
-            ended = true;
-            break;
-        }
-        answer.next = u.ends[t];
+// Adds the result of the next task of u, in order, to u's answer: rejects
+// and orbits up to the first task that found a set or was abandoned.
+void addInOrder(OpenUnit& u, TaskSlot& slot) {
+    if (u.ended) return;
+    UnitAnswer& answer = u.answer;
+    const TaskResult& r = slot.result;
+    if (r.abandoned) {
+        answer.verdict = SearchVerdict::stopped;
+        u.ended = true;
+        return;
     }
-    if (!ended && u.cutShort) answer.verdict = SearchVerdict::stopped;
-    if (!ended && !u.cutShort) answer.next = u.order.to;
+    answer.rejects += r.rejects;
+    answer.closures += r.closures;
+    addDecided(answer.by, r.by);
+    answer.orbits.insert(answer.orbits.end(), slot.orbits.begin(), slot.orbits.end());
+    if (r.found) {
+        answer.verdict = SearchVerdict::found;
+        for (int q = 0; q < 4; ++q) answer.position[q] = r.position[q];
+        answer.next = SearchPoint{r.position[0], r.position[1], r.position[2]};
+        u.ended = true;
+        return;
+    }
+    answer.next = slot.end;
+}
+
+// The answer of a unit whose tasks are all done and added. Writes u.
+UnitAnswer answerOf(OpenUnit& u) {
+    UnitAnswer answer = std::move(u.answer);
+    answer.id = u.order.id;
+    if (!u.ended && u.cutShort) answer.verdict = SearchVerdict::stopped;
+    if (!u.ended && !u.cutShort) answer.next = u.order.to;
     const Clock::time_point now = Clock::now();
     answer.seconds = u.begun ? std::chrono::duration<double>(now - u.started).count() : 0;
     answer.waitSeconds = u.begun ? std::chrono::duration<double>(u.started - u.sent).count() : 0;
@@ -131,9 +143,8 @@ bool takeTask(Pool& pool, std::unique_lock<std::mutex>& lock, Task& task, OpenUn
                     u.started = Clock::now();
                 }
                 place = static_cast<std::size_t>(u.handed++);
-                u.results.emplace_back();
-                u.ends.push_back(task.end);
-                if (pool.context->counting) u.orbits.emplace_back();
+                u.slots.emplace_back();
+                u.slots.back().end = task.end;
                 unit = &u;
                 return true;
             }
@@ -170,8 +181,15 @@ void serve(Pool& pool, std::unique_ptr<Worker>& slot) {
         // moves to this task's start.
         if (r.found) lowerCancelLine(pool.context->firstFound, first);
         lock.lock();
-        unit->results[place] = r;
-        if (pool.context->counting) unit->orbits[place].swap(w->counted);
+        TaskSlot& slot = unit->slots[place - static_cast<std::size_t>(unit->firstSlot)];
+        slot.result = r;
+        if (pool.context->counting) slot.orbits.swap(w->counted);
+        slot.done = true;
+        while (!unit->slots.empty() && unit->slots.front().done) {
+            addInOrder(*unit, unit->slots.front());
+            unit->slots.pop_front();
+            ++unit->firstSlot;
+        }
         ++unit->done;
         // The last task of a unit whose end is known: the next look for a
         // task answers it.
@@ -186,6 +204,8 @@ void sendToThreads(void* context, int worker, const UnitOrder& order) {
     u->order = order;
     u->source = startTasks(*pool.context->view, order.from, kTaskChunk, order.to);
     u->sent = Clock::now();
+    u->answer.verdict = SearchVerdict::none;
+    u->answer.next = order.from;
     {
         std::lock_guard<std::mutex> lock(pool.mutex);
         pool.open.push_back(std::move(u));
