@@ -160,14 +160,17 @@ TEST(BatchMpiOutput, OnlyRankZeroWrites) {
     }
 }
 
-// When the signals of these tests reach mpirun: a second after rank 0 has
-// written its first checkpoint of the search of n = 11 (a tenth of a second
-// into the search, with --checkpoint-every 0.1), so the search has started, however long three
+// When the signals of these tests reach mpirun: eight seconds after rank 0
+// has written its first checkpoint of the search of n = 11 (a tenth of a
+// second into the search, with --checkpoint-every 0.1), however long three
 // processes on two cores took to build the list and the layer (seconds,
-// many more on a loaded machine or in a sanitizer build). A signal before
-// the search starts may end the job without a record: mpirun ends the ranks
-// that do not exit soon after it forwards the signal.
-constexpr std::chrono::milliseconds kMpiSignalAfter{1000};
+// many more on a loaded machine or in a sanitizer build). The eight seconds
+// are for the workers: each prepares its view of the layer when its first
+// unit comes, and does not look for a signal meanwhile. A signal before they
+// are searching may end the job without a record: rank 0 waits for their
+// answers, and mpirun ends the ranks that do not exit soon after it
+// forwards the signal.
+constexpr std::chrono::milliseconds kMpiSignalAfter{8000};
 
 // SIGTERM to mpirun reaches every rank: rank 0 writes the record of the
 // running height as INTERRUPTED, says so on standard error and ends with
