@@ -28,11 +28,7 @@ constexpr int kThreadUnitsAhead = 4;
 // stretch, and at which a cancel or a stop reaches a task not yet begun.
 constexpr std::int64_t kTaskChunk = 4096;
 
-// A unit handed to the pool. Its tasks (tasks.h) go, in order, to whichever
-// thread comes free; their results are added to its answer in order, and
-// the answer goes back when the last one is done. So the threads share the
-// tasks of the earliest units, as they would tasks of one source, and a
-// costly stretch is never left to one thread.
+// A task of a unit, handed out and not yet added to the unit's answer.
 struct TaskSlot {
     bool done = false;
     TaskResult result{};
@@ -40,6 +36,11 @@ struct TaskSlot {
     std::vector<CountedOrbit> orbits;  // counting: the task's orbits
 };
 
+// A unit handed to the pool. Its tasks (tasks.h) go, in order, to whichever
+// thread comes free; their results are added to its answer in order, and
+// the answer goes back when the last one is done. So the threads share the
+// tasks of the earliest units, as they would tasks of one source, and a
+// costly stretch is never left to one thread.
 struct OpenUnit {
     int worker;                    // the scheduler's worker it was handed to
     UnitOrder order;
