@@ -85,10 +85,9 @@ void lowerCancelLine(std::atomic<std::int64_t>& firstFound, std::int64_t line) {
 
 // Adds the result of the next task of u, in order, to u's answer: rejects
 // and orbits up to the first task that found a set or was abandoned.
-void addInOrder(OpenUnit& u, TaskSlot& slot) {
+void addInOrder(OpenUnit& u, const TaskResult& r, SearchPoint end, const std::vector<CountedOrbit>& orbits) {
     if (u.ended) return;
     UnitAnswer& answer = u.answer;
-    const TaskResult& r = slot.result;
     if (r.abandoned) {
         answer.verdict = SearchVerdict::stopped;
         u.ended = true;
@@ -97,7 +96,7 @@ void addInOrder(OpenUnit& u, TaskSlot& slot) {
     answer.rejects += r.rejects;
     answer.closures += r.closures;
     addDecided(answer.by, r.by);
-    answer.orbits.insert(answer.orbits.end(), slot.orbits.begin(), slot.orbits.end());
+    answer.orbits.insert(answer.orbits.end(), orbits.begin(), orbits.end());
     if (r.found) {
         answer.verdict = SearchVerdict::found;
         for (int q = 0; q < 4; ++q) answer.position[q] = r.position[q];
@@ -105,7 +104,7 @@ void addInOrder(OpenUnit& u, TaskSlot& slot) {
         u.ended = true;
         return;
     }
-    answer.next = slot.end;
+    answer.next = end;
 }
 
 // The answer of a unit whose tasks are all done and added. Writes u.
@@ -120,39 +119,47 @@ UnitAnswer answerOf(OpenUnit& u) {
     return answer;
 }
 
+// Answers the unit at place q of the open ones, whose tasks are all done,
+// and closes it. Called with the lock held.
+void answerUnit(Pool& pool, std::size_t q) {
+    OpenUnit& u = *pool.open[q];
+    pool.answers.emplace_back(u.worker, answerOf(u));
+    pool.open.erase(pool.open.begin() + static_cast<std::ptrdiff_t>(q));
+    pool.answerWaiting.notify_one();
+}
+
 // Takes the next task of the earliest open unit that has one into task,
-// with the unit and the task's place in it; false when the pool closes.
-// Units done with are answered on the way. Called with the lock held.
-bool takeTask(Pool& pool, std::unique_lock<std::mutex>& lock, Task& task, OpenUnit*& unit, std::size_t& place) {
+// with its first candidate's number, the unit and the task's place in it;
+// false when the pool closes. Called with the lock held.
+bool takeTask(Pool& pool, std::unique_lock<std::mutex>& lock, Task& task, std::int64_t& first, OpenUnit*& unit,
+              std::size_t& place) {
     const LayerView& view = *pool.context->view;
     for (;;) {
         for (std::size_t q = 0; q < pool.open.size(); ++q) {
             OpenUnit& u = *pool.open[q];
-            if (u.exhausted) {
-                // Answered once its last task is done.
-            } else if (!nextTask(u.source, view, task)) {
-                u.exhausted = true;
-            } else if (pool.context->firstFound.load() < candidatesBefore(*pool.layer, task.from) ||
-                       (pool.context->stop != nullptr && pool.context->stop->load())) {
-                // Cancelled, or an earlier set was found: the rest of the
-                // unit is not wanted.
-                u.exhausted = true;
-                u.cutShort = true;
-            } else {
-                if (!u.begun) {
-                    u.begun = true;
-                    u.started = Clock::now();
+            if (u.exhausted) continue;  // answered by the thread that ends its last task
+            if (nextTask(u.source, view, task)) {
+                first = candidatesBefore(*pool.layer, task.from);
+                const bool unwanted = pool.context->firstFound.load() < first ||
+                                      (pool.context->stop != nullptr && pool.context->stop->load());
+                if (!unwanted) {
+                    if (!u.begun) {
+                        u.begun = true;
+                        u.started = Clock::now();
+                    }
+                    place = static_cast<std::size_t>(u.handed++);
+                    u.slots.emplace_back();
+                    u.slots.back().end = task.end;
+                    unit = &u;
+                    return true;
                 }
-                place = static_cast<std::size_t>(u.handed++);
-                u.slots.emplace_back();
-                u.slots.back().end = task.end;
-                unit = &u;
-                return true;
+                // Cancelled, or an earlier set was found: the rest of the
+                // unit is not wanted, and its pair is not even set up.
+                u.cutShort = true;
             }
-            if (u.exhausted && u.done == u.handed) {
-                pool.answers.emplace_back(u.worker, answerOf(u));
-                pool.open.erase(pool.open.begin() + static_cast<std::ptrdiff_t>(q));
-                pool.answerWaiting.notify_one();
+            u.exhausted = true;
+            if (u.done == u.handed) {
+                answerUnit(pool, q);
                 --q;
             }
         }
@@ -171,30 +178,44 @@ void serve(Pool& pool, std::unique_ptr<Worker>& slot) {
     Worker* w = slot.get();
     std::unique_lock<std::mutex> lock(pool.mutex);
     Task task{};
+    std::int64_t first = 0;
     OpenUnit* unit = nullptr;
     std::size_t place = 0;
-    while (takeTask(pool, lock, task, unit, place)) {
+    while (takeTask(pool, lock, task, first, unit, place)) {
         lock.unlock();
         w->counted.clear();
-        const std::int64_t first = candidatesBefore(*pool.layer, task.from);
         const TaskResult r = runTask(*pool.context, task, *w, first);
         // A set makes every later task useless at once: the cancel line
         // moves to this task's start.
         if (r.found) lowerCancelLine(pool.context->firstFound, first);
         lock.lock();
-        TaskSlot& slot = unit->slots[place - static_cast<std::size_t>(unit->firstSlot)];
-        slot.result = r;
-        if (pool.context->counting) slot.orbits.swap(w->counted);
-        slot.done = true;
-        while (!unit->slots.empty() && unit->slots.front().done) {
-            addInOrder(*unit, unit->slots.front());
-            unit->slots.pop_front();
-            ++unit->firstSlot;
+        OpenUnit& u = *unit;
+        if (place == static_cast<std::size_t>(u.firstSlot)) {
+            // Next in order (the common case): added at once, with the
+            // orbits read from the worker, then the tasks after it that
+            // finished first.
+            addInOrder(u, r, task.end, w->counted);
+            u.slots.pop_front();
+            ++u.firstSlot;
+            while (!u.slots.empty() && u.slots.front().done) {
+                addInOrder(u, u.slots.front().result, u.slots.front().end, u.slots.front().orbits);
+                u.slots.pop_front();
+                ++u.firstSlot;
+            }
+        } else {
+            TaskSlot& waiting = u.slots[place - static_cast<std::size_t>(u.firstSlot)];
+            waiting.result = r;
+            waiting.orbits = w->counted;
+            waiting.done = true;
         }
-        ++unit->done;
-        // The last task of a unit whose end is known: the next look for a
-        // task answers it.
-        if (unit->exhausted && unit->done == unit->handed) pool.workWaiting.notify_one();
+        if (++u.done == u.handed && u.exhausted) {
+            for (std::size_t q = 0; q < pool.open.size(); ++q) {
+                if (pool.open[q].get() == &u) {
+                    answerUnit(pool, q);
+                    break;
+                }
+            }
+        }
     }
 }
 
