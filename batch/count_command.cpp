@@ -123,7 +123,7 @@ std::string checkAudit(const CountAudit& audit, const BatchList& list, const Eng
         WideWord set[4];
         words(s, set);
         if (!generatesByWords(set, 4, list.n)) return "the counted set at layer positions " + text(s) + " does not generate";
-        if (!isLeastOfOrbit(view, scratch, s.data())) {
+        if (!isLeastOfOrbit(view, scratch, s.data(), 4)) {
             return "the counted set at layer positions " + text(s) + " is not the least of its orbit";
         }
     }
@@ -132,7 +132,7 @@ std::string checkAudit(const CountAudit& audit, const BatchList& list, const Eng
         if (!rowBefore(s, next) || rowBefore(s, start)) continue;
         WideWord set[4];
         words(s, set);
-        const bool expected = generatesByWords(set, 4, list.n) && isLeastOfOrbit(view, scratch, s.data());
+        const bool expected = generatesByWords(set, 4, list.n) && isLeastOfOrbit(view, scratch, s.data(), 4);
         if (expected != audit.counted[q]) {
             return "the candidate at layer positions " + text(s) + (expected ? " generates and is the least of its orbit, but was not counted"
                                                                               : " was counted, but does not generate or is not the least of its orbit");

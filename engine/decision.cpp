@@ -54,7 +54,18 @@ TaskResult foundAt(TaskResult result, std::int32_t i, std::int32_t j, std::int32
 // but the search meets few candidates and leaves its walk as it is.)
 bool leastOfItsOrbit(const LayerView& view, Worker& w, std::int32_t i, std::int32_t j, std::int32_t k, std::int32_t l) {
     const LayerPosition s[4] = {i, j, k, l};
-    return isLeastOfOrbit(view, w.orbitScratch, s);
+    return isLeastOfOrbit(view, w.orbitScratch, s, 4);
+}
+
+// Counting mode: true when the first members (i, j), or (i, j, k), are the
+// least image of their orbit as a set. A candidate that begins with a set
+// that is not is not the least of its orbit either (orbits.h, the proof
+// below isLeastOfOrbit), so a count rejects all of its candidates at once:
+// most candidates of a layer are copies, and without this their fourth
+// members were walked one by one to find so. Writes w's scratch.
+bool prefixLeastOfItsOrbit(const LayerView& view, Worker& w, std::int32_t i, std::int32_t j, std::int32_t k) {
+    const LayerPosition s[3] = {i, j, k};
+    return isLeastOfOrbit(view, w.orbitScratch, s, k == 0 ? 2 : 3);
 }
 
 // Counts the generating candidate (i, j, k, l), known to be the least of
@@ -92,6 +103,8 @@ void prepareWorker(Worker& w, const LayerView& view) {
     w.thirdSymmetric = false;
     w.counted.clear();
     prepareOrbitScratch(w.orbitScratch, view.L);
+    w.partners.assign(static_cast<std::size_t>(view.lattice->listCount) / 64 + 1, 0);
+    w.partnerList.clear();
 }
 
 void keepWorkersFor(KeptWorkers& kept, const LayerView& view, std::int32_t h, int threads) {
@@ -138,6 +151,12 @@ TaskResult runTask(const SearchContext& context, const Task& task, Worker& w, st
         return result;
     }
 
+    if (context.counting && !prefixLeastOfItsOrbit(view, w, i, j, 0)) {
+        for (std::int32_t k = task.from.k; k <= task.kTo; ++k) result.rejects += L - k;
+        result.by.count[ruleOrbit] = result.rejects;
+        return result;
+    }
+
     std::int32_t pair[3] = {a, b, 0};
     if (w.orbitsFor[0] != i || w.orbitsFor[1] != j) {
         // The orbits under the permutations fixing a and b serve every task
@@ -158,6 +177,7 @@ TaskResult runTask(const SearchContext& context, const Task& task, Worker& w, st
         w.cachedNext = 0;
         w.cachedFor[0] = i;
         w.cachedFor[1] = j;
+        w.pairSets.clear();
     }
     resetClosure(c);
     addMember(c, lattice, a);
@@ -177,6 +197,11 @@ TaskResult runTask(const SearchContext& context, const Task& task, Worker& w, st
         if (tripleMovesTooFew(movedA, movedB, movedElements(index, cr), full, h)) {
             result.rejects += L - k;
             result.by.count[ruleTooFewMove] += L - k;
+            continue;
+        }
+        if (context.counting && !prefixLeastOfItsOrbit(view, w, i, j, k)) {
+            result.rejects += L - k;
+            result.by.count[ruleOrbit] += L - k;
             continue;
         }
         addMember(c, lattice, cr);
@@ -213,6 +238,27 @@ TaskResult runTask(const SearchContext& context, const Task& task, Worker& w, st
         stabilizerGenerators(index, pair, 3, w.fourthGens);
         const bool fourthSymmetric = w.fourthGens.count > 0;
         const std::uint32_t stamp = ++w.stamp;
+        for (const Rank r : w.partnerList) w.partners[static_cast<std::size_t>(r >> 6)] = 0;
+        w.partnerList.clear();
+        if (context.counting) {
+            for (const auto& [c0, d0] : w.pairSets) {
+                if (d0 != cr) continue;
+                w.partners[static_cast<std::size_t>(c0 >> 6)] |= std::uint64_t{1} << (c0 & 63);
+                w.partnerList.push_back(c0);
+            }
+        }
+        // Counting closes every generating candidate that is the least of
+        // its orbit, and proving that one generates is the costliest part of
+        // a count (at n = 9, h = 4 its closure holds some 9000 of the 21147
+        // partitions before the last atom comes). A closure of [a, b, c, d']
+        // that meets a partner x of (a, b, c), one with [a, b, c, x] = Eq(n),
+        // may stop: the sublattice holding a, b, c and x holds their
+        // closure, all of Eq(n). The partners known: the fourth members of
+        // (a, b, c) found to generate so far, and each earlier third member
+        // c0 of this pair with [a, b, c0, c] = Eq(n) (the same set).
+        // Which partners are known depends on the tasks the worker took; it
+        // changes how soon a closure stops, never its outcome.
+        const std::uint64_t* enough = context.counting ? w.partners.data() : nullptr;
 
         for (std::int32_t l = k + 1; l <= L; ++l) {
             const std::int32_t d = view.ranks[l];
@@ -265,11 +311,14 @@ TaskResult runTask(const SearchContext& context, const Task& task, Worker& w, st
             }
             addMember(c, lattice, d);
             ++result.closures;
-            const ClosureOutcome fourth = closeFast(c, lattice, &abandon);
+            const ClosureOutcome fourth = closeFast(c, lattice, &abandon, enough);
             if (fourth == ClosureOutcome::abandoned) return abandonedAt(result);
             if (fourth == ClosureOutcome::everything) {
                 if (!context.counting) return foundAt(result, i, j, k, l);
                 countOrbit(view, w, i, j, k, l);
+                w.partners[static_cast<std::size_t>(d >> 6)] |= std::uint64_t{1} << (d & 63);
+                w.partnerList.push_back(d);
+                w.pairSets.emplace_back(cr, d);
                 truncateClosure(c, count3, atoms3);
                 ++result.rejects;
                 continue;

@@ -42,7 +42,8 @@ void resetClosure(FastClosure& c) {
 
 // The loop works on local copies of the closure's fields and the lattice's
 // tables, written back at the end, so that they stay in registers.
-ClosureOutcome closeFast(FastClosure& c, const EngineLattice& lattice, const AbandonRequest* request) {
+ClosureOutcome closeFast(FastClosure& c, const EngineLattice& lattice, const AbandonRequest* request,
+                         const std::uint64_t* enough) {
     const BlockTables tables = tablesOf(lattice.blocks);
     const std::uint8_t* isAtom = lattice.isAtom.data();
     const std::int32_t atomTotal = lattice.atomTotal;
@@ -57,6 +58,7 @@ ClosureOutcome closeFast(FastClosure& c, const EngineLattice& lattice, const Aba
     std::int32_t count = c.count;
     std::int32_t combined = c.combined;
     std::int32_t atoms = c.atoms;
+    bool enoughFound = false;
     const auto add = [&](Rank r) {
         std::uint64_t& word = bits[r >> 6];
         const std::uint64_t bit = std::uint64_t{1} << (r & 63);
@@ -65,6 +67,7 @@ ClosureOutcome closeFast(FastClosure& c, const EngineLattice& lattice, const Aba
         member[count++] = r;
         atoms += isAtom[r];
         waiting[tail[height[r]]++] = r;
+        if (enough != nullptr && ((enough[r >> 6] >> (r & 63)) & 1U)) enoughFound = true;
     };
     std::uint64_t* doneBits = c.doneBits.data();
     const auto isDone = [&](Rank r) { return (doneBits[r >> 6] >> (r & 63)) & 1U; };
@@ -109,7 +112,7 @@ ClosureOutcome closeFast(FastClosure& c, const EngineLattice& lattice, const Aba
             add(joinRank(tables, x, y));
         }
         done[combined++] = y;
-        if (atoms == atomTotal) {
+        if (atoms == atomTotal || enoughFound) {
             outcome = ClosureOutcome::everything;
             break;
         }

@@ -92,8 +92,12 @@ inline bool abandonAsked(const AbandonRequest& request) {
 }
 
 // Combines members until the set is closed or holds every atom, checking the
-// request (when given) before each new member.
-ClosureOutcome closeFast(FastClosure& c, const EngineLattice& lattice, const AbandonRequest* request = nullptr);
+// request (when given) before each new member. enough, when given, is a
+// bitmap by rank of partitions whose presence proves the closure to be
+// everything (the caller knows why); the closure stops as when it holds
+// every atom once a member it finds is one of them.
+ClosureOutcome closeFast(FastClosure& c, const EngineLattice& lattice, const AbandonRequest* request = nullptr,
+                         const std::uint64_t* enough = nullptr);
 
 // Removes the members from position keep on (the undo of adding on top of a
 // closed base of keep members) and marks the base closed again. The base

@@ -53,6 +53,7 @@ struct LeastSearch {
     const LayerView* view;
     OrbitScratch* scratch;
     const LayerPosition* s;
+    int t;                   // members of the set, 2 to 4
     Rank ranks[4];
     int order[4];            // order[q]: the member sent onto position s[q]
     bool gensReady[2];
@@ -100,7 +101,7 @@ void walkOrbit(const LayerView& view, OrbitScratch& scratch, const Generators& g
 // True when some image of the set below s begins with members order[0..m-1]
 // sent onto s[0..m-1].
 bool imageBelow(LeastSearch& ls, int m) {
-    if (m == 4) return false;
+    if (m == ls.t) return false;
     const LayerView& view = *ls.view;
     const BlockIndex& index = view.lattice->blocks;
     const LayerPosition* s = ls.s;
@@ -126,7 +127,7 @@ bool imageBelow(LeastSearch& ls, int m) {
         const Rank to[1] = {view.ranks[static_cast<std::size_t>(s[0])]};
         if (!findMapping(index, from, to, 1, image)) return false;
     }
-    for (int y = 0; y < 4; ++y) {
+    for (int y = 0; y < ls.t; ++y) {
         if (usedMember[y]) continue;
         bool below = false;
         bool reached = false;
@@ -196,8 +197,8 @@ void prepareOrbitScratch(OrbitScratch& scratch, LayerPosition L) {
     scratch.stamp = 0;
 }
 
-bool isLeastOfOrbit(const LayerView& view, OrbitScratch& scratch, const LayerPosition* s) {
-    LeastSearch ls{&view, &scratch, s, {}, {0, 0, 0, 0}, {false, false}};
-    for (int q = 0; q < 4; ++q) ls.ranks[q] = view.ranks[static_cast<std::size_t>(s[q])];
+bool isLeastOfOrbit(const LayerView& view, OrbitScratch& scratch, const LayerPosition* s, int t) {
+    LeastSearch ls{&view, &scratch, s, t, {}, {0, 0, 0, 0}, {false, false}};
+    for (int q = 0; q < t; ++q) ls.ranks[q] = view.ranks[static_cast<std::size_t>(s[q])];
     return !imageBelow(ls, 0);
 }

@@ -55,14 +55,28 @@ struct OrbitScratch {
 // Sizes scratch for a layer of L positions and empties it.
 void prepareOrbitScratch(OrbitScratch& scratch, LayerPosition L);
 
-// True when the candidate at the layer positions s[0] < s[1] < s[2] < s[3]
-// is the least image of its orbit. The least image is found member by
-// member along a stabiliser chain, branching on ties: the least first
-// position is the least type representative of a member; given members
-// x1..xm already sent to the positions s[0..m-1] by some permutation p, the
-// least next position is the least over the other members y of the orbit
-// minimum of p(y) under the stabiliser of the partitions at s[0..m-1]
-// (every permutation sending x1..xm there is that stabiliser times p).
+// True when the set of t layer positions s[0] < ... < s[t-1] (t is 2 to 4)
+// is the least image of its orbit, its images written as sorted t-tuples of
+// positions and ordered lexicographically, as for 4-sets. The least image
+// is found member by member along a stabiliser chain, branching on ties:
+// the least first position is the least type representative of a member;
+// given members x1..xm already sent to the positions s[0..m-1] by some
+// permutation p, the least next position is the least over the other
+// members y of the orbit minimum of p(y) under the stabiliser of the
+// partitions at s[0..m-1] (every permutation sending x1..xm there is that
+// stabiliser times p).
 // Only prefixes equal to s's are followed: one below s ends the test (s is
 // not least), one above cannot lead below s. Reads view; writes scratch.
-bool isLeastOfOrbit(const LayerView& view, OrbitScratch& scratch, const LayerPosition* s);
+bool isLeastOfOrbit(const LayerView& view, OrbitScratch& scratch, const LayerPosition* s, int t);
+
+// Why a count may test the first two and three members alone: the least
+// image of a 4-set begins with the least image of its first three members,
+// and that with the least image of its first two (so a candidate (i, j, k, l)
+// whose (i, j) or (i, j, k) is not least is not least either).
+// Proof. Let S = {s0 < s1 < s2 < s3} and g a permutation whose image of
+// T = {s0, s1, s2}, sorted as t0 < t1 < t2, is below (s0, s1, s2): t_q = s_q
+// for q < m and t_m < s_m. Let u0 < u1 < u2 < u3 be g(S) sorted. For each
+// q <= 2 the q + 1 positions t0..tq lie in g(S) and are at most tq, so
+// u_q <= t_q. Hence u_q <= s_q for q < m and u_m < s_m: the first place
+// where u and S differ is at most m, and u is smaller there, so g(S) is
+// below S. The same argument takes a 3-set to its first two members.

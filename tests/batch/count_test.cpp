@@ -13,6 +13,7 @@
 #include <memory>
 #include <numeric>
 #include <ostream>
+#include <string>
 #include <unordered_map>
 #include <vector>
 
@@ -20,6 +21,7 @@
 #include "engine.h"
 #include "engine_lattice.h"
 #include "fast_closure.h"
+#include "layer_view.h"
 #include "memory_list.h"
 #include "orbits.h"
 #include "symmetry.h"
@@ -217,6 +219,92 @@ INSTANTIATE_TEST_SUITE_P(EveryHeight, CountTest,
                          ::testing::Values(Layer{4, 1}, Layer{4, 2}, Layer{5, 1}, Layer{5, 2}, Layer{5, 3}, Layer{6, 1},
                                            Layer{6, 2}, Layer{6, 3}, Layer{6, 4}),
                          [](const ::testing::TestParamInfo<Layer>& info) {
+                             return "n" + std::to_string(info.param.n) + "h" + std::to_string(info.param.h);
+                         });
+
+}  // namespace
+
+namespace {
+
+// The least-image test against every permutation of {1,...,n}: for each set
+// of t = 2, 3 and 4 positions of a layer, isLeastOfOrbit says yes exactly
+// when no permutation maps the set onto a lexicographically smaller sorted
+// tuple; and the first three members of every least 4-set (the first two of
+// every least 3-set) are a least set themselves, the fact that lets a count
+// reject a pair or a triple with all of its candidates.
+struct OrbitLayer {
+    std::int32_t n;
+    std::int32_t h;
+    int largestSet;  // sets of 2 up to this many members are tried
+};
+
+void PrintTo(const OrbitLayer& layer, std::ostream* out) { *out << "n = " << layer.n << ", h = " << layer.h; }
+
+class LeastImageTest : public ::testing::TestWithParam<OrbitLayer> {};
+
+TEST_P(LeastImageTest, AgreesWithEveryPermutation) {
+    const std::int32_t n = GetParam().n;
+    const auto list = std::make_unique<BatchList>();
+    std::string fault;
+    ASSERT_TRUE(buildBatchList(n, *list, fault)) << fault;
+    EngineLayer layer;
+    orderLayer(list->lattice, GetParam().h, layer);
+    LayerView view;
+    prepareView(view, list->lattice, layer);
+    const LayerPosition L = layer.L;
+    // image[p][q]: the position of the image of position q under permutation p.
+    std::vector<std::vector<LayerPosition>> image;
+    std::uint8_t perm[kEngineMaxN];
+    std::iota(perm, perm + n, 0);
+    do {
+        std::vector<LayerPosition> row(static_cast<std::size_t>(L) + 1, 0);
+        for (LayerPosition q = 1; q <= L; ++q) {
+            row[static_cast<std::size_t>(q)] = view.rankPosition[static_cast<std::size_t>(permutedRank(list->lattice.blocks, layer.ranks[static_cast<std::size_t>(q)], perm))];
+        }
+        image.push_back(std::move(row));
+    } while (std::next_permutation(perm, perm + n));
+    OrbitScratch scratch;
+    prepareOrbitScratch(scratch, L);
+    const auto leastByEveryPermutation = [&](const LayerPosition* s, int t) {
+        for (const auto& row : image) {
+            LayerPosition u[4];
+            for (int q = 0; q < t; ++q) u[q] = row[static_cast<std::size_t>(s[q])];
+            std::sort(u, u + t);
+            if (std::lexicographical_compare(u, u + t, s, s + t)) return false;
+        }
+        return true;
+    };
+    std::int64_t least[5] = {};
+    // All t-sets, as the first t entries of s, through an odometer.
+    for (int t = 2; t <= GetParam().largestSet; ++t) {
+        LayerPosition s[4] = {1, 2, 3, 4};
+        while (true) {
+            const bool expected = leastByEveryPermutation(s, t);
+            ASSERT_EQ(isLeastOfOrbit(view, scratch, s, t), expected)
+                << "the set " << s[0] << ", " << s[1] << (t > 2 ? ", " + std::to_string(s[2]) : "")
+                << (t > 3 ? ", " + std::to_string(s[3]) : "");
+            if (expected) {
+                ++least[t];
+                if (t > 2) {
+                    EXPECT_TRUE(leastByEveryPermutation(s, t - 1)) << "a least set whose first members are not";
+                }
+            }
+            int q = t - 1;
+            while (q >= 0 && s[q] == L - (t - 1 - q)) --q;
+            if (q < 0) break;
+            ++s[q];
+            for (int m = q + 1; m < t; ++m) s[m] = s[m - 1] + 1;
+        }
+    }
+    EXPECT_GT(least[2], 0);
+}
+
+// Every height of n = 5 and n = 6 that has 4-sets but the first of n = 6
+// (its 15 atoms are one orbit), sets of 2 to 4.
+INSTANTIATE_TEST_SUITE_P(SmallLayers, LeastImageTest,
+                         ::testing::Values(OrbitLayer{5, 1, 4}, OrbitLayer{5, 2, 4}, OrbitLayer{5, 3, 4},
+                                           OrbitLayer{6, 2, 4}, OrbitLayer{6, 3, 4}, OrbitLayer{6, 4, 4}),
+                         [](const ::testing::TestParamInfo<OrbitLayer>& info) {
                              return "n" + std::to_string(info.param.n) + "h" + std::to_string(info.param.h);
                          });
 
