@@ -103,8 +103,7 @@ void prepareWorker(Worker& w, const LayerView& view) {
     w.thirdSymmetric = false;
     w.counted.clear();
     prepareOrbitScratch(w.orbitScratch, view.L);
-    w.partners.assign(static_cast<std::size_t>(view.lattice->listCount) / 64 + 1, 0);
-    w.partnerList.clear();
+    prepareCompletingPairs(w.completing, *view.lattice);
 }
 
 void keepWorkersFor(KeptWorkers& kept, const LayerView& view, std::int32_t h, int threads) {
@@ -177,7 +176,7 @@ TaskResult runTask(const SearchContext& context, const Task& task, Worker& w, st
         w.cachedNext = 0;
         w.cachedFor[0] = i;
         w.cachedFor[1] = j;
-        w.pairSets.clear();
+        clearCompletingPairs(w.completing);
     }
     resetClosure(c);
     addMember(c, lattice, a);
@@ -238,27 +237,18 @@ TaskResult runTask(const SearchContext& context, const Task& task, Worker& w, st
         stabilizerGenerators(index, pair, 3, w.fourthGens);
         const bool fourthSymmetric = w.fourthGens.count > 0;
         const std::uint32_t stamp = ++w.stamp;
-        for (const Rank r : w.partnerList) w.partners[static_cast<std::size_t>(r >> 6)] = 0;
-        w.partnerList.clear();
-        if (context.counting) {
-            for (const auto& [c0, d0] : w.pairSets) {
-                if (d0 != cr) continue;
-                w.partners[static_cast<std::size_t>(c0 >> 6)] |= std::uint64_t{1} << (c0 & 63);
-                w.partnerList.push_back(c0);
-            }
-        }
         // Counting closes every generating candidate that is the least of
         // its orbit, and proving that one generates is the costliest part of
         // a count (at n = 9, h = 4 its closure holds some 9000 of the 21147
         // partitions before the last atom comes). A closure of [a, b, c, d']
-        // that meets a partner x of (a, b, c), one with [a, b, c, x] = Eq(n),
-        // may stop: the sublattice holding a, b, c and x holds their
-        // closure, all of Eq(n). The partners known: the fourth members of
-        // (a, b, c) found to generate so far, and each earlier third member
-        // c0 of this pair with [a, b, c0, c] = Eq(n) (the same set).
-        // Which partners are known depends on the tasks the worker took; it
-        // changes how soon a closure stops, never its outcome.
-        const std::uint64_t* enough = context.counting ? w.partners.data() : nullptr;
+        // that holds both x and y of a generating set {a, b, x, y} found
+        // before may stop: the sublattice holding a, b, x and y holds their
+        // closure, all of Eq(n) (fast_closure.h). The pair {c, d} of an
+        // earlier fourth member d of this c stops it once d comes, an
+        // earlier {c0, c} once c0 comes. Which sets are known depends on
+        // the tasks the worker took; it changes how soon a closure stops,
+        // never its outcome.
+        const CompletingPairs* completing = context.counting ? &w.completing : nullptr;
 
         for (std::int32_t l = k + 1; l <= L; ++l) {
             const std::int32_t d = view.ranks[l];
@@ -311,14 +301,12 @@ TaskResult runTask(const SearchContext& context, const Task& task, Worker& w, st
             }
             addMember(c, lattice, d);
             ++result.closures;
-            const ClosureOutcome fourth = closeFast(c, lattice, &abandon, enough);
+            const ClosureOutcome fourth = closeFast(c, lattice, &abandon, completing);
             if (fourth == ClosureOutcome::abandoned) return abandonedAt(result);
             if (fourth == ClosureOutcome::everything) {
                 if (!context.counting) return foundAt(result, i, j, k, l);
                 countOrbit(view, w, i, j, k, l);
-                w.partners[static_cast<std::size_t>(d >> 6)] |= std::uint64_t{1} << (d & 63);
-                w.partnerList.push_back(d);
-                w.pairSets.emplace_back(cr, d);
+                addCompletingPair(w.completing, cr, d);
                 truncateClosure(c, count3, atoms3);
                 ++result.rejects;
                 continue;

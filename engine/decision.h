@@ -10,7 +10,6 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
-#include <utility>
 #include <vector>
 
 #include "counting.h"
@@ -71,15 +70,9 @@ struct Worker {
     // order, and the scratch of the least-image test.
     std::vector<CountedOrbit> counted;
     OrbitScratch orbitScratch;
-    // Counting mode: the fourth members d found so far to complete the
-    // current (a, b, c) to a generating set, as a bitmap by rank and a list
-    // (to clear it). A later fourth member whose closure meets one of them
-    // generates too (runTask).
-    std::vector<std::uint64_t> partners;
-    std::vector<Rank> partnerList;
     // Counting mode: the generating sets {a, b, c, d} of the pair
-    // cachedFor found so far by this worker, as (c, d) ranks.
-    std::vector<std::pair<Rank, Rank>> pairSets;
+    // cachedFor that this worker found so far, as pairs {c, d} (runTask).
+    CompletingPairs completing;
 };
 
 // Sizes the scratch of w for the layer and the lattice of view and empties it.

@@ -1,5 +1,7 @@
 #include "fast_closure.h"
 
+#include <algorithm>
+
 namespace {
 
 // Empties every waiting queue.
@@ -42,8 +44,25 @@ void resetClosure(FastClosure& c) {
 
 // The loop works on local copies of the closure's fields and the lattice's
 // tables, written back at the end, so that they stay in registers.
+void prepareCompletingPairs(CompletingPairs& pairs, const EngineLattice& lattice) {
+    pairs.inSome.assign(static_cast<std::size_t>(lattice.listCount) / 64 + 1, 0);
+    pairs.byMember.clear();
+}
+
+void clearCompletingPairs(CompletingPairs& pairs) {
+    for (const auto& [x, y] : pairs.byMember) pairs.inSome[static_cast<std::size_t>(x >> 6)] = 0;
+    pairs.byMember.clear();
+}
+
+void addCompletingPair(CompletingPairs& pairs, Rank x, Rank y) {
+    for (const auto& e : {std::pair<Rank, Rank>{x, y}, std::pair<Rank, Rank>{y, x}}) {
+        pairs.byMember.insert(std::upper_bound(pairs.byMember.begin(), pairs.byMember.end(), e), e);
+        pairs.inSome[static_cast<std::size_t>(e.first >> 6)] |= std::uint64_t{1} << (e.first & 63);
+    }
+}
+
 ClosureOutcome closeFast(FastClosure& c, const EngineLattice& lattice, const AbandonRequest* request,
-                         const std::uint64_t* enough) {
+                         const CompletingPairs* pairs) {
     const BlockTables tables = tablesOf(lattice.blocks);
     const std::uint8_t* isAtom = lattice.isAtom.data();
     const std::int32_t atomTotal = lattice.atomTotal;
@@ -58,7 +77,19 @@ ClosureOutcome closeFast(FastClosure& c, const EngineLattice& lattice, const Aba
     std::int32_t count = c.count;
     std::int32_t combined = c.combined;
     std::int32_t atoms = c.atoms;
-    bool enoughFound = false;
+    // With pairs: true once the members hold both of one pair.
+    bool pairHeld = false;
+    const auto completesAPair = [&](Rank r) {
+        if (((pairs->inSome[static_cast<std::size_t>(r >> 6)] >> (r & 63)) & 1U) == 0) return false;
+        auto e = std::lower_bound(pairs->byMember.begin(), pairs->byMember.end(), std::pair<Rank, Rank>{r, 0});
+        for (; e != pairs->byMember.end() && e->first == r; ++e) {
+            if ((bits[e->second >> 6] >> (e->second & 63)) & 1U) return true;
+        }
+        return false;
+    };
+    if (pairs != nullptr) {
+        for (std::int32_t q = 0; q < count && !pairHeld; ++q) pairHeld = completesAPair(member[q]);
+    }
     const auto add = [&](Rank r) {
         std::uint64_t& word = bits[r >> 6];
         const std::uint64_t bit = std::uint64_t{1} << (r & 63);
@@ -67,7 +98,7 @@ ClosureOutcome closeFast(FastClosure& c, const EngineLattice& lattice, const Aba
         member[count++] = r;
         atoms += isAtom[r];
         waiting[tail[height[r]]++] = r;
-        if (enough != nullptr && ((enough[r >> 6] >> (r & 63)) & 1U)) enoughFound = true;
+        if (pairs != nullptr && completesAPair(r)) pairHeld = true;
     };
     std::uint64_t* doneBits = c.doneBits.data();
     const auto isDone = [&](Rank r) { return (doneBits[r >> 6] >> (r & 63)) & 1U; };
@@ -112,7 +143,7 @@ ClosureOutcome closeFast(FastClosure& c, const EngineLattice& lattice, const Aba
             add(joinRank(tables, x, y));
         }
         done[combined++] = y;
-        if (atoms == atomTotal || enoughFound) {
+        if (atoms == atomTotal || pairHeld) {
             outcome = ClosureOutcome::everything;
             break;
         }
@@ -121,7 +152,7 @@ ClosureOutcome closeFast(FastClosure& c, const EngineLattice& lattice, const Aba
     c.combined = combined;
     c.oldest = oldest;
     c.atoms = atoms;
-    if (outcome == ClosureOutcome::proper && count == lattice.listCount) outcome = ClosureOutcome::everything;
+    if (outcome == ClosureOutcome::proper && (count == lattice.listCount || pairHeld)) outcome = ClosureOutcome::everything;
     return outcome;
 }
 

@@ -25,6 +25,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "engine_lattice.h"
@@ -91,13 +92,29 @@ inline bool abandonAsked(const AbandonRequest& request) {
            (request.stop != nullptr && request.stop->load(std::memory_order_relaxed));
 }
 
+// Pairs {x, y} of partitions known to complete what every closure of a
+// caller holds (for a count: the first two members a and b of its
+// candidates) to a generating set, [a, b, x, y] = Eq(n). A sublattice that
+// holds a and b and both of a pair holds [a, b, x, y], so it is Eq(n).
+struct CompletingPairs {
+    std::vector<std::uint64_t> inSome;             // by rank: x or y of some pair
+    std::vector<std::pair<Rank, Rank>> byMember;   // (x, y) and (y, x) of each pair, sorted
+};
+
+// Sizes pairs for the ranks of lattice, with no pair.
+void prepareCompletingPairs(CompletingPairs& pairs, const EngineLattice& lattice);
+// Forgets every pair.
+void clearCompletingPairs(CompletingPairs& pairs);
+// Adds the pair {x, y}.
+void addCompletingPair(CompletingPairs& pairs, Rank x, Rank y);
+
 // Combines members until the set is closed or holds every atom, checking the
-// request (when given) before each new member. enough, when given, is a
-// bitmap by rank of partitions whose presence proves the closure to be
-// everything (the caller knows why); the closure stops as when it holds
-// every atom once a member it finds is one of them.
+// request (when given) before each new member. With pairs (the caller
+// vouches for them, see above), the closure also stops as when it holds
+// every atom once it holds both of one pair (the members present at the
+// call included).
 ClosureOutcome closeFast(FastClosure& c, const EngineLattice& lattice, const AbandonRequest* request = nullptr,
-                         const std::uint64_t* enough = nullptr);
+                         const CompletingPairs* pairs = nullptr);
 
 // Removes the members from position keep on (the undo of adding on top of a
 // closed base of keep members) and marks the base closed again. The base
