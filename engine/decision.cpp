@@ -68,11 +68,60 @@ bool prefixLeastOfItsOrbit(const LayerView& view, Worker& w, std::int32_t i, std
     return isLeastOfOrbit(view, w.orbitScratch, s, k == 0 ? 2 : 3);
 }
 
+// The library of generating sets a worker's closures may stop at: the
+// images of its first kLibraryOrbits counted orbits under every
+// permutation of {1,...,n} or, when n! is larger than kLibraryImages, under
+// that many permutations drawn at random (the same ones in every run).
+constexpr int kLibraryOrbits = 4;
+constexpr std::int64_t kLibraryImages = std::int64_t{1} << 18;
+
+// Why it pays: the closure of a generating set of n = 9, h = 4 holds some
+// 9000 partitions before it holds every atom, and a sublattice of m of the
+// B(n) partitions would hold about S (m / B(n))^4 of a library of S sets if
+// its members were spread evenly. With this library and the completing
+// pairs, those closures stopped after 1400 members on average (30 s of that
+// count). Every set of the library generates: an image of a generating set
+// under a permutation does (the permutation is an automorphism of Eq(n)).
+// The lookups cost each new member of every closure a few dozen bit tests,
+// which is why the library stays at a few orbits: at n = 8, h = 5 four
+// orbits took the count from 27.0 s to 24.1 s, sixteen made it 32.9 s.
+void addOrbitToLibrary(const LayerView& view, Worker& w, const Rank* four) {
+    const EngineLattice& lattice = *view.lattice;
+    const std::int32_t n = lattice.n;
+    std::int64_t factorial = 1;
+    for (std::int32_t q = 2; q <= n; ++q) factorial *= q;
+    std::uint8_t perm[kEngineMaxN];
+    for (std::int32_t x = 0; x < n; ++x) perm[x] = static_cast<std::uint8_t>(x);
+    std::uint64_t seed = 0x9E3779B97F4A7C15ULL * static_cast<std::uint64_t>(w.libraryOrbits + 1);
+    const auto random = [&seed]() {  // splitmix64
+        std::uint64_t z = (seed += 0x9E3779B97F4A7C15ULL);
+        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ULL;
+        z = (z ^ (z >> 27)) * 0x94D049BB133111EBULL;
+        return z ^ (z >> 31);
+    };
+    const bool every = factorial <= kLibraryImages;
+    const std::int64_t images = every ? factorial : kLibraryImages;
+    for (std::int64_t q = 0; q < images; ++q) {
+        if (every) {
+            if (q > 0) std::next_permutation(perm, perm + n);
+        } else {
+            for (std::int32_t x = n - 1; x > 0; --x) {
+                std::swap(perm[x], perm[random() % static_cast<std::uint64_t>(x + 1)]);
+            }
+        }
+        for (int m = 0; m < 4; ++m) w.librarySets.push_back(permutedRank(lattice.blocks, four[m], perm));
+    }
+    ++w.libraryOrbits;
+    buildGeneratingLibrary(w.library, lattice, w.librarySets);
+}
+
 // Counts the generating candidate (i, j, k, l), known to be the least of
-// its orbit, with its set stabiliser. Writes w.
+// its orbit, with its set stabiliser, and adds its orbit to the library
+// while the library is short of orbits. Writes w.
 void countOrbit(const LayerView& view, Worker& w, std::int32_t i, std::int32_t j, std::int32_t k, std::int32_t l) {
     const Rank four[4] = {view.ranks[i], view.ranks[j], view.ranks[k], view.ranks[l]};
     w.counted.push_back(CountedOrbit{{i, j, k, l}, setStabiliserOrder(view.lattice->blocks, four)});
+    if (w.libraryOrbits < kLibraryOrbits) addOrbitToLibrary(view, w, four);
 }
 
 // The result of a task given up part way.
@@ -104,6 +153,9 @@ void prepareWorker(Worker& w, const LayerView& view) {
     w.counted.clear();
     prepareOrbitScratch(w.orbitScratch, view.L);
     prepareCompletingPairs(w.completing, *view.lattice);
+    w.library = GeneratingLibrary{};
+    w.librarySets.clear();
+    w.libraryOrbits = 0;
 }
 
 void keepWorkersFor(KeptWorkers& kept, const LayerView& view, std::int32_t h, int threads) {
@@ -248,7 +300,8 @@ TaskResult runTask(const SearchContext& context, const Task& task, Worker& w, st
         // earlier {c0, c} once c0 comes. Which sets are known depends on
         // the tasks the worker took; it changes how soon a closure stops,
         // never its outcome.
-        const CompletingPairs* completing = context.counting ? &w.completing : nullptr;
+        const ClosureStops countStops{&w.completing, &w.library};
+        const ClosureStops* stops = context.counting ? &countStops : nullptr;
 
         for (std::int32_t l = k + 1; l <= L; ++l) {
             const std::int32_t d = view.ranks[l];
@@ -301,7 +354,7 @@ TaskResult runTask(const SearchContext& context, const Task& task, Worker& w, st
             }
             addMember(c, lattice, d);
             ++result.closures;
-            const ClosureOutcome fourth = closeFast(c, lattice, &abandon, completing);
+            const ClosureOutcome fourth = closeFast(c, lattice, &abandon, stops);
             if (fourth == ClosureOutcome::abandoned) return abandonedAt(result);
             if (fourth == ClosureOutcome::everything) {
                 if (!context.counting) return foundAt(result, i, j, k, l);

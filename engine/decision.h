@@ -73,6 +73,11 @@ struct Worker {
     // Counting mode: the generating sets {a, b, c, d} of the pair
     // cachedFor that this worker found so far, as pairs {c, d} (runTask).
     CompletingPairs completing;
+    // Counting mode: images of the first orbits this worker counted, as a
+    // library of generating sets (countOrbit), and their ranks.
+    GeneratingLibrary library;
+    std::vector<Rank> librarySets;
+    int libraryOrbits;
 };
 
 // Sizes the scratch of w for the layer and the lattice of view and empties it.

@@ -61,8 +61,25 @@ void addCompletingPair(CompletingPairs& pairs, Rank x, Rank y) {
     }
 }
 
+void buildGeneratingLibrary(GeneratingLibrary& library, const EngineLattice& lattice, const std::vector<Rank>& sets) {
+    library.start.assign(static_cast<std::size_t>(lattice.listCount) + 2, 0);
+    for (const Rank r : sets) ++library.start[static_cast<std::size_t>(r) + 1];
+    for (std::size_t r = 1; r < library.start.size(); ++r) library.start[r] += library.start[r - 1];
+    library.others.assign(3 * sets.size(), 0);
+    std::vector<std::uint32_t> next(library.start.begin(), library.start.end() - 1);
+    for (std::size_t q = 0; q + 4 <= sets.size(); q += 4) {
+        for (std::size_t m = 0; m < 4; ++m) {
+            const std::uint32_t e = next[static_cast<std::size_t>(sets[q + m])]++;
+            std::size_t o = 0;
+            for (std::size_t x = 0; x < 4; ++x) {
+                if (x != m) library.others[3 * static_cast<std::size_t>(e) + o++] = sets[q + x];
+            }
+        }
+    }
+}
+
 ClosureOutcome closeFast(FastClosure& c, const EngineLattice& lattice, const AbandonRequest* request,
-                         const CompletingPairs* pairs) {
+                         const ClosureStops* stops) {
     const BlockTables tables = tablesOf(lattice.blocks);
     const std::uint8_t* isAtom = lattice.isAtom.data();
     const std::int32_t atomTotal = lattice.atomTotal;
@@ -77,18 +94,31 @@ ClosureOutcome closeFast(FastClosure& c, const EngineLattice& lattice, const Aba
     std::int32_t count = c.count;
     std::int32_t combined = c.combined;
     std::int32_t atoms = c.atoms;
-    // With pairs: true once the members hold both of one pair.
-    bool pairHeld = false;
-    const auto completesAPair = [&](Rank r) {
-        if (((pairs->inSome[static_cast<std::size_t>(r >> 6)] >> (r & 63)) & 1U) == 0) return false;
-        auto e = std::lower_bound(pairs->byMember.begin(), pairs->byMember.end(), std::pair<Rank, Rank>{r, 0});
-        for (; e != pairs->byMember.end() && e->first == r; ++e) {
-            if ((bits[e->second >> 6] >> (e->second & 63)) & 1U) return true;
+    // With stops: true once the members hold both of one pair or all four
+    // of one set of the library.
+    bool stopHeld = false;
+    const CompletingPairs* pairs = stops != nullptr ? stops->pairs : nullptr;
+    const GeneratingLibrary* library = stops != nullptr && stops->library != nullptr && !stops->library->start.empty()
+                                           ? stops->library
+                                           : nullptr;
+    const auto has = [&](Rank r) { return ((bits[r >> 6] >> (r & 63)) & 1U) != 0; };
+    const auto completesAStop = [&](Rank r) {
+        if (pairs != nullptr && ((pairs->inSome[static_cast<std::size_t>(r >> 6)] >> (r & 63)) & 1U) != 0) {
+            auto e = std::lower_bound(pairs->byMember.begin(), pairs->byMember.end(), std::pair<Rank, Rank>{r, 0});
+            for (; e != pairs->byMember.end() && e->first == r; ++e) {
+                if (has(e->second)) return true;
+            }
+        }
+        if (library != nullptr) {
+            const Rank* o = library->others.data();
+            for (std::uint32_t e = library->start[static_cast<std::size_t>(r)]; e < library->start[static_cast<std::size_t>(r) + 1]; ++e) {
+                if (has(o[3 * e]) && has(o[3 * e + 1]) && has(o[3 * e + 2])) return true;
+            }
         }
         return false;
     };
-    if (pairs != nullptr) {
-        for (std::int32_t q = 0; q < count && !pairHeld; ++q) pairHeld = completesAPair(member[q]);
+    if (stops != nullptr) {
+        for (std::int32_t q = 0; q < count && !stopHeld; ++q) stopHeld = completesAStop(member[q]);
     }
     const auto add = [&](Rank r) {
         std::uint64_t& word = bits[r >> 6];
@@ -98,7 +128,7 @@ ClosureOutcome closeFast(FastClosure& c, const EngineLattice& lattice, const Aba
         member[count++] = r;
         atoms += isAtom[r];
         waiting[tail[height[r]]++] = r;
-        if (pairs != nullptr && completesAPair(r)) pairHeld = true;
+        if (stops != nullptr && completesAStop(r)) stopHeld = true;
     };
     std::uint64_t* doneBits = c.doneBits.data();
     const auto isDone = [&](Rank r) { return (doneBits[r >> 6] >> (r & 63)) & 1U; };
@@ -143,7 +173,7 @@ ClosureOutcome closeFast(FastClosure& c, const EngineLattice& lattice, const Aba
             add(joinRank(tables, x, y));
         }
         done[combined++] = y;
-        if (atoms == atomTotal || pairHeld) {
+        if (atoms == atomTotal || stopHeld) {
             outcome = ClosureOutcome::everything;
             break;
         }
@@ -152,7 +182,7 @@ ClosureOutcome closeFast(FastClosure& c, const EngineLattice& lattice, const Aba
     c.combined = combined;
     c.oldest = oldest;
     c.atoms = atoms;
-    if (outcome == ClosureOutcome::proper && (count == lattice.listCount || pairHeld)) outcome = ClosureOutcome::everything;
+    if (outcome == ClosureOutcome::proper && (count == lattice.listCount || stopHeld)) outcome = ClosureOutcome::everything;
     return outcome;
 }
 

@@ -108,13 +108,33 @@ void clearCompletingPairs(CompletingPairs& pairs);
 // Adds the pair {x, y}.
 void addCompletingPair(CompletingPairs& pairs, Rank x, Rank y);
 
+// Sets of four partitions known to generate Eq(n): a sublattice that holds
+// all four of one is Eq(n). Kept as, for each rank, the other three members
+// of every set that holds it (entries start[r] to start[r + 1] of others,
+// three ranks each), built once from a list of sets.
+struct GeneratingLibrary {
+    std::vector<std::uint32_t> start;  // by rank, listCount + 2 entries; empty: no library
+    std::vector<Rank> others;
+};
+
+// Builds library from sets, four ranks each (sets.size() a multiple of 4).
+void buildGeneratingLibrary(GeneratingLibrary& library, const EngineLattice& lattice, const std::vector<Rank>& sets);
+
+// What lets a closure stop before it holds every atom: pairs that complete
+// its base (the caller vouches for them, see CompletingPairs) and a library
+// of generating sets; either may be nullptr.
+struct ClosureStops {
+    const CompletingPairs* pairs;
+    const GeneratingLibrary* library;
+};
+
 // Combines members until the set is closed or holds every atom, checking the
-// request (when given) before each new member. With pairs (the caller
-// vouches for them, see above), the closure also stops as when it holds
-// every atom once it holds both of one pair (the members present at the
-// call included).
+// request (when given) before each new member. With stops, the closure also
+// stops as when it holds every atom once it holds both of one pair or all
+// four of one set of the library (the members present at the call
+// included).
 ClosureOutcome closeFast(FastClosure& c, const EngineLattice& lattice, const AbandonRequest* request = nullptr,
-                         const CompletingPairs* pairs = nullptr);
+                         const ClosureStops* stops = nullptr);
 
 // Removes the members from position keep on (the undo of adding on top of a
 // closed base of keep members) and marks the base closed again. The base
