@@ -1,5 +1,6 @@
 #include "thread_transport.h"
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <deque>
@@ -27,6 +28,8 @@ constexpr int kThreadUnitsAhead = 4;
 // Candidates per task: the granularity at which threads share a costly
 // stretch, and at which a cancel or a stop reaches a task not yet begun.
 constexpr std::int64_t kTaskChunk = 4096;
+// The least time a unit runs before it stops over time (takeTask).
+constexpr double kThreadLeastBudget = 1.0;
 
 // A task of a unit, handed out and not yet added to the unit's answer.
 struct TaskSlot {
@@ -47,6 +50,7 @@ struct OpenUnit {
     TaskSource source;
     bool exhausted = false;        // no more tasks are handed out
     bool cutShort = false;         // ... because a cancel or a stop came first
+    bool overTime = false;         // ... because the unit ran past its budget
     std::int64_t handed = 0;
     std::int64_t done = 0;
     // The tasks handed out and not yet added to the answer, in order from
@@ -111,8 +115,9 @@ void addInOrder(OpenUnit& u, const TaskResult& r, SearchPoint end, const std::ve
 UnitAnswer answerOf(OpenUnit& u) {
     UnitAnswer answer = std::move(u.answer);
     answer.id = u.order.id;
-    if (!u.ended && u.cutShort) answer.verdict = SearchVerdict::stopped;
-    if (!u.ended && !u.cutShort) answer.next = u.order.to;
+    if (!u.ended && (u.cutShort || u.overTime)) answer.verdict = SearchVerdict::stopped;
+    if (!u.ended && !u.cutShort && u.overTime) answer.overTime = true;
+    if (!u.ended && !u.cutShort && !u.overTime) answer.next = u.order.to;
     const Clock::time_point now = Clock::now();
     answer.seconds = u.begun ? std::chrono::duration<double>(now - u.started).count() : 0;
     answer.waitSeconds = u.begun ? std::chrono::duration<double>(u.started - u.sent).count() : 0;
@@ -138,7 +143,21 @@ bool takeTask(Pool& pool, std::unique_lock<std::mutex>& lock, Task& task, std::i
         for (std::size_t q = 0; q < pool.open.size(); ++q) {
             OpenUnit& u = *pool.open[q];
             if (u.exhausted) continue;  // answered by the thread that ends its last task
-            if (nextTask(u.source, view, task)) {
+            // A unit sized from the rate of a fast stretch may meet a slow
+            // one (at n = 9, h = 4 a unit of a hundredth of a second once
+            // ran for an hour), and while it runs the scheduler commits
+            // nothing: no progress, no checkpoint. Past its budget, or a
+            // second when that is longer, it hands out no more tasks and
+            // answers how far it came in order once its tasks are done; the
+            // scheduler hands out the rest again. (The budget alone would
+            // cut the units of the costly tasks near a set into many, each
+            // a round trip through the scheduler.)
+            const double budget = std::max(u.order.budgetSeconds, kThreadLeastBudget);
+            const bool pastBudget =
+                u.begun && std::chrono::duration<double>(Clock::now() - u.started).count() > budget;
+            if (pastBudget) {
+                u.overTime = true;
+            } else if (nextTask(u.source, view, task)) {
                 first = candidatesBefore(*pool.layer, task.from);
                 const bool unwanted = pool.context->firstFound.load() < first ||
                                       (pool.context->stop != nullptr && pool.context->stop->load());
