@@ -88,8 +88,6 @@ constexpr std::int64_t kLibraryImages = std::int64_t{1} << 18;
 void addOrbitToLibrary(const LayerView& view, Worker& w, const Rank* four) {
     const EngineLattice& lattice = *view.lattice;
     const std::int32_t n = lattice.n;
-    std::int64_t factorial = 1;
-    for (std::int32_t q = 2; q <= n; ++q) factorial *= q;
     std::uint8_t perm[kEngineMaxN];
     for (std::int32_t x = 0; x < n; ++x) perm[x] = static_cast<std::uint8_t>(x);
     std::uint64_t seed = 0x9E3779B97F4A7C15ULL * static_cast<std::uint64_t>(w.libraryOrbits + 1);
@@ -99,8 +97,8 @@ void addOrbitToLibrary(const LayerView& view, Worker& w, const Rank* four) {
         z = (z ^ (z >> 27)) * 0x94D049BB133111EBULL;
         return z ^ (z >> 31);
     };
-    const bool every = factorial <= kLibraryImages;
-    const std::int64_t images = every ? factorial : kLibraryImages;
+    const bool every = factorial(n) <= kLibraryImages;
+    const std::int64_t images = every ? factorial(n) : kLibraryImages;
     for (std::int64_t q = 0; q < images; ++q) {
         if (every) {
             if (q > 0) std::next_permutation(perm, perm + n);
