@@ -68,58 +68,63 @@ bool prefixLeastOfItsOrbit(const LayerView& view, Worker& w, std::int32_t i, std
     return isLeastOfOrbit(view, w.orbitScratch, s, k == 0 ? 2 : 3);
 }
 
-// The library of generating sets a worker's closures may stop at: the
-// images of its first kLibraryOrbits counted orbits under every
-// permutation of {1,...,n} or, when n! is larger than kLibraryImages, under
-// that many permutations drawn at random (the same ones in every run).
-constexpr int kLibraryOrbits = 4;
-constexpr std::int64_t kLibraryImages = std::int64_t{1} << 18;
+// The library of generating sets a worker's closures may stop at, for the
+// candidates of one first member a: images {a, b', c', d'} of the sets
+// {a, b, c, d} counted so far, under permutations that fix a (a
+// permutation is an automorphism of Eq(n), so an image of a generating set
+// generates). Every closure of those candidates holds a, so such a set
+// stops one as soon as three partitions come, where a set without a needs
+// four: a sublattice holding a fraction f of the partitions holds about
+// f^3 of the sets of the first kind and f^4 of the second.
+constexpr std::int64_t kLibraryImagesPerOrbit = 256;   // all of them when the group of a is smaller
+constexpr std::size_t kLibrarySets = std::size_t{1} << 22;  // then the older half goes
 
-// Why it pays: the closure of a generating set of n = 9, h = 4 holds some
-// 9000 partitions before it holds every atom, and a sublattice of m of the
-// B(n) partitions would hold about S (m / B(n))^4 of a library of S sets if
-// its members were spread evenly. With this library and the completing
-// pairs, those closures stopped after 1400 members on average (30 s of that
-// count). Every set of the library generates: an image of a generating set
-// under a permutation does (the permutation is an automorphism of Eq(n)).
-// The lookups cost each new member of every closure a few dozen bit tests,
-// which is why the library stays at a few orbits: at n = 8, h = 5 four
-// orbits took the count from 27.0 s to 24.1 s, sixteen made it 32.9 s.
-void addOrbitToLibrary(const LayerView& view, Worker& w, const Rank* four) {
+// The next of a fixed sequence of random numbers (splitmix64).
+std::uint64_t nextRandom(std::uint64_t& seed) {
+    std::uint64_t z = (seed += 0x9E3779B97F4A7C15ULL);
+    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ULL;
+    z = (z ^ (z >> 27)) * 0x94D049BB133111EBULL;
+    return z ^ (z >> 31);
+}
+
+void addOrbitToLibrary(const LayerView& view, Worker& w, std::int32_t i, const Rank* four) {
     const EngineLattice& lattice = *view.lattice;
-    const std::int32_t n = lattice.n;
-    std::uint8_t perm[kEngineMaxN];
-    for (std::int32_t x = 0; x < n; ++x) perm[x] = static_cast<std::uint8_t>(x);
-    std::uint64_t seed = 0x9E3779B97F4A7C15ULL * static_cast<std::uint64_t>(w.libraryOrbits + 1);
-    const auto random = [&seed]() {  // splitmix64
-        std::uint64_t z = (seed += 0x9E3779B97F4A7C15ULL);
-        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ULL;
-        z = (z ^ (z >> 27)) * 0x94D049BB133111EBULL;
-        return z ^ (z >> 31);
-    };
-    const bool every = factorial(n) <= kLibraryImages;
-    const std::int64_t images = every ? factorial(n) : kLibraryImages;
-    for (std::int64_t q = 0; q < images; ++q) {
-        if (every) {
-            if (q > 0) std::next_permutation(perm, perm + n);
-        } else {
-            for (std::int32_t x = n - 1; x > 0; --x) {
-                std::swap(perm[x], perm[random() % static_cast<std::uint64_t>(x + 1)]);
-            }
-        }
-        for (int m = 0; m < 4; ++m) w.librarySets.push_back(permutedRank(lattice.blocks, four[m], perm));
+    if (w.libraryFor != i) {  // a new first member: the sets of the old one do not hold it
+        w.librarySets.clear();
+        w.libraryBuilt = 0;
+        w.library = GeneratingLibrary{};
+        w.libraryFor = i;
     }
-    ++w.libraryOrbits;
-    buildGeneratingLibrary(w.library, lattice, w.librarySets);
+    if (w.librarySets.size() >= 4 * kLibrarySets) {
+        w.librarySets.erase(w.librarySets.begin(), w.librarySets.begin() + static_cast<std::ptrdiff_t>(2 * kLibrarySets));
+        w.libraryBuilt = 0;
+    }
+    const std::int64_t order = partitionStabiliserOrder(lattice.blocks, four[0]);
+    const bool every = order <= kLibraryImagesPerOrbit;
+    const std::int64_t images = every ? order : kLibraryImagesPerOrbit;
+    std::uint8_t image[kEngineMaxN];
+    for (std::int64_t q = 0; q < images; ++q) {
+        const std::uint64_t number = every ? static_cast<std::uint64_t>(q) : nextRandom(w.librarySeed) % static_cast<std::uint64_t>(order);
+        partitionStabiliserElement(lattice.blocks, four[0], static_cast<std::int64_t>(number), image);
+        w.librarySets.push_back(four[0]);
+        for (int m = 1; m < 4; ++m) w.librarySets.push_back(permutedRank(lattice.blocks, four[m], image));
+    }
+    // Rebuilt when it has grown by a quarter: the cost of the builds stays
+    // a constant factor of the sets added.
+    if (w.librarySets.size() >= w.libraryBuilt + w.libraryBuilt / 4 + 4 * static_cast<std::size_t>(images)) {
+        buildGeneratingLibrary(w.library, lattice, w.librarySets);
+        w.libraryBuilt = w.librarySets.size();
+    }
 }
 
 // Counts the generating candidate (i, j, k, l), known to be the least of
-// its orbit, with its set stabiliser, and adds its orbit to the library
-// while the library is short of orbits. Writes w.
-void countOrbit(const LayerView& view, Worker& w, std::int32_t i, std::int32_t j, std::int32_t k, std::int32_t l) {
+// its orbit, with its set stabiliser; a set that needed a closure of its
+// own goes to the library (closed). Writes w.
+void countOrbit(const LayerView& view, Worker& w, std::int32_t i, std::int32_t j, std::int32_t k, std::int32_t l,
+                bool closed) {
     const Rank four[4] = {view.ranks[i], view.ranks[j], view.ranks[k], view.ranks[l]};
     w.counted.push_back(CountedOrbit{{i, j, k, l}, setStabiliserOrder(view.lattice->blocks, four)});
-    if (w.libraryOrbits < kLibraryOrbits) addOrbitToLibrary(view, w, four);
+    if (closed) addOrbitToLibrary(view, w, i, four);
 }
 
 // The result of a task given up part way.
@@ -153,7 +158,9 @@ void prepareWorker(Worker& w, const LayerView& view) {
     prepareCompletingPairs(w.completing, *view.lattice);
     w.library = GeneratingLibrary{};
     w.librarySets.clear();
-    w.libraryOrbits = 0;
+    w.libraryBuilt = 0;
+    w.libraryFor = 0;
+    w.librarySeed = 0;
 }
 
 void keepWorkersFor(KeptWorkers& kept, const LayerView& view, std::int32_t h, int threads) {
@@ -273,7 +280,7 @@ TaskResult runTask(const SearchContext& context, const Task& task, Worker& w, st
                     ++result.by.count[ruleOrbit];
                     continue;
                 }
-                countOrbit(view, w, i, j, k, l);
+                countOrbit(view, w, i, j, k, l, false);
             }
             truncateClosure(c, count2, atoms2);
             continue;
@@ -356,7 +363,7 @@ TaskResult runTask(const SearchContext& context, const Task& task, Worker& w, st
             if (fourth == ClosureOutcome::abandoned) return abandonedAt(result);
             if (fourth == ClosureOutcome::everything) {
                 if (!context.counting) return foundAt(result, i, j, k, l);
-                countOrbit(view, w, i, j, k, l);
+                countOrbit(view, w, i, j, k, l, true);
                 addCompletingPair(w.completing, cr, d);
                 truncateClosure(c, count3, atoms3);
                 ++result.rejects;

@@ -73,11 +73,15 @@ struct Worker {
     // Counting mode: the generating sets {a, b, c, d} of the pair
     // cachedFor that this worker found so far, as pairs {c, d} (runTask).
     CompletingPairs completing;
-    // Counting mode: images of the first orbits this worker counted, as a
-    // library of generating sets (countOrbit), and their ranks.
+    // Counting mode: images of the sets counted with first member at
+    // libraryFor under permutations fixing it (decision.cpp), as a library
+    // of generating sets, and their ranks, four a set; the library holds
+    // the first libraryBuilt of them.
     GeneratingLibrary library;
     std::vector<Rank> librarySets;
-    int libraryOrbits;
+    std::size_t libraryBuilt;
+    std::int32_t libraryFor;
+    std::uint64_t librarySeed;  // of the random images (decision.cpp)
 };
 
 // Sizes the scratch of w for the layer and the lattice of view and empties it.

@@ -117,8 +117,14 @@ ClosureOutcome closeFast(FastClosure& c, const EngineLattice& lattice, const Aba
         }
         return false;
     };
+    // Only the members not yet combined are looked up. Those combined
+    // before the call are, in a count, the closed base [a, b, c]: a proper
+    // sublattice, which holds no stop (it would be all of Eq(n)). Were a
+    // caller's combined members to hold one after all, the closure would
+    // only stop later, with the same outcome. (The library's sets all hold
+    // a, whose list of sets is the whole library.)
     if (stops != nullptr) {
-        for (std::int32_t q = 0; q < count && !stopHeld; ++q) stopHeld = completesAStop(member[q]);
+        for (std::int32_t q = combined; q < count && !stopHeld; ++q) stopHeld = completesAStop(member[q]);
     }
     const auto add = [&](Rank r) {
         std::uint64_t& word = bits[r >> 6];

@@ -139,6 +139,87 @@ void stabilizerGenerators(const BlockIndex& bi, const Rank* ranks, int t, Genera
     }
 }
 
+namespace {
+
+// The blocks of r, by least element: their elements ascending, their sizes.
+struct BlockList {
+    int count;
+    int size[kEngineMaxN];
+    std::uint8_t element[kEngineMaxN][kEngineMaxN];
+};
+
+void listBlocks(const BlockIndex& bi, Rank r, BlockList& blocks) {
+    const ElementMask* masks = blocksOf(bi, r);
+    blocks.count = 0;
+    std::uint32_t done = 0;
+    while (done != bi.fullMask) {
+        const int e = __builtin_ctz(~done);
+        const int t = blocks.count++;
+        blocks.size[t] = 0;
+        for (std::uint32_t rest = masks[e]; rest != 0; rest &= rest - 1) {
+            blocks.element[t][blocks.size[t]++] = static_cast<std::uint8_t>(__builtin_ctz(rest));
+        }
+        done |= masks[e];
+    }
+}
+
+// The permutation of {0, ..., k - 1} numbered q < k! (Lehmer code: the
+// first image is the (q / (k - 1)!)-th of the unused values, and so on).
+void decodePermutation(std::int64_t q, int k, int* perm) {
+    int unused[kEngineMaxN];
+    for (int x = 0; x < k; ++x) unused[x] = x;
+    for (int x = 0; x < k; ++x) {
+        const std::int64_t place = factorial(k - 1 - x);
+        const int pick = static_cast<int>(q / place);
+        q %= place;
+        perm[x] = unused[pick];
+        for (int y = pick; y + 1 < k - x; ++y) unused[y] = unused[y + 1];
+    }
+}
+
+}  // namespace
+
+std::int64_t partitionStabiliserOrder(const BlockIndex& bi, Rank r) {
+    BlockList blocks;
+    listBlocks(bi, r, blocks);
+    int ofSize[kEngineMaxN + 1] = {};
+    std::int64_t order = 1;
+    for (int t = 0; t < blocks.count; ++t) {
+        order *= factorial(blocks.size[t]);
+        ++ofSize[blocks.size[t]];
+    }
+    for (int s = 1; s <= bi.n; ++s) order *= factorial(ofSize[s]);
+    return order;
+}
+
+void partitionStabiliserElement(const BlockIndex& bi, Rank r, std::int64_t q, std::uint8_t* image) {
+    BlockList blocks;
+    listBlocks(bi, r, blocks);
+    int sigma[kEngineMaxN][kEngineMaxN];
+    for (int t = 0; t < blocks.count; ++t) {
+        const std::int64_t radix = factorial(blocks.size[t]);
+        decodePermutation(q % radix, blocks.size[t], sigma[t]);
+        q /= radix;
+    }
+    int target[kEngineMaxN];  // pi: block t goes onto block target[t]
+    for (int s = 1; s <= bi.n; ++s) {
+        int same[kEngineMaxN];
+        int m = 0;
+        for (int t = 0; t < blocks.count; ++t) {
+            if (blocks.size[t] == s) same[m++] = t;
+        }
+        if (m == 0) continue;
+        int pi[kEngineMaxN];
+        const std::int64_t radix = factorial(m);
+        decodePermutation(q % radix, m, pi);
+        q /= radix;
+        for (int x = 0; x < m; ++x) target[same[x]] = same[pi[x]];
+    }
+    for (int t = 0; t < blocks.count; ++t) {
+        for (int p = 0; p < blocks.size[t]; ++p) image[blocks.element[t][p]] = blocks.element[target[t]][sigma[t][p]];
+    }
+}
+
 Rank permutedRank(const BlockIndex& bi, Rank r, const std::uint8_t* image) {
     const ElementMask* masks = blocksOf(bi, r);
     ElementMask imageMasks[kEngineMaxN];

@@ -42,6 +42,20 @@ struct Generators {
 // t is 1 to 4.
 void stabilizerGenerators(const BlockIndex& index, const Rank* ranks, int t, Generators& gens);
 
+// The group of the permutations that fix the single partition r, listed
+// without a search: such a permutation maps each block of r onto a block of
+// the same size, so it is a permutation of the blocks of each size followed
+// by a bijection of each block onto its image. Numbering the bijections
+// (sigma_t of block t, as a permutation of its elements in ascending order)
+// and the block permutations (pi of each size's blocks) in mixed radix gives
+// a one-to-one numbering 0 .. order - 1 of the group, of order
+// prod over blocks |B|! times prod over sizes (number of blocks of it)!.
+std::int64_t partitionStabiliserOrder(const BlockIndex& index, Rank r);
+// Writes into image the permutation numbered q (0 <= q < the order) of the
+// group fixing r: block t's element at place p goes to the element at place
+// sigma_t(p) of block pi(t).
+void partitionStabiliserElement(const BlockIndex& index, Rank r, std::int64_t q, std::uint8_t* image);
+
 // The rank of the image of partition r under the permutation.
 Rank permutedRank(const BlockIndex& index, Rank r, const std::uint8_t* image);
 

@@ -1,9 +1,12 @@
 // The fast engine against the plain closure by passes: the same sublattice
 // sizes, the same symmetry facts, and the same search transcript.
+#include <algorithm>
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <random>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -472,6 +475,36 @@ TEST(Symmetry, OrbitsStayInTheLayerAndKeepTheType) {
         EXPECT_TRUE(sameBlockSizes(a, b)) << q;
     }
     EXPECT_EQ(orbitMin[1], 1);  // the fixed partition is an orbit of its own
+}
+
+// The numbered group of a partition is its whole stabiliser: for every
+// partition of {1,...,6}, the permutations numbered 0 to order - 1 fix it
+// and are distinct, and there are as many as the permutations of all 6!
+// that fix it (so none is missing).
+TEST(Symmetry, PartitionStabiliserListsEveryPermutationFixingIt) {
+    loadList(6);
+    prepareEngine();
+    const std::int32_t n = 6;
+    std::vector<std::array<std::uint8_t, kEngineMaxN>> every;
+    std::array<std::uint8_t, kEngineMaxN> perm{};
+    for (int x = 0; x < n; ++x) perm[static_cast<std::size_t>(x)] = static_cast<std::uint8_t>(x);
+    do {
+        every.push_back(perm);
+    } while (std::next_permutation(perm.begin(), perm.begin() + n));
+    for (Rank r = 1; r <= lattice.listCount; ++r) {
+        std::int64_t fixing = 0;
+        for (const auto& p : every) fixing += permutedRank(lattice.blocks, r, p.data()) == r;
+        const std::int64_t order = partitionStabiliserOrder(lattice.blocks, r);
+        ASSERT_EQ(order, fixing) << "rank " << r;
+        std::set<std::array<std::uint8_t, kEngineMaxN>> listed;
+        for (std::int64_t q = 0; q < order; ++q) {
+            std::array<std::uint8_t, kEngineMaxN> image{};
+            partitionStabiliserElement(lattice.blocks, r, q, image.data());
+            ASSERT_EQ(permutedRank(lattice.blocks, r, image.data()), r) << "rank " << r << ", number " << q;
+            listed.insert(image);
+        }
+        EXPECT_EQ(static_cast<std::int64_t>(listed.size()), order) << "rank " << r;
+    }
 }
 
 // The whole transcript of the search, fast engine against the plain closure
