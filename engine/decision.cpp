@@ -74,10 +74,16 @@ bool prefixLeastOfItsOrbit(const LayerView& view, Worker& w, std::int32_t i, std
 // permutation is an automorphism of Eq(n), so an image of a generating set
 // generates). Every closure of those candidates holds a, so such a set
 // stops one as soon as three partitions come, where a set without a needs
-// four: a sublattice holding a fraction f of the partitions holds about
-// f^3 of the sets of the first kind and f^4 of the second.
+// four. (Were a closure's members spread evenly over the partitions, one
+// holding a fraction f of them would hold about f^3 of the sets of the
+// first kind and f^4 of the second. They are not: at n = 9, h = 4 these
+// generating closures stopped after 994 partitions on average, against
+// 1413 with the images of four sets under any permutation.) The sets are
+// whole 4-sets and a closure stops only when it holds all four members of
+// one, so a library left from another first member is still sound, only
+// of no use.
 constexpr std::int64_t kLibraryImagesPerOrbit = 256;   // all of them when the group of a is smaller
-constexpr std::size_t kLibrarySets = std::size_t{1} << 22;  // then the older half goes
+constexpr std::size_t kLibrarySets = std::size_t{1} << 20;  // then the older half goes
 
 // The next of a fixed sequence of random numbers (splitmix64).
 std::uint64_t nextRandom(std::uint64_t& seed) {
@@ -87,6 +93,9 @@ std::uint64_t nextRandom(std::uint64_t& seed) {
     return z ^ (z >> 31);
 }
 
+// Adds the images of the counted set four (four[0] at layer position i)
+// under permutations fixing four[0] to w's library, which it first empties
+// when it served another first member. Reads view; writes w.
 void addOrbitToLibrary(const LayerView& view, Worker& w, std::int32_t i, const Rank* four) {
     const EngineLattice& lattice = *view.lattice;
     if (w.libraryFor != i) {  // a new first member: the sets of the old one do not hold it
