@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 
+#include "random.h"
 #include "search_point.h"
 #include "verify.h"
 
@@ -11,21 +12,12 @@ namespace {
 
 constexpr std::int64_t kNoSample = std::numeric_limits<std::int64_t>::max();
 
-// The next number of the splitmix64 generator of s.
-std::uint64_t nextRandom(AuditSampler& s) {
-    s.state += 0x9E3779B97F4A7C15ULL;
-    std::uint64_t z = s.state;
-    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ULL;
-    z = (z ^ (z >> 27)) * 0x94D049BB133111EBULL;
-    return z ^ (z >> 31);
-}
-
 // The number of candidates passed over before the next sampled one: the
 // failures before the first success of trials that succeed with
 // probability fraction, floor(log u / log(1 - fraction)) for u uniform in
 // (0, 1] (geometric). Advances the generator of s.
 double drawGap(AuditSampler& s) {
-    const double u = (static_cast<double>(nextRandom(s) >> 11) + 1.0) * 0x1.0p-53;
+    const double u = (static_cast<double>(splitMix64(s.state) >> 11) + 1.0) * 0x1.0p-53;
     return std::floor(std::log(u) / s.logKeep);
 }
 

@@ -25,12 +25,6 @@ seconds() {
 dialogue() { printf '%s\nb\n%s\n\n' "$n" "$1" | "$build/analyser/quartex-slim"; }
 batch() { "$build/batch/quartex-batch" search "$n" --height "$1" --threads "$2" --quiet; }
 
-# median VALUES...: the middle value (the mean of the two middle ones for an
-# even count).
-median() {
-  printf '%s\n' "$@" | sort -g | awk '{ v[NR] = $1 } END { printf "%.3f", NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
-}
-
 ratio() { awk "BEGIN { printf \"%.2f\", $1 / $2 }"; }
 
 echo "n=$n, every height; median of $repeats runs, wall-clock seconds"

@@ -25,9 +25,6 @@ run() {
   awk "BEGIN { printf \"%.3f %d\\n\", $end - $start, $(cat "$work/peak") }"
 }
 
-median() {
-  printf '%s\n' "$@" | sort -g | awk '{ v[NR] = $1 } END { printf "%.3f", NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
-}
 
 echo "quartex-batch count, one thread; median of $repeats runs, wall-clock seconds and peak MiB"
 if [[ -n "$other" ]]; then

@@ -16,9 +16,6 @@ python=$(sed -n 's/^QUARTEX_PYTHON_EXECUTABLE:INTERNAL=//p' "$build/CMakeCache.t
 [ -f "$build/python/quartex.pyi" ] || { echo "the module is not built (pybind11 missing?)" >&2; exit 1; }
 export PYTHONPATH=$build/python
 
-median() {
-  printf '%s\n' "$@" | sort -g | awk '{ v[NR] = $1 } END { printf "%.3f", NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
-}
 
 # Whole runs from the start of the process, so that both pay their list.
 batch_runs=() module_runs=()

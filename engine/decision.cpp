@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "random.h"
+
 namespace {
 
 // Remembers the layer positions of the members of the closure as one proper
@@ -85,14 +87,6 @@ bool prefixLeastOfItsOrbit(const LayerView& view, Worker& w, std::int32_t i, std
 constexpr std::int64_t kLibraryImagesPerOrbit = 256;   // all of them when the group of a is smaller
 constexpr std::size_t kLibrarySets = std::size_t{1} << 20;  // then the older half goes
 
-// The next of a fixed sequence of random numbers (splitmix64).
-std::uint64_t nextRandom(std::uint64_t& seed) {
-    std::uint64_t z = (seed += 0x9E3779B97F4A7C15ULL);
-    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ULL;
-    z = (z ^ (z >> 27)) * 0x94D049BB133111EBULL;
-    return z ^ (z >> 31);
-}
-
 // Adds the images of the counted set four (four[0] at layer position i)
 // under permutations fixing four[0] to w's library, which it first empties
 // when it served another first member. Reads view; writes w.
@@ -108,13 +102,15 @@ void addOrbitToLibrary(const LayerView& view, Worker& w, std::int32_t i, const R
         w.librarySets.erase(w.librarySets.begin(), w.librarySets.begin() + static_cast<std::ptrdiff_t>(2 * kLibrarySets));
         w.libraryBuilt = 0;
     }
-    const std::int64_t order = partitionStabiliserOrder(lattice.blocks, four[0]);
+    CommonRefinement blocksOfA;
+    commonRefinement(lattice.blocks, four, 1, blocksOfA);
+    const std::int64_t order = partitionStabiliserOrder(blocksOfA);
     const bool every = order <= kLibraryImagesPerOrbit;
     const std::int64_t images = every ? order : kLibraryImagesPerOrbit;
     std::uint8_t image[kEngineMaxN];
     for (std::int64_t q = 0; q < images; ++q) {
-        const std::uint64_t number = every ? static_cast<std::uint64_t>(q) : nextRandom(w.librarySeed) % static_cast<std::uint64_t>(order);
-        partitionStabiliserElement(lattice.blocks, four[0], static_cast<std::int64_t>(number), image);
+        const std::uint64_t number = every ? static_cast<std::uint64_t>(q) : splitMix64(w.librarySeed) % static_cast<std::uint64_t>(order);
+        partitionStabiliserElement(blocksOfA, static_cast<std::int64_t>(number), image);
         w.librarySets.push_back(four[0]);
         for (int m = 1; m < 4; ++m) w.librarySets.push_back(permutedRank(lattice.blocks, four[m], image));
     }

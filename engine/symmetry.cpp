@@ -141,28 +141,6 @@ void stabilizerGenerators(const BlockIndex& bi, const Rank* ranks, int t, Genera
 
 namespace {
 
-// The blocks of r, by least element: their elements ascending, their sizes.
-struct BlockList {
-    int count;
-    int size[kEngineMaxN];
-    std::uint8_t element[kEngineMaxN][kEngineMaxN];
-};
-
-void listBlocks(const BlockIndex& bi, Rank r, BlockList& blocks) {
-    const ElementMask* masks = blocksOf(bi, r);
-    blocks.count = 0;
-    std::uint32_t done = 0;
-    while (done != bi.fullMask) {
-        const int e = __builtin_ctz(~done);
-        const int t = blocks.count++;
-        blocks.size[t] = 0;
-        for (std::uint32_t rest = masks[e]; rest != 0; rest &= rest - 1) {
-            blocks.element[t][blocks.size[t]++] = static_cast<std::uint8_t>(__builtin_ctz(rest));
-        }
-        done |= masks[e];
-    }
-}
-
 // The permutation of {0, ..., k - 1} numbered q < k! (Lehmer code: the
 // first image is the (q / (k - 1)!)-th of the unused values, and so on).
 void decodePermutation(std::int64_t q, int k, int* perm) {
@@ -179,33 +157,37 @@ void decodePermutation(std::int64_t q, int k, int* perm) {
 
 }  // namespace
 
-std::int64_t partitionStabiliserOrder(const BlockIndex& bi, Rank r) {
-    BlockList blocks;
-    listBlocks(bi, r, blocks);
+std::int64_t partitionStabiliserOrder(const CommonRefinement& blocks) {
     int ofSize[kEngineMaxN + 1] = {};
     std::int64_t order = 1;
-    for (int t = 0; t < blocks.count; ++t) {
+    for (int t = 0; t < blocks.m; ++t) {
         order *= factorial(blocks.size[t]);
         ++ofSize[blocks.size[t]];
     }
-    for (int s = 1; s <= bi.n; ++s) order *= factorial(ofSize[s]);
+    for (int s = 1; s <= kEngineMaxN; ++s) order *= factorial(ofSize[s]);
     return order;
 }
 
-void partitionStabiliserElement(const BlockIndex& bi, Rank r, std::int64_t q, std::uint8_t* image) {
-    BlockList blocks;
-    listBlocks(bi, r, blocks);
+void partitionStabiliserElement(const CommonRefinement& blocks, std::int64_t q, std::uint8_t* image) {
+    // The elements of each block, ascending.
+    std::uint8_t element[kEngineMaxN][kEngineMaxN];
+    for (int t = 0; t < blocks.m; ++t) {
+        int p = 0;
+        for (std::uint32_t rest = blocks.mask[t]; rest != 0; rest &= rest - 1) {
+            element[t][p++] = static_cast<std::uint8_t>(__builtin_ctz(rest));
+        }
+    }
     int sigma[kEngineMaxN][kEngineMaxN];
-    for (int t = 0; t < blocks.count; ++t) {
+    for (int t = 0; t < blocks.m; ++t) {
         const std::int64_t radix = factorial(blocks.size[t]);
         decodePermutation(q % radix, blocks.size[t], sigma[t]);
         q /= radix;
     }
     int target[kEngineMaxN];  // pi: block t goes onto block target[t]
-    for (int s = 1; s <= bi.n; ++s) {
+    for (int s = 1; s <= kEngineMaxN; ++s) {
         int same[kEngineMaxN];
         int m = 0;
-        for (int t = 0; t < blocks.count; ++t) {
+        for (int t = 0; t < blocks.m; ++t) {
             if (blocks.size[t] == s) same[m++] = t;
         }
         if (m == 0) continue;
@@ -215,8 +197,8 @@ void partitionStabiliserElement(const BlockIndex& bi, Rank r, std::int64_t q, st
         q /= radix;
         for (int x = 0; x < m; ++x) target[same[x]] = same[pi[x]];
     }
-    for (int t = 0; t < blocks.count; ++t) {
-        for (int p = 0; p < blocks.size[t]; ++p) image[blocks.element[t][p]] = blocks.element[target[t]][sigma[t][p]];
+    for (int t = 0; t < blocks.m; ++t) {
+        for (int p = 0; p < blocks.size[t]; ++p) image[element[t][p]] = element[target[t]][sigma[t][p]];
     }
 }
 

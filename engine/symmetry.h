@@ -50,11 +50,12 @@ void stabilizerGenerators(const BlockIndex& index, const Rank* ranks, int t, Gen
 // and the block permutations (pi of each size's blocks) in mixed radix gives
 // a one-to-one numbering 0 .. order - 1 of the group, of order
 // prod over blocks |B|! times prod over sizes (number of blocks of it)!.
-std::int64_t partitionStabiliserOrder(const BlockIndex& index, Rank r);
+// Both read the blocks of r as commonRefinement lists them for r alone.
+std::int64_t partitionStabiliserOrder(const CommonRefinement& blocksOfR);
 // Writes into image the permutation numbered q (0 <= q < the order) of the
 // group fixing r: block t's element at place p goes to the element at place
 // sigma_t(p) of block pi(t).
-void partitionStabiliserElement(const BlockIndex& index, Rank r, std::int64_t q, std::uint8_t* image);
+void partitionStabiliserElement(const CommonRefinement& blocksOfR, std::int64_t q, std::uint8_t* image);
 
 // The rank of the image of partition r under the permutation.
 Rank permutedRank(const BlockIndex& index, Rank r, const std::uint8_t* image);

@@ -494,12 +494,14 @@ TEST(Symmetry, PartitionStabiliserListsEveryPermutationFixingIt) {
     for (Rank r = 1; r <= lattice.listCount; ++r) {
         std::int64_t fixing = 0;
         for (const auto& p : every) fixing += permutedRank(lattice.blocks, r, p.data()) == r;
-        const std::int64_t order = partitionStabiliserOrder(lattice.blocks, r);
+        CommonRefinement blocks;
+        commonRefinement(lattice.blocks, &r, 1, blocks);
+        const std::int64_t order = partitionStabiliserOrder(blocks);
         ASSERT_EQ(order, fixing) << "rank " << r;
         std::set<std::array<std::uint8_t, kEngineMaxN>> listed;
         for (std::int64_t q = 0; q < order; ++q) {
             std::array<std::uint8_t, kEngineMaxN> image{};
-            partitionStabiliserElement(lattice.blocks, r, q, image.data());
+            partitionStabiliserElement(blocks, q, image.data());
             ASSERT_EQ(permutedRank(lattice.blocks, r, image.data()), r) << "rank " << r << ", number " << q;
             listed.insert(image);
         }
