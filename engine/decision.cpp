@@ -244,8 +244,7 @@ TaskResult runTask(const SearchContext& context, const Task& task, Worker& w, st
     addMember(c, lattice, a);
     addMember(c, lattice, b);
     closeFast(c, lattice);  // [a, b] has at most four members
-    const std::int32_t count2 = c.count;
-    const std::int32_t atoms2 = c.atoms;
+    const ClosureMark mark2 = markClosure(c);
 
     for (std::int32_t k = task.from.k; k <= task.kTo; ++k) {
         if (abandonAsked(abandon)) return abandonedAt(result);
@@ -287,11 +286,10 @@ TaskResult runTask(const SearchContext& context, const Task& task, Worker& w, st
                 }
                 countOrbit(view, w, i, j, k, l, false);
             }
-            truncateClosure(c, count2, atoms2);
+            truncateClosure(c, mark2);
             continue;
         }
-        const std::int32_t count3 = c.count;
-        const std::int32_t atoms3 = c.atoms;
+        const ClosureMark mark3 = markClosure(c);
         const SplitBounds bounds = splitBounds(index, a, b, cr, view.bottomRank, view.topRank);
         const PairMask anchored3 = view.anchored[i] & view.anchored[j] & view.anchored[k];
 
@@ -370,22 +368,22 @@ TaskResult runTask(const SearchContext& context, const Task& task, Worker& w, st
                 if (!context.counting) return foundAt(result, i, j, k, l);
                 countOrbit(view, w, i, j, k, l, true);
                 addCompletingPair(w.completing, cr, d);
-                truncateClosure(c, count3, atoms3);
+                truncateClosure(c, mark3);
                 ++result.rejects;
                 continue;
             }
             // [a, b, c, d] is a proper sublattice: later fourth members inside
             // it give subsets of it.
             if (c.count >= Worker::kCachedMinimum) cacheSublattice(w, view, c);
-            for (std::int32_t q = count3; q < c.count; ++q) {
+            for (std::int32_t q = mark3.count; q < c.count; ++q) {
                 const std::int32_t pos = view.rankPosition[c.member[q]];
                 if (pos > l) w.covered[pos] = stamp;
             }
-            truncateClosure(c, count3, atoms3);
+            truncateClosure(c, mark3);
             ++result.rejects;
             ++result.by.count[ruleClosure];
         }
-        truncateClosure(c, count2, atoms2);
+        truncateClosure(c, mark2);
     }
     return result;
 }

@@ -1,12 +1,19 @@
 #include "fast_closure.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace {
 
 // Empties every waiting queue.
 void clearWaiting(FastClosure& c) {
     for (std::int32_t h = 0; h < c.heights; ++h) c.head[h] = c.tail[h] = c.start[h];
+}
+
+// Forgets the least members of pairs.
+void clearPairMeets(FastClosure& c) {
+    std::memset(c.pairMeet, 0, sizeof c.pairMeet);
+    c.fed = 0;
 }
 
 }  // namespace
@@ -30,6 +37,7 @@ void prepareClosure(FastClosure& c, const EngineLattice& lattice) {
     c.combined = 0;
     c.oldest = 0;
     c.atoms = 0;
+    clearPairMeets(c);
 }
 
 void resetClosure(FastClosure& c) {
@@ -40,6 +48,7 @@ void resetClosure(FastClosure& c) {
     c.count = 0;
     c.combined = 0;
     c.atoms = 0;
+    clearPairMeets(c);
 }
 
 // The loop works on local copies of the closure's fields and the lattice's
@@ -126,15 +135,48 @@ ClosureOutcome closeFast(FastClosure& c, const EngineLattice& lattice, const Aba
     if (stops != nullptr) {
         for (std::int32_t q = combined; q < count && !stopHeld; ++q) stopHeld = completesAStop(member[q]);
     }
-    const auto add = [&](Rank r) {
+    const auto addOne = [&](Rank r) {
         std::uint64_t& word = bits[r >> 6];
         const std::uint64_t bit = std::uint64_t{1} << (r & 63);
-        if (word & bit) return;
+        if (word & bit) return false;
         word |= bit;
         member[count++] = r;
         atoms += isAtom[r];
         waiting[tail[height[r]]++] = r;
         if (stops != nullptr && completesAStop(r)) stopHeld = true;
+        return true;
+    };
+    // Lowers the least members of the pairs that r relates, adding each new
+    // meet as a member and lowering by it in turn. The meets added descend
+    // in height from r, each member raising at most one entry of the stack
+    // per pair it relates, so the stack holds at most n - 1 times the
+    // kEngineMaxN * (kEngineMaxN - 1) / 2 pairs below 1024 entries.
+    const std::int32_t n = lattice.n;
+    Rank* pairMeet = c.pairMeet;
+    Rank feedStack[1024];
+    const auto feed = [&](Rank r) {
+        int depth = 0;
+        feedStack[depth++] = r;
+        while (depth > 0) {
+            const Rank x = feedStack[--depth];
+            const ElementMask* blocks = tables.blockOf + static_cast<std::size_t>(x) * static_cast<std::size_t>(n);
+            for (int e = 0; e + 1 < n; ++e) {
+                std::uint32_t later = blocks[e] & ~((2U << e) - 1U);  // x's block-mates of e above e
+                while (later != 0) {
+                    const int f = __builtin_ctz(later);
+                    later &= later - 1;
+                    Rank& least = pairMeet[e * kEngineMaxN + f];
+                    const Rank lowered = least == 0 ? x : meetRank(tables, least, x);
+                    if (lowered == least) continue;
+                    least = lowered;
+                    if (addOne(lowered)) feedStack[depth++] = lowered;
+                }
+            }
+        }
+    };
+    for (std::int32_t q = c.fed; q < count; ++q) feed(member[q]);
+    const auto add = [&](Rank r) {
+        if (addOne(r)) feed(r);
     };
     std::uint64_t* doneBits = c.doneBits.data();
     const auto isDone = [&](Rank r) { return (doneBits[r >> 6] >> (r & 63)) & 1U; };
@@ -185,6 +227,7 @@ ClosureOutcome closeFast(FastClosure& c, const EngineLattice& lattice, const Aba
         }
     }
     c.count = count;
+    c.fed = count;
     c.combined = combined;
     c.oldest = oldest;
     c.atoms = atoms;
@@ -192,7 +235,16 @@ ClosureOutcome closeFast(FastClosure& c, const EngineLattice& lattice, const Aba
     return outcome;
 }
 
-void truncateClosure(FastClosure& c, std::int32_t keep, std::int32_t atomsAtKeep) {
+ClosureMark markClosure(const FastClosure& c) {
+    ClosureMark mark;
+    mark.count = c.count;
+    mark.atoms = c.atoms;
+    std::memcpy(mark.pairMeet, c.pairMeet, sizeof mark.pairMeet);
+    return mark;
+}
+
+void truncateClosure(FastClosure& c, const ClosureMark& mark) {
+    const std::int32_t keep = mark.count;
     for (std::int32_t q = keep; q < c.count; ++q) {
         const Rank r = c.member[static_cast<std::size_t>(q)];
         c.bits[static_cast<std::size_t>(r >> 6)] &= ~(std::uint64_t{1} << (r & 63));
@@ -208,7 +260,9 @@ void truncateClosure(FastClosure& c, std::int32_t keep, std::int32_t atomsAtKeep
     c.oldest = keep;
     c.count = keep;
     c.combined = keep;
-    c.atoms = atomsAtKeep;
+    c.atoms = mark.atoms;
+    std::memcpy(c.pairMeet, mark.pairMeet, sizeof c.pairMeet);
+    c.fed = keep;
 }
 
 std::int32_t sublatticeSize(FastClosure& c, const EngineLattice& lattice, const Rank* ranks, int count,

@@ -159,15 +159,13 @@ TEST(FastClosure, ClosuresOnATruncatedBaseEqualFreshOnes) {
             addMember(fastClosure, lattice, base[0]);
             addMember(fastClosure, lattice, base[1]);
             closeFast(fastClosure, lattice);
-            const std::int32_t count2 = fastClosure.count;
-            const std::int32_t atoms2 = fastClosure.atoms;
+            const ClosureMark mark2 = markClosure(fastClosure);
             addMember(fastClosure, lattice, base[2]);
             if (closeFast(fastClosure, lattice) == ClosureOutcome::everything) {
-                truncateClosure(fastClosure, count2, atoms2);
+                truncateClosure(fastClosure, mark2);
                 continue;
             }
-            const std::int32_t count3 = fastClosure.count;
-            const std::int32_t atoms3 = fastClosure.atoms;
+            const ClosureMark mark3 = markClosure(fastClosure);
             for (int d = 0; d < 12; ++d) {
                 const std::vector<std::int32_t> other = randomLayerSet(random, h);
                 const std::int32_t four[4] = {base[0], base[1], base[2], other[0]};
@@ -176,8 +174,8 @@ TEST(FastClosure, ClosuresOnATruncatedBaseEqualFreshOnes) {
                 const std::int32_t onTop = everything ? partitionList.listCount : fastClosure.count;
                 ASSERT_EQ(onTop, sublatticeSize(fresh, lattice, four, 4))
                     << "n=" << n << " h=" << h << " ranks " << four[0] << " " << four[1] << " " << four[2] << " " << four[3];
-                truncateClosure(fastClosure, count3, atoms3);
-                ASSERT_EQ(fastClosure.count, count3);
+                truncateClosure(fastClosure, mark3);
+                ASSERT_EQ(fastClosure.count, mark3.count);
             }
         }
     }

@@ -59,15 +59,13 @@ PlainCounts plainCount(const BatchList& list, const EngineLayer& layer, const st
         for (LayerPosition j = i + 1; j <= L; ++j) {
             for (LayerPosition k = j + 1; k <= L; ++k) {
                 // n = 6: [a, b, c, d] closed as [a, b, c] closed with d added.
-                std::int32_t count3 = 0;
-                std::int32_t atoms3 = 0;
+                ClosureMark mark3{};
                 bool threeGenerate = false;
                 if (n == 6) {
                     resetClosure(*closure);
                     for (const LayerPosition q : {i, j, k}) addMember(*closure, list.lattice, layer.ranks[static_cast<std::size_t>(q)]);
                     threeGenerate = closeFast(*closure, list.lattice) == ClosureOutcome::everything;
-                    count3 = closure->count;
-                    atoms3 = closure->atoms;
+                    mark3 = markClosure(*closure);
                     ++stamp;
                 }
                 for (LayerPosition l = k + 1; l <= L; ++l) {
@@ -88,7 +86,7 @@ PlainCounts plainCount(const BatchList& list, const EngineLayer& layer, const st
                                 covered[static_cast<std::size_t>(rankPosition[static_cast<std::size_t>(closure->member[static_cast<std::size_t>(q)])])] = stamp;
                             }
                         }
-                        truncateClosure(*closure, count3, atoms3);
+                        truncateClosure(*closure, mark3);
                     }
                     if (!generates) continue;
                     sets.push_back({i, j, k, l});
