@@ -166,6 +166,7 @@ void prepareWorker(Worker& w, const LayerView& view) {
     w.libraryBuilt = 0;
     w.libraryFor = 0;
     w.librarySeed = 0;
+    w.proper = ProperLibrary{};
 }
 
 void keepWorkersFor(KeptWorkers& kept, const LayerView& view, std::int32_t h, int threads) {
@@ -360,6 +361,19 @@ TaskResult runTask(const SearchContext& context, const Task& task, Worker& w, st
                 ++result.by.count[ruleOrbit];
                 continue;
             }
+            // Counting: the candidate inside an image of a proper sublattice
+            // closed before for this first member (proper_library.h). Kept to
+            // the count, whose closures are mostly the proper ones; it asks
+            // only about candidates that would otherwise be closed.
+            if (context.counting) {
+                if (w.proper.words == 0) prepareProperLibrary(w.proper, view);
+                properLibraryFor(w.proper, view, i);
+                if (properLibraryHolds(w.proper, view, j, k, l)) {
+                    ++result.rejects;
+                    ++result.by.count[ruleRemembered];
+                    continue;
+                }
+            }
             addMember(c, lattice, d);
             ++result.closures;
             const ClosureOutcome fourth = closeFast(c, lattice, &abandon, stops);
@@ -374,7 +388,10 @@ TaskResult runTask(const SearchContext& context, const Task& task, Worker& w, st
             }
             // [a, b, c, d] is a proper sublattice: later fourth members inside
             // it give subsets of it.
-            if (c.count >= Worker::kCachedMinimum) cacheSublattice(w, view, c);
+            if (c.count >= Worker::kCachedMinimum) {
+                cacheSublattice(w, view, c);
+                if (context.counting) addProperSublattice(w.proper, view, c.member.data(), c.count);
+            }
             for (std::int32_t q = mark3.count; q < c.count; ++q) {
                 const std::int32_t pos = view.rankPosition[c.member[q]];
                 if (pos > l) w.covered[pos] = stamp;

@@ -20,6 +20,7 @@
 #include "fast_closure.h"
 #include "layer_view.h"
 #include "orbits.h"
+#include "proper_library.h"
 #include "shortcuts.h"
 #include "symmetry.h"
 #include "tasks.h"
@@ -82,6 +83,9 @@ struct Worker {
     std::size_t libraryBuilt;
     std::int32_t libraryFor;
     std::uint64_t librarySeed;  // of the random images (decision.cpp)
+    // Counting mode: the proper sublattices found by this worker's closures
+    // for the current first member (proper_library.h); sized on first use.
+    ProperLibrary proper;
 };
 
 // Sizes the scratch of w for the layer and the lattice of view and empties it.

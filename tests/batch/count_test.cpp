@@ -24,6 +24,7 @@
 #include "layer_view.h"
 #include "memory_list.h"
 #include "orbits.h"
+#include "proper_library.h"
 #include "symmetry.h"
 #include "verify.h"
 
@@ -305,5 +306,71 @@ INSTANTIATE_TEST_SUITE_P(SmallLayers, LeastImageTest,
                          [](const ::testing::TestParamInfo<OrbitLayer>& info) {
                              return "n" + std::to_string(info.param.n) + "h" + std::to_string(info.param.h);
                          });
+
+}  // namespace
+
+namespace {
+
+// The library of proper sublattices against the closure, at n = 6: every
+// candidate of a first member that it holds is proper by a closure of its
+// own, and it does hold some that no remembered sublattice holds as it is
+// (only an image under a permutation fixing the first member does). Every
+// proper closure goes in, and the library keeps 64, so its oldest
+// sublattices are replaced along the way.
+TEST(ProperLibraryTest, HoldsOnlyProperCandidatesAndFindsImages) {
+    const std::int32_t n = 6;
+    const std::int32_t h = 3;
+    const auto list = std::make_unique<BatchList>();
+    std::string fault;
+    ASSERT_TRUE(buildBatchList(n, *list, fault)) << fault;
+    EngineLayer layer;
+    orderLayer(list->lattice, h, layer);
+    LayerView view;
+    prepareView(view, list->lattice, layer);
+    const auto closure = std::make_unique<FastClosure>();
+    prepareClosure(*closure, list->lattice);
+    ProperLibrary library;
+    prepareProperLibrary(library, view, 64);
+    std::vector<std::vector<std::uint64_t>> added;  // the sublattices as they are, by rank
+    std::int64_t held = 0;
+    std::int64_t heldOnlyAsImage = 0;
+    std::int64_t mostAdded = 0;
+    const LayerPosition L = view.L;
+    for (LayerPosition i = 1; i <= 2; ++i) {
+        properLibraryFor(library, view, i);
+        added.clear();
+        std::int64_t addedCount = 0;
+        for (LayerPosition j = i + 1; j <= L; ++j) {
+            for (LayerPosition k = j + 1; k <= L; ++k) {
+                for (LayerPosition l = k + 1; l <= L; ++l) {
+                    const Rank four[4] = {view.ranks[i], view.ranks[j], view.ranks[k], view.ranks[l]};
+                    const bool holds = properLibraryHolds(library, view, j, k, l);
+                    const std::int32_t size = sublatticeSize(*closure, list->lattice, four, 4);
+                    if (holds) {
+                        ASSERT_LT(size, list->count) << "positions " << i << " " << j << " " << k << " " << l;
+                        ++held;
+                        const bool asItIs = std::any_of(added.begin(), added.end(), [&](const std::vector<std::uint64_t>& bits) {
+                            return std::all_of(four + 1, four + 4, [&](Rank r) { return ((bits[static_cast<std::size_t>(r >> 6)] >> (r & 63)) & 1U) != 0; });
+                        });
+                        heldOnlyAsImage += asItIs ? 0 : 1;
+                    } else if (size < list->count) {
+                        addProperSublattice(library, view, closure->member.data(), closure->count);
+                        ++addedCount;
+                        std::vector<std::uint64_t> bits(static_cast<std::size_t>(list->count) / 64 + 1, 0);
+                        for (std::int32_t q = 0; q < closure->count; ++q) {
+                            const Rank r = closure->member[static_cast<std::size_t>(q)];
+                            bits[static_cast<std::size_t>(r >> 6)] |= std::uint64_t{1} << (r & 63);
+                        }
+                        added.push_back(std::move(bits));
+                    }
+                }
+            }
+        }
+        mostAdded = std::max(mostAdded, addedCount);
+    }
+    EXPECT_GT(mostAdded, library.capacity);
+    EXPECT_GT(held, 0);
+    EXPECT_GT(heldOnlyAsImage, 0);
+}
 
 }  // namespace
