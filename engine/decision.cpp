@@ -362,9 +362,10 @@ TaskResult runTask(const SearchContext& context, const Task& task, Worker& w, st
                 continue;
             }
             // Counting: the candidate inside an image of a proper sublattice
-            // closed before for this first member (proper_library.h). Kept to
-            // the count, whose closures are mostly the proper ones; it asks
-            // only about candidates that would otherwise be closed.
+            // closed before for this first member (proper_library.h). Asked
+            // only of the candidates that would otherwise be closed. Kept to
+            // the count, which must close every proper candidate that the
+            // rules leave, where a search stops at its first YES.
             if (context.counting) {
                 if (w.proper.words == 0) prepareProperLibrary(w.proper, view);
                 properLibraryFor(w.proper, view, i);

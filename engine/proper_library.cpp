@@ -1,7 +1,6 @@
 #include "proper_library.h"
 
 #include <algorithm>
-#include <cstring>
 
 #include "random.h"
 #include "symmetry.h"
@@ -39,7 +38,6 @@ void prepareProperLibrary(ProperLibrary& library, const LayerView& view, std::in
     library.firstMember = 0;
     library.images.clear();
     library.imageCount = 0;
-    library.members.clear();
 }
 
 void properLibraryFor(ProperLibrary& library, const LayerView& view, LayerPosition i) {

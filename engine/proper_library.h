@@ -11,10 +11,11 @@
 // fixing a. Then T^g = {t^g : t in T} is a proper sublattice too (x -> x^g
 // is an automorphism of Eq(n)), and it holds a^g = a. So when b, c and d lie
 // in T^g, that is when b^h, c^h and d^h lie in T for h the inverse of g,
-// [a, b, c, d] lies inside T^g and is not Eq(n). Testing the images of the
-// candidate under the permutations fixing a asks the same question as
-// storing every image of T, at the cost of three rank lookups per
-// permutation instead of |Stab(a)| copies of each sublattice.
+// [a, b, c, d] lies inside T^g and is not Eq(n). Mapping the candidate by
+// the permutations fixing a (all of them when they are at most
+// kProperImages, else that many) asks the question of those images of T
+// at the cost of three rank lookups per permutation, instead of storing
+// up to |Stab(a)| copies of each sublattice.
 //
 // The first member of a count's candidates is a type representative, so a
 // library serves one first member for a long stretch of the walk; it starts
@@ -46,7 +47,6 @@ struct ProperLibrary {
     // fixed random choice.
     std::vector<std::uint8_t> images;     // kEngineMaxN entries each
     std::int32_t imageCount;
-    std::vector<LayerPosition> members;   // scratch: positions of one sublattice
 };
 
 // The most permutations a candidate is mapped by.
