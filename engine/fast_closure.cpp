@@ -5,11 +5,6 @@
 
 namespace {
 
-// Empties every waiting queue.
-void clearWaiting(FastClosure& c) {
-    for (std::int32_t h = 0; h < c.heights; ++h) c.head[h] = c.tail[h] = c.start[h];
-}
-
 // Forgets the least members of pairs.
 void clearPairMeets(FastClosure& c) {
     std::memset(c.pairMeet, 0, sizeof c.pairMeet);
@@ -22,32 +17,24 @@ void prepareClosure(FastClosure& c, const EngineLattice& lattice) {
     const std::size_t ranks = static_cast<std::size_t>(lattice.listCount) + 1;
     c.bits.assign(static_cast<std::size_t>(lattice.listCount) / 64 + 1, 0);
     c.member.assign(ranks, 0);
-    c.done.assign(ranks, 0);
-    c.doneBits.assign(static_cast<std::size_t>(lattice.listCount) / 64 + 1, 0);
-    c.waiting.assign(ranks, 0);
-    c.heights = lattice.n;
-    // Each height's queue has room for its whole layer: a rank waits at most
-    // once between two resets or truncations.
-    std::int32_t layerSize[kEngineMaxN] = {};
-    for (Rank r = 1; r <= lattice.listCount; ++r) ++layerSize[lattice.height[static_cast<std::size_t>(r)]];
-    c.start[0] = 0;
-    for (std::int32_t h = 0; h < lattice.n; ++h) c.start[h + 1] = c.start[h] + layerSize[h];
-    clearWaiting(c);
+    c.basis.assign(ranks, 0);
     c.count = 0;
-    c.combined = 0;
-    c.oldest = 0;
+    c.basisCount = 0;
+    c.joinedMembers = 0;
+    c.joinedBasis = 0;
     c.atoms = 0;
+    c.floor = 0;
     clearPairMeets(c);
 }
 
 void resetClosure(FastClosure& c) {
     for (std::int32_t q = 0; q < c.count; ++q) c.bits[static_cast<std::size_t>(c.member[static_cast<std::size_t>(q)] >> 6)] = 0;
-    for (std::int32_t q = 0; q < c.combined; ++q) c.doneBits[static_cast<std::size_t>(c.done[static_cast<std::size_t>(q)] >> 6)] = 0;
-    clearWaiting(c);
-    c.oldest = 0;
     c.count = 0;
-    c.combined = 0;
+    c.basisCount = 0;
+    c.joinedMembers = 0;
+    c.joinedBasis = 0;
     c.atoms = 0;
+    c.floor = 0;
     clearPairMeets(c);
 }
 
@@ -92,16 +79,11 @@ ClosureOutcome closeFast(FastClosure& c, const EngineLattice& lattice, const Aba
     const BlockTables tables = tablesOf(lattice.blocks);
     const std::uint8_t* isAtom = lattice.isAtom.data();
     const std::int32_t atomTotal = lattice.atomTotal;
-    const std::uint8_t* height = lattice.height.data();
-    const std::int32_t heights = c.heights;
     std::uint64_t* bits = c.bits.data();
     Rank* member = c.member.data();
-    Rank* done = c.done.data();
-    Rank* waiting = c.waiting.data();
-    std::int32_t* head = c.head;
-    std::int32_t* tail = c.tail;
+    Rank* basis = c.basis.data();
     std::int32_t count = c.count;
-    std::int32_t combined = c.combined;
+    std::int32_t basisCount = c.basisCount;
     std::int32_t atoms = c.atoms;
     // With stops: true once the members hold both of one pair or all four
     // of one set of the library.
@@ -126,14 +108,14 @@ ClosureOutcome closeFast(FastClosure& c, const EngineLattice& lattice, const Aba
         }
         return false;
     };
-    // Only the members not yet combined are looked up. Those combined
-    // before the call are, in a count, the closed base [a, b, c]: a proper
+    // Only the members not yet joined are looked up. Those joined before
+    // the call are, in a count, the closed base [a, b, c]: a proper
     // sublattice, which holds no stop (it would be all of Eq(n)). Were a
-    // caller's combined members to hold one after all, the closure would
-    // only stop later, with the same outcome. (The library's sets all hold
-    // a, whose list of sets is the whole library.)
+    // caller's closed members to hold one after all, the closure would only
+    // stop later, with the same outcome. (The library's sets all hold a,
+    // whose list of sets is the whole library.)
     if (stops != nullptr) {
-        for (std::int32_t q = combined; q < count && !stopHeld; ++q) stopHeld = completesAStop(member[q]);
+        for (std::int32_t q = c.joinedMembers; q < count && !stopHeld; ++q) stopHeld = completesAStop(member[q]);
     }
     const auto addOne = [&](Rank r) {
         std::uint64_t& word = bits[r >> 6];
@@ -142,15 +124,14 @@ ClosureOutcome closeFast(FastClosure& c, const EngineLattice& lattice, const Aba
         word |= bit;
         member[count++] = r;
         atoms += isAtom[r];
-        waiting[tail[height[r]]++] = r;
         if (stops != nullptr && completesAStop(r)) stopHeld = true;
         return true;
     };
-    // Lowers the least members of the pairs that r relates, adding each new
-    // meet as a member and lowering by it in turn. The meets added descend
-    // in height from r, each member raising at most one entry of the stack
-    // per pair it relates, so the stack holds at most n - 1 times the
-    // kEngineMaxN * (kEngineMaxN - 1) / 2 pairs below 1024 entries.
+    // Lowers the least members of the pairs that r relates; each new meet
+    // joins the members and the basis and lowers in turn. The meets added
+    // descend in height from r, each member raising at most one entry of
+    // the stack per pair it relates, so the stack holds at most n - 1 times
+    // the kEngineMaxN * (kEngineMaxN - 1) / 2 pairs, below 1024 entries.
     const std::int32_t n = lattice.n;
     Rank* pairMeet = c.pairMeet;
     Rank feedStack[1024];
@@ -169,67 +150,54 @@ ClosureOutcome closeFast(FastClosure& c, const EngineLattice& lattice, const Aba
                     const Rank lowered = least == 0 ? x : meetRank(tables, least, x);
                     if (lowered == least) continue;
                     least = lowered;
-                    if (addOne(lowered)) feedStack[depth++] = lowered;
+                    if (addOne(lowered)) {
+                        basis[basisCount++] = lowered;
+                        feedStack[depth++] = lowered;
+                    }
                 }
             }
         }
     };
     for (std::int32_t q = c.fed; q < count; ++q) feed(member[q]);
+    // The least member of the sublattice, the bottom when it holds it.
+    if (c.floor != 0 && addOne(c.floor)) {
+        basis[basisCount++] = c.floor;
+        feed(c.floor);
+    }
     const auto add = [&](Rank r) {
         if (addOne(r)) feed(r);
     };
-    std::uint64_t* doneBits = c.doneBits.data();
-    const auto isDone = [&](Rank r) { return (doneBits[r >> 6] >> (r & 63)) & 1U; };
-    std::int32_t oldest = c.oldest;
+    std::int32_t joinedMembers = c.joinedMembers;
+    std::int32_t joinedBasis = c.joinedBasis;
     ClosureOutcome outcome = ClosureOutcome::proper;
-    // Turns alternate between the lowest member waiting and the oldest.
-    // Lowest first alone reaches the atoms of most generating sets soonest,
-    // but it starves the joins: for one generating set of height 4 of
-    // n = 12 it ran for minutes where the order of adding needs seconds.
-    // Every other turn for the oldest keeps the joins coming. A member
-    // taken by one turn stays in the other's queue and is skipped there
-    // (doneBits). A new member may be lower than the one being combined (a
-    // meet), so the lowest is looked for from height 0 again each time.
-    bool lowestTurn = true;
+    // A new basis member is joined with the members joined so far, a new
+    // member with the basis joined so far: every pair (member, basis member)
+    // once. Basis members go first: each is a least member of a pair, and
+    // its joins carry it into the rest.
     for (;;) {
-        Rank y = 0;
-        if (lowestTurn) {
-            std::int32_t h = 0;
-            while (h < heights && (head[h] == tail[h] || isDone(waiting[head[h]]))) {
-                if (head[h] == tail[h]) {
-                    ++h;
-                } else {
-                    ++head[h];
-                }
-            }
-            if (h == heights) break;
-            y = waiting[head[h]++];
-        } else {
-            while (oldest < count && isDone(member[oldest])) ++oldest;
-            if (oldest == count) break;
-            y = member[oldest++];
+        if (atoms == atomTotal || stopHeld) {
+            outcome = ClosureOutcome::everything;
+            break;
         }
-        lowestTurn = !lowestTurn;
         if (request != nullptr && abandonAsked(*request)) {
             outcome = ClosureOutcome::abandoned;
             break;
         }
-        doneBits[y >> 6] |= std::uint64_t{1} << (y & 63);
-        for (std::int32_t q = 0; q < combined; ++q) {
-            const Rank x = done[q];
-            add(meetRank(tables, x, y));
-            add(joinRank(tables, x, y));
-        }
-        done[combined++] = y;
-        if (atoms == atomTotal || stopHeld) {
-            outcome = ClosureOutcome::everything;
+        if (joinedBasis < basisCount) {
+            const Rank g = basis[joinedBasis++];
+            for (std::int32_t q = 0; q < joinedMembers; ++q) add(joinRank(tables, member[q], g));
+        } else if (joinedMembers < count) {
+            const Rank t = member[joinedMembers++];
+            for (std::int32_t q = 0; q < joinedBasis; ++q) add(joinRank(tables, t, basis[q]));
+        } else {
             break;
         }
     }
     c.count = count;
     c.fed = count;
-    c.combined = combined;
-    c.oldest = oldest;
+    c.basisCount = basisCount;
+    c.joinedMembers = joinedMembers;
+    c.joinedBasis = joinedBasis;
     c.atoms = atoms;
     if (outcome == ClosureOutcome::proper && (count == lattice.listCount || stopHeld)) outcome = ClosureOutcome::everything;
     return outcome;
@@ -238,31 +206,27 @@ ClosureOutcome closeFast(FastClosure& c, const EngineLattice& lattice, const Aba
 ClosureMark markClosure(const FastClosure& c) {
     ClosureMark mark;
     mark.count = c.count;
+    mark.basisCount = c.basisCount;
     mark.atoms = c.atoms;
+    mark.floor = c.floor;
     std::memcpy(mark.pairMeet, c.pairMeet, sizeof mark.pairMeet);
     return mark;
 }
 
 void truncateClosure(FastClosure& c, const ClosureMark& mark) {
-    const std::int32_t keep = mark.count;
-    for (std::int32_t q = keep; q < c.count; ++q) {
+    for (std::int32_t q = mark.count; q < c.count; ++q) {
         const Rank r = c.member[static_cast<std::size_t>(q)];
         c.bits[static_cast<std::size_t>(r >> 6)] &= ~(std::uint64_t{1} << (r & 63));
     }
-    // The base was closed, so the members combined first were exactly the
-    // base's keep members (in the order of combining): done[0..keep) is the
-    // base again, and nothing waits.
-    for (std::int32_t q = keep; q < c.combined; ++q) {
-        const Rank r = c.done[static_cast<std::size_t>(q)];
-        c.doneBits[static_cast<std::size_t>(r >> 6)] &= ~(std::uint64_t{1} << (r & 63));
-    }
-    clearWaiting(c);
-    c.oldest = keep;
-    c.count = keep;
-    c.combined = keep;
+    // The base was closed: every join of its members with its basis done.
+    c.count = mark.count;
+    c.basisCount = mark.basisCount;
+    c.joinedMembers = mark.count;
+    c.joinedBasis = mark.basisCount;
     c.atoms = mark.atoms;
+    c.floor = mark.floor;
     std::memcpy(c.pairMeet, mark.pairMeet, sizeof c.pairMeet);
-    c.fed = keep;
+    c.fed = mark.count;
 }
 
 std::int32_t sublatticeSize(FastClosure& c, const EngineLattice& lattice, const Rank* ranks, int count,

@@ -16,6 +16,7 @@
 #include "blocks.h"
 #include "closure.h"
 #include "console.h"
+#include "counting.h"
 #include "decision.h"
 #include "endomorphism.h"
 #include "engine.h"
@@ -582,12 +583,13 @@ void recordCommit(void* context, std::int64_t rejects, SearchPoint next, const D
 // the given threads.
 SearchRecord search(std::int32_t h, SearchPoint start, int threads = 2, const std::atomic<bool>* stop = nullptr,
                     SearchPoint end = SearchPoint{0, 0, 0}, const DecidedBy* before = nullptr,
-                    KeptWorkers* kept = nullptr) {
+                    KeptWorkers* kept = nullptr, CountTally* count = nullptr) {
     SearchRecord record{};
     SearchRequest request{h, threads, stop, recordCommit, &record, start};
     request.end = end;
     request.before = before;
     request.keptWorkers = kept;
+    request.count = count;
     request.lattice = &lattice;
     request.layer = &listEngine.layer;
     record.outcome = runSearchEngine(request);
@@ -776,10 +778,12 @@ TEST(Engine, SearchFromTheEndOrOutsideTheLayer) {
     EXPECT_EQ(outside.reportedRejects, 0);
 }
 
-// A stop from another thread ends a long search (n = 9, height 3, some
-// seconds on two threads) soon, with a record to resume from: the rejects
-// reported add up to rejected, which is the count of candidates before the
-// last point reported. The time bound only guards against a hang.
+// A stop from another thread ends a long run soon, with a record to resume
+// from: the rejects reported add up to rejected, which is the count of
+// candidates before the last point reported. The run is the count of n = 9,
+// height 3 (a minute or more on two threads; the search stops at its first
+// set within a tenth of a second), on the scheduler a search uses. The time
+// bound only guards against a hang.
 TEST(Engine, StopEndsALongSearchWithAResumablePoint) {
     const EngineLayer& layer = preparedLayerOf(9, 3);
     std::atomic<bool> stop{false};
@@ -792,7 +796,8 @@ TEST(Engine, StopEndsALongSearchWithAResumablePoint) {
         stop.store(true);
     });
     const auto start = std::chrono::steady_clock::now();
-    const SearchRecord r = search(3, SearchPoint{0, 0, 0}, 2, &stop);
+    CountTally tally;
+    const SearchRecord r = search(3, SearchPoint{0, 0, 0}, 2, &stop, SearchPoint{0, 0, 0}, nullptr, nullptr, &tally);
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     stopper.join();
     EXPECT_LT(seconds, 40.0);

@@ -148,17 +148,24 @@ TEST(BatchStop, ASignalDuringTheIndependentCheckLeavesTheSetUnchecked) {
 }
 
 // generates of one costly set stops on the signal too, without a record.
-// The set is kCostlySet with 11 alone in every member: it generates a copy of
-// Eq(10) inside Eq(11), a proper sublattice of 115975 members, every pair of
-// which is combined before the closure ends (minutes).
+// The set is the generating set of n = 11, h = 4 with 12 alone in every
+// member: it generates a copy of Eq(11) inside Eq(12), a proper sublattice
+// of 678570 members, closed in about 6 s after the list of Eq(12) is built
+// (about 3 s). The signal comes at 4 s, in the closure on this machine, in
+// the building of the list on a slower one; either way the run ends
+// without a record.
 TEST(BatchStop, GeneratesOfOneSetStopsOnASignal) {
     TempFolder folder;
     RunOptions options;
-    options.arguments = {"generates", "11"};
-    for (const std::string& member : kCostlySet) options.arguments.push_back(member + " 11 0");
+    options.arguments = {"generates",
+                         "12",
+                         "1 0 2 0 3 0 4 0 5 0 6 0 7 8 9 10 11 0 12 0",
+                         "1 0 2 0 3 4 5 7 0 6 8 0 9 0 10 0 11 0 12 0",
+                         "1 2 3 0 4 0 5 9 0 6 10 0 7 0 8 0 11 0 12 0",
+                         "1 4 11 0 2 5 0 3 6 0 7 0 8 0 9 0 10 0 12 0"};
     options.folder = folder.path().string();
     options.signal = SIGTERM;
-    options.signalAfter = std::chrono::milliseconds(2000);
+    options.signalAfter = std::chrono::milliseconds(4000);
     options.timeout = std::chrono::milliseconds(240000);
     const ProcessResult run = runProgram(builtProgram("quartex-batch"), options);
     ASSERT_TRUE(run.exited) << run.describe();
