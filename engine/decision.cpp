@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "random.h"
 
 namespace {
 
@@ -70,66 +69,11 @@ bool prefixLeastOfItsOrbit(const LayerView& view, Worker& w, std::int32_t i, std
     return isLeastOfOrbit(view, w.orbitScratch, s, k == 0 ? 2 : 3);
 }
 
-// The library of generating sets a worker's closures may stop at, for the
-// candidates of one first member a: images {a, b', c', d'} of the sets
-// {a, b, c, d} counted so far, under permutations that fix a (a
-// permutation is an automorphism of Eq(n), so an image of a generating set
-// generates). Every closure of those candidates holds a, so such a set
-// stops one as soon as three partitions come, where a set without a needs
-// four. (Were a closure's members spread evenly over the partitions, one
-// holding a fraction f of them would hold about f^3 of the sets of the
-// first kind and f^4 of the second. They are not: at n = 9, h = 4 these
-// generating closures stopped after 994 partitions on average, against
-// 1413 with the images of four sets under any permutation.) The sets are
-// whole 4-sets and a closure stops only when it holds all four members of
-// one, so a library left from another first member is still sound, only
-// of no use.
-constexpr std::int64_t kLibraryImagesPerOrbit = 256;   // all of them when the group of a is smaller
-constexpr std::size_t kLibrarySets = std::size_t{1} << 20;  // then the older half goes
-
-// Adds the images of the counted set four (four[0] at layer position i)
-// under permutations fixing four[0] to w's library, which it first empties
-// when it served another first member. Reads view; writes w.
-void addOrbitToLibrary(const LayerView& view, Worker& w, std::int32_t i, const Rank* four) {
-    const EngineLattice& lattice = *view.lattice;
-    if (w.libraryFor != i) {  // a new first member: the sets of the old one do not hold it
-        w.librarySets.clear();
-        w.libraryBuilt = 0;
-        w.library = GeneratingLibrary{};
-        w.libraryFor = i;
-    }
-    if (w.librarySets.size() >= 4 * kLibrarySets) {
-        w.librarySets.erase(w.librarySets.begin(), w.librarySets.begin() + static_cast<std::ptrdiff_t>(2 * kLibrarySets));
-        w.libraryBuilt = 0;
-    }
-    CommonRefinement blocksOfA;
-    commonRefinement(lattice.blocks, four, 1, blocksOfA);
-    const std::int64_t order = partitionStabiliserOrder(blocksOfA);
-    const bool every = order <= kLibraryImagesPerOrbit;
-    const std::int64_t images = every ? order : kLibraryImagesPerOrbit;
-    std::uint8_t image[kEngineMaxN];
-    for (std::int64_t q = 0; q < images; ++q) {
-        const std::uint64_t number = every ? static_cast<std::uint64_t>(q) : splitMix64(w.librarySeed) % static_cast<std::uint64_t>(order);
-        partitionStabiliserElement(blocksOfA, static_cast<std::int64_t>(number), image);
-        w.librarySets.push_back(four[0]);
-        for (int m = 1; m < 4; ++m) w.librarySets.push_back(permutedRank(lattice.blocks, four[m], image));
-    }
-    // Rebuilt when it has grown by a quarter: the cost of the builds stays
-    // a constant factor of the sets added.
-    if (w.librarySets.size() >= w.libraryBuilt + w.libraryBuilt / 4 + 4 * static_cast<std::size_t>(images)) {
-        buildGeneratingLibrary(w.library, lattice, w.librarySets);
-        w.libraryBuilt = w.librarySets.size();
-    }
-}
-
 // Counts the generating candidate (i, j, k, l), known to be the least of
-// its orbit, with its set stabiliser; a set that needed a closure of its
-// own goes to the library (closed). Writes w.
-void countOrbit(const LayerView& view, Worker& w, std::int32_t i, std::int32_t j, std::int32_t k, std::int32_t l,
-                bool closed) {
+// its orbit, with its set stabiliser. Writes w.
+void countOrbit(const LayerView& view, Worker& w, std::int32_t i, std::int32_t j, std::int32_t k, std::int32_t l) {
     const Rank four[4] = {view.ranks[i], view.ranks[j], view.ranks[k], view.ranks[l]};
     w.counted.push_back(CountedOrbit{{i, j, k, l}, setStabiliserOrder(view.lattice->blocks, four)});
-    if (closed) addOrbitToLibrary(view, w, i, four);
 }
 
 // The result of a task given up part way.
@@ -160,12 +104,6 @@ void prepareWorker(Worker& w, const LayerView& view) {
     w.thirdSymmetric = false;
     w.counted.clear();
     prepareOrbitScratch(w.orbitScratch, view.L);
-    prepareCompletingPairs(w.completing, *view.lattice);
-    w.library = GeneratingLibrary{};
-    w.librarySets.clear();
-    w.libraryBuilt = 0;
-    w.libraryFor = 0;
-    w.librarySeed = 0;
     w.proper = ProperLibrary{};
 }
 
@@ -239,7 +177,6 @@ TaskResult runTask(const SearchContext& context, const Task& task, Worker& w, st
         w.cachedNext = 0;
         w.cachedFor[0] = i;
         w.cachedFor[1] = j;
-        clearCompletingPairs(w.completing);
     }
     resetClosure(c);
     addMember(c, lattice, a);
@@ -285,7 +222,7 @@ TaskResult runTask(const SearchContext& context, const Task& task, Worker& w, st
                     ++result.by.count[ruleOrbit];
                     continue;
                 }
-                countOrbit(view, w, i, j, k, l, false);
+                countOrbit(view, w, i, j, k, l);
             }
             truncateClosure(c, mark2);
             continue;
@@ -298,19 +235,6 @@ TaskResult runTask(const SearchContext& context, const Task& task, Worker& w, st
         stabilizerGenerators(index, pair, 3, w.fourthGens);
         const bool fourthSymmetric = w.fourthGens.count > 0;
         const std::uint32_t stamp = ++w.stamp;
-        // Counting closes every generating candidate that is the least of
-        // its orbit, and proving that one generates is the costliest part of
-        // a count (at n = 9, h = 4 its closure holds some 9000 of the 21147
-        // partitions before the last atom comes). A closure of [a, b, c, d']
-        // that holds both x and y of a generating set {a, b, x, y} found
-        // before may stop: the sublattice holding a, b, x and y holds their
-        // closure, all of Eq(n) (fast_closure.h). The pair {c, d} of an
-        // earlier fourth member d of this c stops it once d comes, an
-        // earlier {c0, c} once c0 comes. Which sets are known depends on
-        // the tasks the worker took; it changes how soon a closure stops,
-        // never its outcome.
-        const ClosureStops countStops{&w.completing, &w.library};
-        const ClosureStops* stops = context.counting ? &countStops : nullptr;
 
         for (std::int32_t l = k + 1; l <= L; ++l) {
             const std::int32_t d = view.ranks[l];
@@ -377,12 +301,11 @@ TaskResult runTask(const SearchContext& context, const Task& task, Worker& w, st
             }
             addMember(c, lattice, d);
             ++result.closures;
-            const ClosureOutcome fourth = closeFast(c, lattice, &abandon, stops);
+            const ClosureOutcome fourth = closeFast(c, lattice, &abandon);
             if (fourth == ClosureOutcome::abandoned) return abandonedAt(result);
             if (fourth == ClosureOutcome::everything) {
                 if (!context.counting) return foundAt(result, i, j, k, l);
-                countOrbit(view, w, i, j, k, l, true);
-                addCompletingPair(w.completing, cr, d);
+                countOrbit(view, w, i, j, k, l);
                 truncateClosure(c, mark3);
                 ++result.rejects;
                 continue;

@@ -71,18 +71,6 @@ struct Worker {
     // order, and the scratch of the least-image test.
     std::vector<CountedOrbit> counted;
     OrbitScratch orbitScratch;
-    // Counting mode: the generating sets {a, b, c, d} of the pair
-    // cachedFor that this worker found so far, as pairs {c, d} (runTask).
-    CompletingPairs completing;
-    // Counting mode: images of the sets counted with first member at
-    // libraryFor under permutations fixing it (decision.cpp), as a library
-    // of generating sets, and their ranks, four a set; the library holds
-    // the first libraryBuilt of them.
-    GeneratingLibrary library;
-    std::vector<Rank> librarySets;
-    std::size_t libraryBuilt;
-    std::int32_t libraryFor;
-    std::uint64_t librarySeed;  // of the random images (decision.cpp)
     // Counting mode: the proper sublattices found by this worker's closures
     // for the current first member (proper_library.h); sized on first use.
     ProperLibrary proper;

@@ -1,6 +1,5 @@
 #include "fast_closure.h"
 
-#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -40,42 +39,7 @@ void resetClosure(FastClosure& c) {
 
 // The loop works on local copies of the closure's fields and the lattice's
 // tables, written back at the end, so that they stay in registers.
-void prepareCompletingPairs(CompletingPairs& pairs, const EngineLattice& lattice) {
-    pairs.inSome.assign(static_cast<std::size_t>(lattice.listCount) / 64 + 1, 0);
-    pairs.byMember.clear();
-}
-
-void clearCompletingPairs(CompletingPairs& pairs) {
-    for (const auto& [x, y] : pairs.byMember) pairs.inSome[static_cast<std::size_t>(x >> 6)] = 0;
-    pairs.byMember.clear();
-}
-
-void addCompletingPair(CompletingPairs& pairs, Rank x, Rank y) {
-    for (const auto& e : {std::pair<Rank, Rank>{x, y}, std::pair<Rank, Rank>{y, x}}) {
-        pairs.byMember.insert(std::upper_bound(pairs.byMember.begin(), pairs.byMember.end(), e), e);
-        pairs.inSome[static_cast<std::size_t>(e.first >> 6)] |= std::uint64_t{1} << (e.first & 63);
-    }
-}
-
-void buildGeneratingLibrary(GeneratingLibrary& library, const EngineLattice& lattice, const std::vector<Rank>& sets) {
-    library.start.assign(static_cast<std::size_t>(lattice.listCount) + 2, 0);
-    for (const Rank r : sets) ++library.start[static_cast<std::size_t>(r) + 1];
-    for (std::size_t r = 1; r < library.start.size(); ++r) library.start[r] += library.start[r - 1];
-    library.others.assign(3 * sets.size(), 0);
-    std::vector<std::uint32_t> next(library.start.begin(), library.start.end() - 1);
-    for (std::size_t q = 0; q + 4 <= sets.size(); q += 4) {
-        for (std::size_t m = 0; m < 4; ++m) {
-            const std::uint32_t e = next[static_cast<std::size_t>(sets[q + m])]++;
-            std::size_t o = 0;
-            for (std::size_t x = 0; x < 4; ++x) {
-                if (x != m) library.others[3 * static_cast<std::size_t>(e) + o++] = sets[q + x];
-            }
-        }
-    }
-}
-
-ClosureOutcome closeFast(FastClosure& c, const EngineLattice& lattice, const AbandonRequest* request,
-                         const ClosureStops* stops) {
+ClosureOutcome closeFast(FastClosure& c, const EngineLattice& lattice, const AbandonRequest* request) {
     const BlockTables tables = tablesOf(lattice.blocks);
     const std::uint8_t* isAtom = lattice.isAtom.data();
     const std::int32_t atomTotal = lattice.atomTotal;
@@ -85,38 +49,6 @@ ClosureOutcome closeFast(FastClosure& c, const EngineLattice& lattice, const Aba
     std::int32_t count = c.count;
     std::int32_t basisCount = c.basisCount;
     std::int32_t atoms = c.atoms;
-    // With stops: true once the members hold both of one pair or all four
-    // of one set of the library.
-    bool stopHeld = false;
-    const CompletingPairs* pairs = stops != nullptr ? stops->pairs : nullptr;
-    const GeneratingLibrary* library = stops != nullptr && stops->library != nullptr && !stops->library->start.empty()
-                                           ? stops->library
-                                           : nullptr;
-    const auto has = [&](Rank r) { return ((bits[r >> 6] >> (r & 63)) & 1U) != 0; };
-    const auto completesAStop = [&](Rank r) {
-        if (pairs != nullptr && ((pairs->inSome[static_cast<std::size_t>(r >> 6)] >> (r & 63)) & 1U) != 0) {
-            auto e = std::lower_bound(pairs->byMember.begin(), pairs->byMember.end(), std::pair<Rank, Rank>{r, 0});
-            for (; e != pairs->byMember.end() && e->first == r; ++e) {
-                if (has(e->second)) return true;
-            }
-        }
-        if (library != nullptr) {
-            const Rank* o = library->others.data();
-            for (std::uint32_t e = library->start[static_cast<std::size_t>(r)]; e < library->start[static_cast<std::size_t>(r) + 1]; ++e) {
-                if (has(o[3 * e]) && has(o[3 * e + 1]) && has(o[3 * e + 2])) return true;
-            }
-        }
-        return false;
-    };
-    // Only the members not yet joined are looked up. Those joined before
-    // the call are, in a count, the closed base [a, b, c]: a proper
-    // sublattice, which holds no stop (it would be all of Eq(n)). Were a
-    // caller's closed members to hold one after all, the closure would only
-    // stop later, with the same outcome. (The library's sets all hold a,
-    // whose list of sets is the whole library.)
-    if (stops != nullptr) {
-        for (std::int32_t q = c.joinedMembers; q < count && !stopHeld; ++q) stopHeld = completesAStop(member[q]);
-    }
     const auto addOne = [&](Rank r) {
         std::uint64_t& word = bits[r >> 6];
         const std::uint64_t bit = std::uint64_t{1} << (r & 63);
@@ -124,7 +56,6 @@ ClosureOutcome closeFast(FastClosure& c, const EngineLattice& lattice, const Aba
         word |= bit;
         member[count++] = r;
         atoms += isAtom[r];
-        if (stops != nullptr && completesAStop(r)) stopHeld = true;
         return true;
     };
     // Lowers the least members of the pairs that r relates; each new meet
@@ -175,7 +106,7 @@ ClosureOutcome closeFast(FastClosure& c, const EngineLattice& lattice, const Aba
     // once. Basis members go first: each is a least member of a pair, and
     // its joins carry it into the rest.
     for (;;) {
-        if (atoms == atomTotal || stopHeld) {
+        if (atoms == atomTotal) {
             outcome = ClosureOutcome::everything;
             break;
         }
@@ -199,7 +130,7 @@ ClosureOutcome closeFast(FastClosure& c, const EngineLattice& lattice, const Aba
     c.joinedMembers = joinedMembers;
     c.joinedBasis = joinedBasis;
     c.atoms = atoms;
-    if (outcome == ClosureOutcome::proper && (count == lattice.listCount || stopHeld)) outcome = ClosureOutcome::everything;
+    if (outcome == ClosureOutcome::proper && count == lattice.listCount) outcome = ClosureOutcome::everything;
     return outcome;
 }
 

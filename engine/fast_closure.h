@@ -36,7 +36,6 @@
 
 #include <atomic>
 #include <cstdint>
-#include <utility>
 #include <vector>
 
 #include "engine_lattice.h"
@@ -96,7 +95,7 @@ inline void addMember(FastClosure& c, const EngineLattice& lattice, Rank r) {
 // What closeFast found.
 enum class ClosureOutcome {
     proper,      // closed, and not all of Eq(n)
-    everything,  // all of Eq(n) (the count is not final unless every pair was combined)
+    everything,  // all of Eq(n) (the count is not final unless the closure ran to its end)
     abandoned,   // stopped on request; the set is neither closed nor known
 };
 
@@ -115,52 +114,13 @@ inline bool abandonAsked(const AbandonRequest& request) {
            (request.stop != nullptr && request.stop->load(std::memory_order_relaxed));
 }
 
-// Pairs {x, y} of partitions known to complete what every closure of a
-// caller holds (for a count: the first two members a and b of its
-// candidates) to a generating set, [a, b, x, y] = Eq(n). A sublattice that
-// holds a and b and both of a pair holds [a, b, x, y], so it is Eq(n).
-struct CompletingPairs {
-    std::vector<std::uint64_t> inSome;             // by rank: x or y of some pair
-    std::vector<std::pair<Rank, Rank>> byMember;   // (x, y) and (y, x) of each pair, sorted
-};
+// Joins members with the basis until the set is closed or holds every atom,
+// checking the request (when given) before each member or basis member
+// taken.
+ClosureOutcome closeFast(FastClosure& c, const EngineLattice& lattice, const AbandonRequest* request = nullptr);
 
-// Sizes pairs for the ranks of lattice, with no pair.
-void prepareCompletingPairs(CompletingPairs& pairs, const EngineLattice& lattice);
-// Forgets every pair.
-void clearCompletingPairs(CompletingPairs& pairs);
-// Adds the pair {x, y}.
-void addCompletingPair(CompletingPairs& pairs, Rank x, Rank y);
-
-// Sets of four partitions known to generate Eq(n): a sublattice that holds
-// all four of one is Eq(n). Kept as, for each rank, the other three members
-// of every set that holds it (entries start[r] to start[r + 1] of others,
-// three ranks each), built once from a list of sets.
-struct GeneratingLibrary {
-    std::vector<std::uint32_t> start;  // by rank, listCount + 2 entries; empty: no library
-    std::vector<Rank> others;
-};
-
-// Builds library from sets, four ranks each (sets.size() a multiple of 4).
-void buildGeneratingLibrary(GeneratingLibrary& library, const EngineLattice& lattice, const std::vector<Rank>& sets);
-
-// What lets a closure stop before it holds every atom: pairs that complete
-// its base (the caller vouches for them, see CompletingPairs) and a library
-// of generating sets; either may be nullptr.
-struct ClosureStops {
-    const CompletingPairs* pairs;
-    const GeneratingLibrary* library;
-};
-
-// Combines members until the set is closed or holds every atom, checking the
-// request (when given) before each new member. With stops, the closure also
-// stops as when it holds every atom once it holds both of one pair or all
-// four of one set of the library (the members present at the call
-// included).
-ClosureOutcome closeFast(FastClosure& c, const EngineLattice& lattice, const AbandonRequest* request = nullptr,
-                         const ClosureStops* stops = nullptr);
-
-// The mark of c, taken when closeFast has just closed it (every member
-// combined). Reads c only.
+// The mark of c, taken when closeFast has just closed it (every join of a
+// member with the basis done). Reads c only.
 ClosureMark markClosure(const FastClosure& c);
 
 // Removes the members added since mark was taken (the undo of adding on

@@ -182,62 +182,6 @@ TEST(FastClosure, ClosuresOnATruncatedBaseEqualFreshOnes) {
     }
 }
 
-// The stops a count gives its closures: a closure that holds both of a
-// completing pair, or all four of a library set, ends as everything (the
-// caller vouches for them, so a proper sublattice shows that the stop was
-// honoured, whether the members came before the call or during it); one
-// that misses a member of each closes in full as without stops.
-TEST(FastClosure, StopsAtAPairOrALibrarySetItHolds) {
-    std::mt19937 random(20261215);
-    loadList(6);
-    prepareEngine();
-    ASSERT_TRUE(buildHeightLayers());
-    int tried = 0;
-    for (int q = 0; q < 200 && tried < 20; ++q) {
-        const std::vector<std::int32_t> set = randomLayerSet(random, 3);
-        const std::int32_t size = sublatticeSize(fastClosure, lattice, set.data(), 4);
-        if (size == partitionList.listCount || size < 8) continue;
-        ++tried;
-        std::vector<std::int32_t> inside(fastClosure.member.begin(), fastClosure.member.begin() + size);
-        std::int32_t outside = 1;
-        while (std::find(inside.begin(), inside.end(), outside) != inside.end()) ++outside;
-        // Members of the closure other than the four, and the last one
-        // found, which comes only during the call.
-        const std::int32_t x = inside[4];
-        const std::int32_t y = inside[static_cast<std::size_t>(size) - 1];
-        struct Case {
-            const char* what;
-            std::vector<std::pair<std::int32_t, std::int32_t>> pairs;
-            std::vector<Rank> library;  // four ranks a set
-            bool stops;
-        };
-        const Case cases[] = {
-            {"a pair of two of the four", {{set[0], set[2]}}, {}, true},
-            {"a pair found during the closure", {{x, y}}, {}, true},
-            {"a pair with one outside", {{x, outside}}, {}, false},
-            {"a library set of members", {}, {set[1], x, y, set[3]}, true},
-            {"a library set with one outside", {}, {set[1], x, y, outside}, false},
-            {"both kinds, each missing one", {{set[0], outside}}, {outside, x, y, set[0]}, false},
-        };
-        for (const Case& c : cases) {
-            CompletingPairs pairs;
-            prepareCompletingPairs(pairs, lattice);
-            for (const auto& [u, v] : c.pairs) addCompletingPair(pairs, u, v);
-            GeneratingLibrary library;
-            if (!c.library.empty()) buildGeneratingLibrary(library, lattice, c.library);
-            const ClosureStops stops{&pairs, &library};
-            resetClosure(fastClosure);
-            for (const std::int32_t r : set) addMember(fastClosure, lattice, r);
-            const ClosureOutcome outcome = closeFast(fastClosure, lattice, nullptr, &stops);
-            EXPECT_EQ(outcome, c.stops ? ClosureOutcome::everything : ClosureOutcome::proper) << c.what;
-            if (!c.stops) {
-                EXPECT_EQ(fastClosure.count, size) << c.what;
-            }
-        }
-    }
-    EXPECT_EQ(tried, 20);
-}
-
 // A permutation that fixes all four members fixes all of [X]: whenever the
 // engine's stabilizer is not trivial, the plain closure must not generate,
 // and the generators found must really fix every member.
