@@ -16,7 +16,6 @@ python=$(sed -n 's/^QUARTEX_PYTHON_EXECUTABLE:INTERNAL=//p' "$build/CMakeCache.t
 [ -f "$build/python/quartex.pyi" ] || { echo "the module is not built (pybind11 missing?)" >&2; exit 1; }
 export PYTHONPATH=$build/python
 
-
 # Whole runs from the start of the process, so that both pay their list.
 batch_runs=() module_runs=()
 for _ in $(seq "$repeats"); do

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-
 namespace {
 
 // Remembers the layer positions of the members of the closure as one proper

@@ -12,9 +12,6 @@ constexpr std::size_t kRowBytesBudget = std::size_t{64} << 20;
 std::uint64_t* rowOf(ProperLibrary& library, LayerPosition p) {
     return library.rows.data() + static_cast<std::size_t>(p) * static_cast<std::size_t>(library.words);
 }
-const std::uint64_t* rowOf(const ProperLibrary& library, LayerPosition p) {
-    return library.rows.data() + static_cast<std::size_t>(p) * static_cast<std::size_t>(library.words);
-}
 
 void emptyLibrary(ProperLibrary& library) {
     std::fill(library.rows.begin(), library.rows.end(), 0);
@@ -38,6 +35,9 @@ void prepareProperLibrary(ProperLibrary& library, const LayerView& view, std::in
     library.firstMember = 0;
     library.images.clear();
     library.imageCount = 0;
+    library.pairImages.clear();
+    library.imagesOfJ = 0;
+    library.imagesOfK = 0;
 }
 
 void properLibraryFor(ProperLibrary& library, const LayerView& view, LayerPosition i) {
@@ -51,6 +51,8 @@ void properLibraryFor(ProperLibrary& library, const LayerView& view, LayerPositi
     const bool every = order <= kProperImages;
     library.imageCount = static_cast<std::int32_t>(every ? order : kProperImages);
     library.images.assign(static_cast<std::size_t>(library.imageCount) * kEngineMaxN, 0);
+    library.imagesOfJ = 0;
+    library.imagesOfK = 0;
     // The identity first: most candidates that a remembered sublattice
     // holds, it holds as they are. Element q = 0 of the numbering is the
     // identity (every block onto itself, in order); a random choice draws
@@ -83,23 +85,33 @@ void addProperSublattice(ProperLibrary& library, const LayerView& view, const Ra
     library.usedWords = std::max(library.usedWords, static_cast<std::int32_t>(word) + 1);
 }
 
-bool properLibraryHolds(const ProperLibrary& library, const LayerView& view, LayerPosition j, LayerPosition k,
+bool properLibraryHolds(ProperLibrary& library, const LayerView& view, LayerPosition j, LayerPosition k,
                         LayerPosition l) {
     if (library.held == 0) return false;
     const BlockIndex& blocks = view.lattice->blocks;
-    const Rank b = view.ranks[static_cast<std::size_t>(j)];
-    const Rank c = view.ranks[static_cast<std::size_t>(k)];
+    if (library.imagesOfJ != j || library.imagesOfK != k) {
+        library.pairImages.assign(2 * static_cast<std::size_t>(library.imageCount), 0);
+        library.imagesOfJ = j;
+        library.imagesOfK = k;
+    }
     const Rank d = view.ranks[static_cast<std::size_t>(l)];
     const std::int32_t used = library.usedWords;
+    // The image of the member at position p under permutation q, looked up
+    // once for each (j, k).
+    const auto imageOf = [&](LayerPosition& known, LayerPosition p, const std::uint8_t* image) {
+        if (known == 0) known = view.rankPosition[static_cast<std::size_t>(permutedRank(blocks, view.ranks[static_cast<std::size_t>(p)], image))];
+        return known;
+    };
     for (std::int32_t q = 0; q < library.imageCount; ++q) {
         const std::uint8_t* image = &library.images[static_cast<std::size_t>(q) * kEngineMaxN];
+        LayerPosition* known = &library.pairImages[2 * static_cast<std::size_t>(q)];
         // Each row is looked up only while the ones before it share a
-        // sublattice, which saves most of the three permutations.
-        const std::uint64_t* rowB = rowOf(library, view.rankPosition[static_cast<std::size_t>(permutedRank(blocks, b, image))]);
+        // sublattice, which saves most of the permutations.
+        const std::uint64_t* rowB = rowOf(library, imageOf(known[0], j, image));
         std::uint64_t any = 0;
         for (std::int32_t w = 0; w < used; ++w) any |= rowB[w];
         if (any == 0) continue;
-        const std::uint64_t* rowC = rowOf(library, view.rankPosition[static_cast<std::size_t>(permutedRank(blocks, c, image))]);
+        const std::uint64_t* rowC = rowOf(library, imageOf(known[1], k, image));
         any = 0;
         for (std::int32_t w = 0; w < used; ++w) any |= rowB[w] & rowC[w];
         if (any == 0) continue;

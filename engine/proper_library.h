@@ -47,6 +47,13 @@ struct ProperLibrary {
     // fixed random choice.
     std::vector<std::uint8_t> images;     // kEngineMaxN entries each
     std::int32_t imageCount;
+    // The layer positions of b and c under each of those permutations, for
+    // the second and third members (imagesOfJ, imagesOfK) last asked about,
+    // two a permutation, 0 until looked up: every fourth member of one
+    // (j, k) is asked about with the same b and c.
+    std::vector<LayerPosition> pairImages;
+    LayerPosition imagesOfJ;
+    LayerPosition imagesOfK;
 };
 
 // The most permutations a candidate is mapped by.
@@ -72,6 +79,7 @@ void addProperSublattice(ProperLibrary& library, const LayerView& view, const Ra
 
 // True when the partitions at positions j, k and l, mapped by one of the
 // library's permutations, lie in one of its sublattices: then the candidate
-// (first member, j, k, l) lies in a proper sublattice. Reads library only.
-bool properLibraryHolds(const ProperLibrary& library, const LayerView& view, LayerPosition j, LayerPosition k,
+// (first member, j, k, l) lies in a proper sublattice. Writes only the
+// library's pairImages and what they are of.
+bool properLibraryHolds(ProperLibrary& library, const LayerView& view, LayerPosition j, LayerPosition k,
                         LayerPosition l);
