@@ -82,11 +82,14 @@ enum ResultField {
     rBy, rFields = rBy + kDecisionRules
 };
 
-// Rank 0 looks for results every 5 ms: a worker has its next unit waiting
-// when it sends one, so the pause costs no worker time, and rank 0 uses
-// about a thousandth of a core. A worker without a unit looks every 1 ms.
-constexpr auto kCoordinatorPause = std::chrono::milliseconds(5);
-constexpr auto kWorkerPause = std::chrono::milliseconds(1);
+// Rank 0 looks for results every 0.5 ms and a worker without a unit every
+// 0.2 ms. A worker usually has its next unit waiting when it answers, but
+// early in a search units last a few milliseconds and the queue runs dry:
+// with 5 ms and 1 ms the workers of the search of n = 9, h = 3 waited for
+// units 10 to 17 % of the time, with these 2 to 4 %. Rank 0 still uses
+// about a hundredth of a core.
+constexpr auto kCoordinatorPause = std::chrono::microseconds(500);
+constexpr auto kWorkerPause = std::chrono::microseconds(200);
 
 double secondsSince(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
 
