@@ -1,5 +1,6 @@
 #include "fast_closure.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -10,6 +11,43 @@ void clearPairMeets(FastClosure& c) {
     c.fed = 0;
 }
 
+// True when the member g, fed into pairMeet, is the join of members
+// strictly below it. Every pair {x, y} that g relates has its least member
+// m(x, y) at or below g; the join of those below g relates exactly the
+// pairs joined by paths of such pairs (each m(x, y) relates only pairs
+// whose own least member lies below it, so below g, too). So g is that
+// join when each of its blocks is connected by the pairs whose least
+// member is not g itself.
+bool coveredByLowerPairs(const BlockTables& t, const Rank* pairMeet, Rank g) {
+    const ElementMask* blocks = t.blockOf + static_cast<std::size_t>(g) * static_cast<std::size_t>(t.n);
+    std::uint32_t done = 0;
+    for (int e = 0; e < t.n; ++e) {
+        if ((done >> e) & 1U) continue;
+        const std::uint32_t block = blocks[e];
+        done |= block;
+        // Grows the part of the block reached from e along pairs whose
+        // least member lies below g.
+        std::uint32_t reached = 1U << e;
+        std::uint32_t frontier = reached;
+        while (frontier != 0) {
+            const int x = __builtin_ctz(frontier);
+            frontier &= frontier - 1;
+            std::uint32_t others = block & ~reached;
+            while (others != 0) {
+                const int y = __builtin_ctz(others);
+                others &= others - 1;
+                const Rank m = x < y ? pairMeet[x * kEngineMaxN + y] : pairMeet[y * kEngineMaxN + x];
+                if (m != g) {
+                    reached |= 1U << y;
+                    frontier |= 1U << y;
+                }
+            }
+        }
+        if (reached != block) return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 void prepareClosure(FastClosure& c, const EngineLattice& lattice) {
@@ -17,6 +55,9 @@ void prepareClosure(FastClosure& c, const EngineLattice& lattice) {
     c.bits.assign(static_cast<std::size_t>(lattice.listCount) / 64 + 1, 0);
     c.member.assign(ranks, 0);
     c.basis.assign(ranks, 0);
+    c.covered.assign(ranks, 0);
+    c.basisPairs.assign(ranks, 0);
+    c.below.assign(kTrackedBasis, 0);
     c.count = 0;
     c.basisCount = 0;
     c.joinedMembers = 0;
@@ -46,6 +87,9 @@ ClosureOutcome closeFast(FastClosure& c, const EngineLattice& lattice, const Aba
     std::uint64_t* bits = c.bits.data();
     Rank* member = c.member.data();
     Rank* basis = c.basis.data();
+    std::uint8_t* covered = c.covered.data();
+    PairSet* basisPairs = c.basisPairs.data();
+    BasisSet* below = c.below.data();
     std::int32_t count = c.count;
     std::int32_t basisCount = c.basisCount;
     std::int32_t atoms = c.atoms;
@@ -63,17 +107,24 @@ ClosureOutcome closeFast(FastClosure& c, const EngineLattice& lattice, const Aba
     // descend in height from r, each member raising at most one entry of
     // the stack per pair it relates, so the stack holds at most n - 1 times
     // the kEngineMaxN * (kEngineMaxN - 1) / 2 pairs, below 1024 entries.
+    // When r is the join of members p and q (0 when r is not), the pairs
+    // that p or q relates are skipped for r itself: their least members lie
+    // below p or q, so below r, and meeting r into them changes nothing.
     const std::int32_t n = lattice.n;
     Rank* pairMeet = c.pairMeet;
     Rank feedStack[1024];
-    const auto feed = [&](Rank r) {
+    const auto feed = [&](Rank r, Rank p, Rank q) {
+        const ElementMask* blocksP = tables.blockOf + static_cast<std::size_t>(p) * static_cast<std::size_t>(n);
+        const ElementMask* blocksQ = tables.blockOf + static_cast<std::size_t>(q) * static_cast<std::size_t>(n);
         int depth = 0;
         feedStack[depth++] = r;
         while (depth > 0) {
             const Rank x = feedStack[--depth];
+            const bool joined = x == r && p != 0;
             const ElementMask* blocks = tables.blockOf + static_cast<std::size_t>(x) * static_cast<std::size_t>(n);
             for (int e = 0; e + 1 < n; ++e) {
                 std::uint32_t later = blocks[e] & ~((2U << e) - 1U);  // x's block-mates of e above e
+                if (joined) later &= ~(blocksP[e] | blocksQ[e]);
                 while (later != 0) {
                     const int f = __builtin_ctz(later);
                     later &= later - 1;
@@ -89,14 +140,16 @@ ClosureOutcome closeFast(FastClosure& c, const EngineLattice& lattice, const Aba
             }
         }
     };
-    for (std::int32_t q = c.fed; q < count; ++q) feed(member[q]);
+    for (std::int32_t q = c.fed; q < count; ++q) feed(member[q], 0, 0);
     // The least member of the sublattice, the bottom when it holds it.
     if (c.floor != 0 && addOne(c.floor)) {
         basis[basisCount++] = c.floor;
-        feed(c.floor);
+        feed(c.floor, 0, 0);
     }
-    const auto add = [&](Rank r) {
-        if (addOne(r)) feed(r);
+    // Adds the join of the members p and q.
+    const auto add = [&](Rank p, Rank q) {
+        const Rank r = joinRank(tables, p, q);
+        if (addOne(r)) feed(r, p, q);
     };
     std::int32_t joinedMembers = c.joinedMembers;
     std::int32_t joinedBasis = c.joinedBasis;
@@ -115,11 +168,58 @@ ClosureOutcome closeFast(FastClosure& c, const EngineLattice& lattice, const Aba
             break;
         }
         if (joinedBasis < basisCount) {
-            const Rank g = basis[joinedBasis++];
-            for (std::int32_t q = 0; q < joinedMembers; ++q) add(joinRank(tables, member[q], g));
+            // A join of comparable partitions is the upper one, a member
+            // already, so only incomparable pairs are joined.
+            const std::int32_t k = joinedBasis++;
+            const Rank g = basis[k];
+            const PairSet gPairs = pairsOf(tables.blockOf + static_cast<std::size_t>(g) * static_cast<std::size_t>(n), n);
+            basisPairs[k] = gPairs;
+            // The order between g and the basis members taken before it.
+            if (k < kTrackedBasis) {
+                BasisSet lower = 0;
+                for (std::int32_t b = 0; b < k; ++b) {
+                    const PairSet bPairs = basisPairs[b];
+                    if ((bPairs & ~gPairs) == 0) {
+                        lower |= BasisSet{1} << b;
+                    } else if ((gPairs & ~bPairs) == 0) {
+                        below[b] |= BasisSet{1} << k;
+                    }
+                }
+                below[k] = lower;
+            }
+            covered[k] = coveredByLowerPairs(tables, pairMeet, g);
+            if (covered[k] == 0) {
+                const BasisSet lower = k < kTrackedBasis ? below[k] : 0;
+                for (std::int32_t q = 0; q < joinedMembers; ++q) {
+                    const Rank t = member[q];
+                    const PairSet tPairs = pairsOf(tables.blockOf + static_cast<std::size_t>(t) * static_cast<std::size_t>(n), n);
+                    if ((gPairs & ~tPairs) == 0 || (tPairs & ~gPairs) == 0) continue;
+                    // A basis member below g and not below t: skip.
+                    bool witness = false;
+                    for (BasisSet bits = lower; bits != 0 && !witness; bits &= bits - 1) {
+                        witness = (basisPairs[__builtin_ctzll(bits)] & ~tPairs) != 0;
+                    }
+                    if (!witness) add(t, g);
+                }
+            }
         } else if (joinedMembers < count) {
             const Rank t = member[joinedMembers++];
-            for (std::int32_t q = 0; q < joinedBasis; ++q) add(joinRank(tables, t, basis[q]));
+            const PairSet tPairs = pairsOf(tables.blockOf + static_cast<std::size_t>(t) * static_cast<std::size_t>(n), n);
+            // The tracked basis members not below t, not covered, and not
+            // above a tracked one that is not below t.
+            const std::int32_t tracked = std::min(joinedBasis, kTrackedBasis);
+            BasisSet notBelow = 0;
+            for (std::int32_t b = 0; b < tracked; ++b) {
+                if ((basisPairs[b] & ~tPairs) != 0) notBelow |= BasisSet{1} << b;
+            }
+            for (BasisSet bits = notBelow; bits != 0; bits &= bits - 1) {
+                const int q = __builtin_ctzll(bits);
+                if (covered[q] != 0 || (below[q] & notBelow) != 0 || (tPairs & ~basisPairs[q]) == 0) continue;
+                add(t, basis[q]);
+            }
+            for (std::int32_t q = tracked; q < joinedBasis; ++q) {
+                if (covered[q] == 0 && (basisPairs[q] & ~tPairs) != 0 && (tPairs & ~basisPairs[q]) != 0) add(t, basis[q]);
+            }
         } else {
             break;
         }
@@ -149,6 +249,10 @@ void truncateClosure(FastClosure& c, const ClosureMark& mark) {
         const Rank r = c.member[static_cast<std::size_t>(q)];
         c.bits[static_cast<std::size_t>(r >> 6)] &= ~(std::uint64_t{1} << (r & 63));
     }
+    // The order among the base's basis members loses the later ones.
+    const std::int32_t tracked = std::min(mark.basisCount, kTrackedBasis);
+    const BasisSet kept = tracked == 64 ? ~BasisSet{0} : (BasisSet{1} << tracked) - 1;
+    for (std::int32_t b = 0; b < tracked; ++b) c.below[static_cast<std::size_t>(b)] &= kept;
     // The base was closed: every join of its members with its basis done.
     c.count = mark.count;
     c.basisCount = mark.basisCount;

@@ -23,6 +23,37 @@
 // all) joins, against M^2 / 2 joins and meets for combining every pair of
 // members.
 //
+// A basis member g need not be joined with the members at all when it is
+// the join of members strictly below it ("covered"). Every member is a
+// basis member or the join of a member with one, so every member is the
+// join of the basis members at or below it, and g is then the join of
+// basis members h1, ..., hk strictly below it. For any member t,
+// t v g = (...((t v h1) v h2) ...) v hk, and by induction on the order
+// (each hi lies strictly below g) every step stays in T. So T is closed
+// under joins with g as soon as it is closed under joins with the basis
+// members that are not covered. The closure tests each basis member when
+// it takes it, through the least members of pairs: every pair that g
+// relates has its least member at or below g, and g is covered when each
+// of its blocks is connected by the pairs whose least member lies strictly
+// below g. A member found covered stays covered, as the members only grow
+// (a truncation removes only basis members added after the mark, with
+// their flags). The least members of pairs are often covered: at n = 9,
+// h = 5 a proper closure's basis averages some 56 members, while its
+// sublattice has 15 to 30 join-irreducible members, the only ones that
+// can never be covered.
+//
+// Nor need a member t be joined with a basis member g that has a basis
+// member b strictly below it with b not below t: then t v g = (t v b) v g,
+// where t v b lies strictly above t. By induction on the basis members
+// along the order (t v b is in T) and on the members from the top down
+// (t v b, being above t, is closed under joins with the basis), t v g is
+// in T. The same argument covers the basis members that are covered
+// (above), and comparable t and g need no join (it is the upper one). So
+// a member is joined only with the basis members that are minimal among
+// those not below it and not above it. Over the count of n = 8, h = 5
+// these rules leave 11.0 million of the 37.5 million joins; about 95 % of
+// the joins left still give a member already held.
+//
 // Shortcut: every partition is the join of the atoms (one block of two
 // elements) below it, so a sublattice holding all n(n-1)/2 atoms is all of
 // Eq(n); the closure stops as soon as it holds them. The least members of
@@ -40,11 +71,38 @@
 
 #include "engine_lattice.h"
 
+// The pairs {x, y} of elements that a partition relates, one bit a pair
+// (n(n - 1)/2 <= 66 of them): p <= q exactly when p's pairs are among q's.
+using PairSet = unsigned __int128;
+
+// The pairs the partition with masks blocks relates, for n elements: the
+// block-mates of e above e, n - 1 - e of them, at the offset of e.
+inline PairSet pairsOf(const ElementMask* blocks, int n) {
+    PairSet pairs = 0;
+    int offset = 0;
+    for (int e = 0; e + 1 < n; ++e) {
+        pairs |= static_cast<PairSet>(blocks[e] >> (e + 1)) << offset;
+        offset += n - 1 - e;
+    }
+    return pairs;
+}
+
+// The first basis members whose order among each other the closure keeps
+// (above); later ones are joined without that test.
+inline constexpr int kTrackedBasis = 64;
+using BasisSet = std::uint64_t;
+
 // Sized for one lattice by prepareClosure.
 struct FastClosure {
     std::vector<std::uint64_t> bits;   // membership by rank
     std::vector<Rank> member;          // members in order of adding
     std::vector<Rank> basis;           // the basis (see above), in order of adding
+    std::vector<std::uint8_t> covered; // by basis index, once taken: 1 when covered (above), not joined
+    std::vector<PairSet> basisPairs;   // by basis index, once taken: the pairs its member relates
+    // By basis index q < kTrackedBasis, once taken: bit b set when the
+    // basis member b (taken, and also below kTrackedBasis) lies strictly
+    // below basis member q.
+    std::vector<BasisSet> below;
     std::int32_t count;                // members
     std::int32_t basisCount;
     // Every join of a member in member[0..joinedMembers) with a basis

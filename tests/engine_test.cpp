@@ -82,6 +82,24 @@ std::vector<std::int32_t> randomLayerSet(std::mt19937& random, std::int32_t h) {
     return ranks;
 }
 
+// The order the closure keeps among its first basis members is true of the
+// basis as it stands: basis member q is marked below basis member b only
+// when both have been taken and q's partition lies strictly below b's. A
+// mark left over from members a truncation removed would let the closure
+// skip joins it needs.
+void expectBasisOrderHolds(const FastClosure& c) {
+    const std::int32_t tracked = std::min(c.joinedBasis, kTrackedBasis);
+    for (std::int32_t b = 0; b < tracked; ++b) {
+        for (std::int32_t q = 0; q < kTrackedBasis; ++q) {
+            if (((c.below[static_cast<std::size_t>(b)] >> q) & 1U) == 0) continue;
+            ASSERT_LT(q, c.joinedBasis) << "basis " << b << " marks " << q;
+            const PairSet lower = c.basisPairs[static_cast<std::size_t>(q)];
+            const PairSet upper = c.basisPairs[static_cast<std::size_t>(b)];
+            ASSERT_TRUE((lower & ~upper) == 0 && lower != upper) << "basis " << b << " marks " << q;
+        }
+    }
+}
+
 }  // namespace
 
 TEST(FastLattice, JoinAndMeetRanksAgreeWithTheWords) {
@@ -142,13 +160,14 @@ TEST(FastClosure, AgreesWithThePlainClosure) {
 }
 
 // The search closes {a, b, c} once and then each fourth member on top of it,
-// undoing each fourth member by truncation; the closure's order of combining
-// (lowest and oldest in turn, with its queues and marks) must come back
-// whole after every undo. Each closure on a truncated base equals a fresh
-// closure of the same four, the base included when it is everything.
+// undoing each fourth member by truncation; the closure's state (its basis,
+// the order among the basis members and the least members of pairs) must
+// come back whole after every undo. Each closure on a truncated base equals a fresh
+// closure of the same four, the base included when it is everything, and
+// the order among the basis members stays true after each undo.
 TEST(FastClosure, ClosuresOnATruncatedBaseEqualFreshOnes) {
     std::mt19937 random(20261214);
-    for (const auto& [n, h] : {std::pair{6, 3}, std::pair{7, 3}, std::pair{7, 4}}) {
+    for (const auto& [n, h] : {std::pair{6, 3}, std::pair{7, 3}, std::pair{7, 4}, std::pair{8, 4}, std::pair{9, 5}}) {
         loadList(n);
         prepareEngine();
         ASSERT_TRUE(buildHeightLayers());
@@ -175,10 +194,74 @@ TEST(FastClosure, ClosuresOnATruncatedBaseEqualFreshOnes) {
                 const std::int32_t onTop = everything ? partitionList.listCount : fastClosure.count;
                 ASSERT_EQ(onTop, sublatticeSize(fresh, lattice, four, 4))
                     << "n=" << n << " h=" << h << " ranks " << four[0] << " " << four[1] << " " << four[2] << " " << four[3];
+                expectBasisOrderHolds(fastClosure);
                 truncateClosure(fastClosure, mark3);
                 ASSERT_EQ(fastClosure.count, mark3.count);
+                expectBasisOrderHolds(fastClosure);
             }
         }
+    }
+}
+
+// The rank of the partition of {1,...,n} given by labels: element e + 1 in
+// the block of the element whose 0-based index is labels[e] (the least of
+// its block); 0 when there is none.
+std::int32_t rankOfLabels(const char* labels) {
+    const int n = lattice.n;
+    for (std::int32_t r = 1; r <= partitionList.listCount; ++r) {
+        const ElementMask* blocks = blocksOf(lattice.blocks, r);
+        bool same = true;
+        for (int e = 0; e < n && same; ++e) same = __builtin_ctz(blocks[e]) == labels[e] - '0';
+        if (same) return r;
+    }
+    return 0;
+}
+
+// Proper closures of n = 9, h = 5 whose bases grow past the 64 members the
+// closure orders among each other (fast_closure.h), with 600 to 1900
+// members: fresh, and on top of the closed base of the first three members
+// of the first set, undone by truncation after each, they equal the plain
+// closure.
+TEST(FastClosure, LargeBasesAgreeWithThePlainClosure) {
+    const char* sets[][4] = {
+        {"012333333", "002022677", "012303112", "012205101"},  // 1884 members
+        {"012333333", "002022677", "012202616", "012331120"},
+        {"012333333", "002022278", "002205606", "012302311"},
+        {"012333333", "012012666", "012002128", "012320013"},
+        {"012244444", "011333666", "002323238", "010315305"},
+        {"012333333", "012012277", "012001612", "012120270"},
+        {"012244444", "012322333", "000305358", "012330123"},
+    };
+    loadList(9);
+    prepareEngine();
+    std::vector<std::array<std::int32_t, 4>> ranks;
+    for (const auto& set : sets) {
+        std::array<std::int32_t, 4> four{};
+        for (int q = 0; q < 4; ++q) four[static_cast<std::size_t>(q)] = rankOfLabels(set[q]);
+        ranks.push_back(four);
+    }
+    std::int32_t largestBasis = 0;
+    for (const auto& four : ranks) {
+        const std::int32_t plain = plainSize({four[0], four[1], four[2], four[3]});
+        ASSERT_LT(plain, partitionList.listCount);
+        ASSERT_EQ(sublatticeSize(fastClosure, lattice, four.data(), 4), plain) << four[0] << " " << four[3];
+        largestBasis = std::max(largestBasis, fastClosure.basisCount);
+    }
+    EXPECT_GT(largestBasis, kTrackedBasis);
+
+    FastClosure fresh;
+    prepareClosure(fresh, lattice);
+    resetClosure(fastClosure);
+    for (int q = 0; q < 3; ++q) addMember(fastClosure, lattice, ranks[0][static_cast<std::size_t>(q)]);
+    ASSERT_EQ(closeFast(fastClosure, lattice), ClosureOutcome::proper);
+    const ClosureMark mark3 = markClosure(fastClosure);
+    for (const auto& other : ranks) {
+        const std::int32_t four[4] = {ranks[0][0], ranks[0][1], ranks[0][2], other[3]};
+        addMember(fastClosure, lattice, other[3]);
+        const bool everything = closeFast(fastClosure, lattice) == ClosureOutcome::everything;
+        ASSERT_EQ(everything ? partitionList.listCount : fastClosure.count, sublatticeSize(fresh, lattice, four, 4))
+            << four[3];
+        truncateClosure(fastClosure, mark3);
     }
 }
 
