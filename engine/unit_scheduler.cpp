@@ -102,21 +102,28 @@ SearchPoint unitEnd(const Scheduler& c, SearchPoint p) {
     return searchEnd(layer);
 }
 
-// A worker for the next unit: preferred when it has room, else the one with
-// the fewest outstanding units if it has fewer than the transport's
-// unitsAhead; 0 when every worker has that many (or is lost).
+// A worker for the next unit: the one with the fewest outstanding units if
+// it has fewer than the transport's unitsAhead, preferred among those with
+// that few; 0 when every worker has that many (or is lost). The rest of a
+// unit that ran out of time comes before every unit handed out after it:
+// given back to its busy worker it would wait behind that worker's next
+// unit while another worker idles (at n = 9, h = 5 the search's last
+// tenth of a second went so).
 int freeWorker(const Scheduler& c, int preferred) {
     const auto hasRoom = [&](int w) {
         const WorkerLoad& load = c.loads[static_cast<std::size_t>(w)];
         return !load.lost && load.outstanding < c.transport->unitsAhead;
     };
-    if (preferred != 0 && hasRoom(preferred)) return preferred;
     int best = 0;
     for (int w = 1; w <= c.transport->workers; ++w) {
         if (hasRoom(w) && (best == 0 || c.loads[static_cast<std::size_t>(w)].outstanding <
                                             c.loads[static_cast<std::size_t>(best)].outstanding)) {
             best = w;
         }
+    }
+    if (preferred != 0 && best != 0 && hasRoom(preferred) &&
+        c.loads[static_cast<std::size_t>(preferred)].outstanding == c.loads[static_cast<std::size_t>(best)].outstanding) {
+        return preferred;
     }
     return best;
 }

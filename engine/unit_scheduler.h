@@ -18,9 +18,10 @@
 // time so far, so that a generating set found early leaves little work done
 // in vain after it. A worker stops a unit at twice its time (at its next
 // commit) and answers how far it came; the rest goes back and is handed out
-// again, first to the same worker when it has room, whose engine still holds
-// the sublattices remembered within the pair. Between processes units end
-// at the start of a pair (i, j), for the same reason.
+// again, to the worker with the fewest units outstanding (the same worker,
+// whose engine still holds the sublattices remembered within the pair, when
+// it has no more than any other). Between processes units end at the start
+// of a pair (i, j), for the same reason.
 #pragma once
 
 #include <cstdint>
