@@ -111,17 +111,18 @@ ClosureOutcome closeFast(FastClosure& c, const EngineLattice& lattice, const Aba
     // that p or q relates are skipped for r itself: their least members lie
     // below p or q, so below r, and meeting r into them changes nothing.
     const std::int32_t n = lattice.n;
+    const auto blocksAt = [&](Rank r) { return tables.blockOf + static_cast<std::size_t>(r) * static_cast<std::size_t>(n); };
     Rank* pairMeet = c.pairMeet;
     Rank feedStack[1024];
     const auto feed = [&](Rank r, Rank p, Rank q) {
-        const ElementMask* blocksP = tables.blockOf + static_cast<std::size_t>(p) * static_cast<std::size_t>(n);
-        const ElementMask* blocksQ = tables.blockOf + static_cast<std::size_t>(q) * static_cast<std::size_t>(n);
+        const ElementMask* blocksP = blocksAt(p);
+        const ElementMask* blocksQ = blocksAt(q);
         int depth = 0;
         feedStack[depth++] = r;
         while (depth > 0) {
             const Rank x = feedStack[--depth];
             const bool joined = x == r && p != 0;
-            const ElementMask* blocks = tables.blockOf + static_cast<std::size_t>(x) * static_cast<std::size_t>(n);
+            const ElementMask* blocks = blocksAt(x);
             for (int e = 0; e + 1 < n; ++e) {
                 std::uint32_t later = blocks[e] & ~((2U << e) - 1U);  // x's block-mates of e above e
                 if (joined) later &= ~(blocksP[e] | blocksQ[e]);
@@ -172,7 +173,7 @@ ClosureOutcome closeFast(FastClosure& c, const EngineLattice& lattice, const Aba
             // already, so only incomparable pairs are joined.
             const std::int32_t k = joinedBasis++;
             const Rank g = basis[k];
-            const PairSet gPairs = pairsOf(tables.blockOf + static_cast<std::size_t>(g) * static_cast<std::size_t>(n), n);
+            const PairSet gPairs = pairsOf(blocksAt(g), n);
             basisPairs[k] = gPairs;
             // The order between g and the basis members taken before it.
             if (k < kTrackedBasis) {
@@ -192,7 +193,7 @@ ClosureOutcome closeFast(FastClosure& c, const EngineLattice& lattice, const Aba
                 const BasisSet lower = k < kTrackedBasis ? below[k] : 0;
                 for (std::int32_t q = 0; q < joinedMembers; ++q) {
                     const Rank t = member[q];
-                    const PairSet tPairs = pairsOf(tables.blockOf + static_cast<std::size_t>(t) * static_cast<std::size_t>(n), n);
+                    const PairSet tPairs = pairsOf(blocksAt(t), n);
                     if ((gPairs & ~tPairs) == 0 || (tPairs & ~gPairs) == 0) continue;
                     // A basis member below g and not below t: skip.
                     bool witness = false;
@@ -204,7 +205,7 @@ ClosureOutcome closeFast(FastClosure& c, const EngineLattice& lattice, const Aba
             }
         } else if (joinedMembers < count) {
             const Rank t = member[joinedMembers++];
-            const PairSet tPairs = pairsOf(tables.blockOf + static_cast<std::size_t>(t) * static_cast<std::size_t>(n), n);
+            const PairSet tPairs = pairsOf(blocksAt(t), n);
             // The tracked basis members not below t, not covered, and not
             // above a tracked one that is not below t.
             const std::int32_t tracked = std::min(joinedBasis, kTrackedBasis);
