@@ -24,7 +24,7 @@ struct MappingSearch {
 // Block u of the from-side may go onto block v of the to-side, given the
 // blocks before u already mapped.
 bool fits(const MappingSearch& s, int u, int v) {
-    if (s.used[v] || s.from->size[u] != s.to->size[v]) return false;
+    if (s.used[v] || s.from->signature[u] != s.to->signature[v]) return false;
     for (int w = 0; w < u; ++w) {
         for (int q = 0; q < s.t; ++q) {
             const bool a = ((s.from->together[q][u] >> w) & 1U) != 0;

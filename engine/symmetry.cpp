@@ -12,7 +12,7 @@ struct BlockStructure {
 };
 
 bool consistent(const BlockStructure& s, int u, int v) {
-    if (s.r.size[u] != s.r.size[v] || s.used[v]) return false;
+    if (s.r.signature[u] != s.r.signature[v] || s.used[v]) return false;
     for (int w = 0; w < s.r.m; ++w) {
         if (s.map[w] < 0) continue;
         for (int q = 0; q < s.t; ++q) {
@@ -67,6 +67,7 @@ void commonRefinement(const BlockIndex& index, const Rank* ranks, int t, CommonR
         ++s.m;
         done |= block;
     }
+    for (int u = 0; u < s.m; ++u) s.signature[u] = static_cast<std::uint64_t>(s.size[u]);
     for (int q = 0; q < t; ++q) {
         for (int u = 0; u < s.m; ++u) {
             const ElementMask big = blocksOf(index, ranks[q])[__builtin_ctz(s.mask[u])];
@@ -75,6 +76,9 @@ void commonRefinement(const BlockIndex& index, const Rank* ranks, int t, CommonR
                 if ((big & s.mask[v]) != 0) row |= static_cast<std::uint16_t>(1U << v);
             }
             s.together[q][u] = row;
+            const std::uint64_t blocks = static_cast<std::uint64_t>(__builtin_popcount(row));
+            const std::uint64_t elements = static_cast<std::uint64_t>(__builtin_popcount(big));
+            s.signature[u] |= (blocks | elements << 4) << (4 + 8 * q);
         }
     }
 }

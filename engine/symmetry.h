@@ -26,6 +26,16 @@ struct CommonRefinement {
     ElementMask mask[kEngineMaxN];           // elements of each block
     int size[kEngineMaxN];
     std::uint16_t together[4][kEngineMaxN];  // bit v of row u of partition q: blocks u and v in one block of it
+    // What a block's place in the structure looks like from the block
+    // alone: its size and, for each partition q, how many blocks and how
+    // many elements its block of q holds (4 bits each, size lowest). A map
+    // of blocks that respects sizes and every row of together sends the
+    // blocks of u's block of q one to one onto those of v's block of q, so
+    // u can go onto v only when the two signatures are equal: the searches
+    // for such maps (symmetry.cpp, orbits.cpp) skip every other v at once.
+    // Without this test they tried each v against every block mapped
+    // before, and at n = 9 and 10 most of a count went into those trials.
+    std::uint64_t signature[kEngineMaxN];
 };
 
 // The common refinement of the partitions of ranks[0..t-1] into s. Reads

@@ -27,6 +27,7 @@
 #include "list_engine.h"
 #include "layer_view.h"
 #include "list.h"
+#include "orbits.h"
 #include "search.h"
 #include "shortcuts.h"
 #include "symmetry.h"
@@ -532,6 +533,97 @@ TEST(Symmetry, PartitionStabiliserListsEveryPermutationFixingIt) {
             listed.insert(image);
         }
         EXPECT_EQ(static_cast<std::int64_t>(listed.size()), order) << "rank " << r;
+    }
+}
+
+// The backtracking searches over the blocks of common refinements against
+// every permutation of {1,...,n}, for random sets of t = 1 to 4 partitions
+// (half of them from the front of the list, where singletons make large
+// stabilisers): the generators of stabilizerGenerators generate the whole
+// group fixing each member; findMapping finds a permutation sending each
+// from[q] onto to[q] exactly when one exists, and the one it writes does;
+// setStabiliserOrder counts exactly the rearrangements of four members that
+// a permutation realises. A search that skipped a block it should have
+// tried (a wrong signature, say) would miss permutations here.
+TEST(Symmetry, BlockSearchesFindEveryPermutation) {
+    std::mt19937 random(23);
+    for (const auto& [n, setsPerSize] : {std::pair{6, 60}, std::pair{7, 60}, std::pair{8, 12}}) {
+        loadList(n);
+        prepareEngine();
+        const BlockIndex& index = lattice.blocks;
+        std::vector<std::array<std::uint8_t, kEngineMaxN>> every;
+        std::array<std::uint8_t, kEngineMaxN> perm{};
+        for (int x = 0; x < n; ++x) perm[static_cast<std::size_t>(x)] = static_cast<std::uint8_t>(x);
+        do {
+            every.push_back(perm);
+        } while (std::next_permutation(perm.begin(), perm.begin() + n));
+        const auto randomRank = [&](bool front) {
+            const auto range = static_cast<unsigned>(front ? std::min<std::int32_t>(lattice.listCount, 40) : lattice.listCount);
+            return static_cast<Rank>(1 + random() % range);
+        };
+        // Some permutation sends from[q] onto to[q] for every q < t.
+        const auto someMaps = [&](const Rank* from, const Rank* to, int t) {
+            for (const auto& p : every) {
+                bool all = true;
+                for (int q = 0; q < t && all; ++q) all = permutedRank(index, from[q], p.data()) == to[q];
+                if (all) return true;
+            }
+            return false;
+        };
+        for (int t = 1; t <= 4; ++t) {
+            for (int k = 0; k < setsPerSize; ++k) {
+                Rank set[4];
+                for (int q = 0; q < t; ++q) set[q] = randomRank(k % 2 == 0);
+                // The order of the group fixing each member, by brute force
+                // and from the generators (the closure of the identity under
+                // them).
+                std::int64_t fixing = 0;
+                for (const auto& p : every) {
+                    bool all = true;
+                    for (int q = 0; q < t && all; ++q) all = permutedRank(index, set[q], p.data()) == set[q];
+                    fixing += all;
+                }
+                Generators gens{};
+                stabilizerGenerators(index, set, t, gens);
+                std::set<std::array<std::uint8_t, kEngineMaxN>> group;
+                std::vector<std::array<std::uint8_t, kEngineMaxN>> queue;
+                std::array<std::uint8_t, kEngineMaxN> identity{};
+                for (int x = 0; x < n; ++x) identity[static_cast<std::size_t>(x)] = static_cast<std::uint8_t>(x);
+                group.insert(identity);
+                queue.push_back(identity);
+                for (std::size_t head = 0; head < queue.size(); ++head) {
+                    for (int g = 0; g < gens.count; ++g) {
+                        std::array<std::uint8_t, kEngineMaxN> product{};
+                        for (int x = 0; x < n; ++x) product[static_cast<std::size_t>(x)] = gens.image[g][queue[head][static_cast<std::size_t>(x)]];
+                        if (group.insert(product).second) queue.push_back(product);
+                    }
+                }
+                ASSERT_EQ(static_cast<std::int64_t>(group.size()), fixing) << "n=" << n << " t=" << t << " set " << k;
+                // A target that some permutation reaches, and one drawn at
+                // random (mostly unreachable).
+                Rank reached[4];
+                Rank drawn[4];
+                const auto& p = every[random() % every.size()];
+                for (int q = 0; q < t; ++q) {
+                    reached[q] = permutedRank(index, set[q], p.data());
+                    drawn[q] = randomRank(k % 2 == 0);
+                }
+                for (const Rank* to : {static_cast<const Rank*>(reached), static_cast<const Rank*>(drawn)}) {
+                    std::uint8_t image[kEngineMaxN];
+                    const bool found = findMapping(index, set, to, t, image);
+                    ASSERT_EQ(found, someMaps(set, to, t)) << "n=" << n << " t=" << t << " set " << k;
+                    for (int q = 0; q < t && found; ++q) ASSERT_EQ(permutedRank(index, set[q], image), to[q]);
+                }
+                if (t < 4) continue;
+                int realised = 0;
+                int order[4] = {0, 1, 2, 3};
+                do {
+                    const Rank to[4] = {set[order[0]], set[order[1]], set[order[2]], set[order[3]]};
+                    realised += someMaps(set, to, 4);
+                } while (std::next_permutation(order, order + 4));
+                ASSERT_EQ(setStabiliserOrder(index, set), realised) << "n=" << n << " set " << k;
+            }
+        }
     }
 }
 
