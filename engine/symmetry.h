@@ -34,9 +34,11 @@ struct CommonRefinement {
     // u can go onto v only when the two signatures are equal: the searches
     // for such maps (symmetry.cpp, orbits.cpp) skip every other v at once.
     // Without this test they tried each v against every block mapped
-    // before, and at n = 9 and 10 most of a count went into those trials.
+    // before, and at n = 9 and 10 about 40 % of a count went into those
+    // trials.
     std::uint64_t signature[kEngineMaxN];
 };
+static_assert(kEngineMaxN < 16, "a block's counts in its signature take 4 bits each");
 
 // The common refinement of the partitions of ranks[0..t-1] into s. Reads
 // the block masks of index; writes only s.
