@@ -504,6 +504,20 @@ TEST(Symmetry, OrbitsStayInTheLayerAndKeepTheType) {
     EXPECT_EQ(orbitMin[1], 1);  // the fixed partition is an orbit of its own
 }
 
+using Permutation = std::array<std::uint8_t, kEngineMaxN>;
+
+// Every permutation of {0,...,n-1}, the identity first, in lexicographic
+// order.
+std::vector<Permutation> everyPermutation(int n) {
+    std::vector<Permutation> every;
+    Permutation perm{};
+    for (int x = 0; x < n; ++x) perm[static_cast<std::size_t>(x)] = static_cast<std::uint8_t>(x);
+    do {
+        every.push_back(perm);
+    } while (std::next_permutation(perm.begin(), perm.begin() + n));
+    return every;
+}
+
 // The numbered group of a partition is its whole stabiliser: for every
 // partition of {1,...,6}, the permutations numbered 0 to order - 1 fix it
 // and are distinct, and there are as many as the permutations of all 6!
@@ -511,13 +525,7 @@ TEST(Symmetry, OrbitsStayInTheLayerAndKeepTheType) {
 TEST(Symmetry, PartitionStabiliserListsEveryPermutationFixingIt) {
     loadList(6);
     prepareEngine();
-    const std::int32_t n = 6;
-    std::vector<std::array<std::uint8_t, kEngineMaxN>> every;
-    std::array<std::uint8_t, kEngineMaxN> perm{};
-    for (int x = 0; x < n; ++x) perm[static_cast<std::size_t>(x)] = static_cast<std::uint8_t>(x);
-    do {
-        every.push_back(perm);
-    } while (std::next_permutation(perm.begin(), perm.begin() + n));
+    const std::vector<Permutation> every = everyPermutation(6);
     for (Rank r = 1; r <= lattice.listCount; ++r) {
         std::int64_t fixing = 0;
         for (const auto& p : every) fixing += permutedRank(lattice.blocks, r, p.data()) == r;
@@ -551,12 +559,7 @@ TEST(Symmetry, BlockSearchesFindEveryPermutation) {
         loadList(n);
         prepareEngine();
         const BlockIndex& index = lattice.blocks;
-        std::vector<std::array<std::uint8_t, kEngineMaxN>> every;
-        std::array<std::uint8_t, kEngineMaxN> perm{};
-        for (int x = 0; x < n; ++x) perm[static_cast<std::size_t>(x)] = static_cast<std::uint8_t>(x);
-        do {
-            every.push_back(perm);
-        } while (std::next_permutation(perm.begin(), perm.begin() + n));
+        const std::vector<Permutation> every = everyPermutation(n);
         const auto randomRank = [&](bool front) {
             const auto range = static_cast<unsigned>(front ? std::min<std::int32_t>(lattice.listCount, 40) : lattice.listCount);
             return static_cast<Rank>(1 + random() % range);
@@ -585,15 +588,11 @@ TEST(Symmetry, BlockSearchesFindEveryPermutation) {
                 }
                 Generators gens{};
                 stabilizerGenerators(index, set, t, gens);
-                std::set<std::array<std::uint8_t, kEngineMaxN>> group;
-                std::vector<std::array<std::uint8_t, kEngineMaxN>> queue;
-                std::array<std::uint8_t, kEngineMaxN> identity{};
-                for (int x = 0; x < n; ++x) identity[static_cast<std::size_t>(x)] = static_cast<std::uint8_t>(x);
-                group.insert(identity);
-                queue.push_back(identity);
+                std::set<Permutation> group{every[0]};  // the identity comes first
+                std::vector<Permutation> queue{every[0]};
                 for (std::size_t head = 0; head < queue.size(); ++head) {
                     for (int g = 0; g < gens.count; ++g) {
-                        std::array<std::uint8_t, kEngineMaxN> product{};
+                        Permutation product{};
                         for (int x = 0; x < n; ++x) product[static_cast<std::size_t>(x)] = gens.image[g][queue[head][static_cast<std::size_t>(x)]];
                         if (group.insert(product).second) queue.push_back(product);
                     }
