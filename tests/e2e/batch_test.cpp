@@ -137,12 +137,13 @@ TEST(BatchSearch, ASignalStopsTheSearchWithAnInterruptedRecord) {
     for (const auto& [signal, status] : {std::pair{SIGINT, 130}, std::pair{SIGTERM, 143}}) {
         TempFolder folder;
         RunOptions options;
-        // Height 2 of n = 10 takes a fraction of a second, height 5 many
-        // seconds on one thread: the signal comes during height 5.
-        options.arguments = {"search", "10", "--height", "2,5,6", "--threads", "1", "--quiet"};
+        // Height 2 of n = 10 takes a fraction of a second, height 4 about
+        // four seconds on one thread (height 5, 1.8 s, was too close to
+        // the signal on a loaded machine): the signal comes during height 4.
+        options.arguments = {"search", "10", "--height", "2,4,6", "--threads", "1", "--quiet"};
         options.folder = folder.path().string();
         options.signal = signal;
-        options.signalAfter = std::chrono::milliseconds(1500);
+        options.signalAfter = std::chrono::milliseconds(2000);
         const ProcessResult run = runProgram(builtProgram("quartex-batch"), options);
         ASSERT_TRUE(run.exited) << run.describe();
         EXPECT_EQ(run.status, status);
@@ -157,13 +158,13 @@ TEST(BatchSearch, ASignalStopsTheSearchWithAnInterruptedRecord) {
         const std::vector<std::string> f = splitTabs(lines.back());
         ASSERT_EQ(f.size(), kSearchFields);
         const std::string h = f[1];
-        EXPECT_EQ(h, lines.size() == 3 ? "5" : "2");
+        EXPECT_EQ(h, lines.size() == 3 ? "4" : "2");
         EXPECT_EQ(f[2], "INTERRUPTED");
         EXPECT_EQ(f[3], "");
         const long long rejected = std::stoll(f[5]);
         EXPECT_LT(rejected, std::stoll(f[4]));
-        if (h == "5") {
-            EXPECT_LT(rejected, 3928638641);  // the generating set of h = 5 was not reached
+        if (h == "4") {
+            EXPECT_LT(rejected, 503706837001);  // the generating set of h = 4 was not reached
         }
         EXPECT_NE(run.err.find("interrupted at n = 10 h = " + h + " after " + f[5] + " of " + f[4]), std::string::npos)
             << run.err;
