@@ -135,7 +135,10 @@ TEST(BatchCount, ACountKilledAtRandomMomentsResumesToTheSameRecord) {
         arguments.push_back("--threads");
         arguments.push_back(attempt % 2 == 0 ? "2" : "1");
         const int signal = attempt < 4 ? SIGKILL : attempt == 4 ? SIGINT : 0;
-        run = runBatchInFolder(folder.path(), arguments, signal, std::chrono::milliseconds(150 + std::rand() % 600));
+        // The signal comes a random moment after the run's first
+        // checkpoint, so that it falls inside the count however fast the
+        // machine (the whole count takes a fraction of a second).
+        run = runBatchInFolder(folder.path(), arguments, signal, std::chrono::milliseconds(std::rand() % 60), "cp");
         if (run.exited && run.status == 0) break;
         ASSERT_TRUE(run.signal == SIGKILL || (run.exited && run.status == 130)) << run.describe() << run.err;
         ++stops;

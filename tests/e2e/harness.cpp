@@ -115,12 +115,13 @@ ProcessResult runBatchInFreshFolder(const std::vector<std::string>& arguments) {
 }
 
 ProcessResult runBatchInFolder(const fs::path& folder, const std::vector<std::string>& arguments, int signal,
-                               std::chrono::milliseconds after) {
+                               std::chrono::milliseconds after, const std::string& afterFile) {
     RunOptions options;
     options.arguments = arguments;
     options.folder = folder.string();
     options.signal = signal;
     options.signalAfter = after;
+    if (!afterFile.empty()) options.signalAfterFile = (folder / afterFile).string();
     options.timeout = std::chrono::milliseconds(300000);
     return runProgram(builtProgram("quartex-batch"), options);
 }

@@ -21,9 +21,12 @@ std::string builtProgram(const std::string& name);
 ProcessResult runBatchInFreshFolder(const std::vector<std::string>& arguments);
 
 // Runs quartex-batch with the arguments in the given folder, with five
-// minutes to finish; with a signal, sends it after the given time.
+// minutes to finish; with a signal, sends it after the given time, counted
+// from the start or, when afterFile is given, from the moment the program
+// first writes that file (RunOptions::signalAfterFile).
 ProcessResult runBatchInFolder(const std::filesystem::path& folder, const std::vector<std::string>& arguments,
-                               int signal = 0, std::chrono::milliseconds after = std::chrono::milliseconds(0));
+                               int signal = 0, std::chrono::milliseconds after = std::chrono::milliseconds(0),
+                               const std::string& afterFile = "");
 
 // A folder holding 2.txt to 9.txt as the built partitions program writes
 // them; made on first use and kept for the rest of the test process.
