@@ -276,14 +276,9 @@ TEST(BatchGenerates, ReadsSetsFromAFileOrStandardInput) {
 
     const ProcessResult bad = runBatch({"generates", "4", "--sets", "-"}, sets + "12 ; 34 ; 12|34\n");
     EXPECT_EQ(bad.status, 2);
-    // The same records, but for their last field, the seconds, which a slow
+    // The same records, but for their seconds, which a slow
     // build may round to 0.001 in one run and 0.000 in the other.
-    const auto withoutSeconds = [](const std::string& out) {
-        std::string kept;
-        for (const std::string& line : splitLines(out)) kept += line.substr(0, line.rfind('\t')) + "\n";
-        return kept;
-    };
-    EXPECT_EQ(withoutSeconds(bad.out), withoutSeconds(run.out));
+    EXPECT_EQ(withColumnsBlanked(bad.out, {"seconds"}), withColumnsBlanked(run.out, {"seconds"}));
     EXPECT_NE(bad.err.find("standard input:2003: a set is four partitions separated by \" ; \", this line holds 3"),
               std::string::npos)
         << bad.err;

@@ -17,19 +17,10 @@ namespace {
 
 ProcessResult runCount(const std::vector<std::string>& arguments) { return runBatchInFreshFolder(arguments); }
 
-// The records with their seconds (the twelfth field) cut out, and with
-// threads also their threads (the thirteenth).
+// The records with their seconds blanked, and with threads also their
+// threads.
 std::string withoutSeconds(const std::string& out, bool threads = false) {
-    std::string kept;
-    for (const std::string& line : splitLines(out)) {
-        std::vector<std::string> fields = splitTabs(line);
-        if (fields.size() > 11) fields[11] = "-";
-        if (threads && fields.size() > 12) fields[12] = "-";
-        std::string joined;
-        for (std::size_t q = 0; q < fields.size(); ++q) joined += (q > 0 ? "\t" : "") + fields[q];
-        kept += joined + "\n";
-    }
-    return kept;
+    return threads ? withColumnsBlanked(out, {"seconds", "threads"}) : withColumnsBlanked(out, {"seconds"});
 }
 
 TEST(BatchCount, GivesTheRecordsOfEveryHeightOfFive) {

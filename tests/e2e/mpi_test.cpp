@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <csignal>
 #include <filesystem>
 #include <map>
@@ -140,26 +139,6 @@ TEST_P(BatchMpiNine, EveryHeightGivesTheStoredRecords) {
 
 INSTANTIATE_TEST_SUITE_P(Processes, BatchMpiNine, ::testing::Values(2, 3));
 
-// Output with the seconds column, named by its header line, blanked: the
-// time a command took differs between runs (a few milliseconds under a
-// sanitizer), the rest must not.
-std::string withoutSecondsColumn(const std::string& out) {
-    const std::vector<std::string> lines = splitLines(out);
-    if (lines.empty()) return out;
-    const std::vector<std::string> header = splitTabs(lines[0]);
-    const auto column = std::find(header.begin(), header.end(), "seconds");
-    if (column == header.end()) return out;
-    const std::size_t at = static_cast<std::size_t>(column - header.begin());
-    std::string blanked;
-    for (const std::string& line : lines) {
-        std::vector<std::string> fields = splitTabs(line);
-        if (at < fields.size()) fields[at] = "-";
-        for (std::size_t q = 0; q < fields.size(); ++q) blanked += (q ? "\t" : "") + fields[q];
-        blanked += "\n";
-    }
-    return blanked;
-}
-
 // Only rank 0 writes: the other commands and the refusals come once, as
 // from one process.
 TEST(BatchMpiOutput, OnlyRankZeroWrites) {
@@ -175,7 +154,8 @@ TEST(BatchMpiOutput, OnlyRankZeroWrites) {
     for (const std::vector<std::string>& arguments : cases) {
         const ProcessResult alone = runAlone(arguments);
         const ProcessResult run = runUnderMpi(3, arguments);
-        EXPECT_EQ(withoutSecondsColumn(run.out), withoutSecondsColumn(alone.out)) << arguments[0];
+        // The seconds differ between runs (by milliseconds under a sanitizer).
+        EXPECT_EQ(withColumnsBlanked(run.out, {"seconds"}), withColumnsBlanked(alone.out, {"seconds"})) << arguments[0];
         EXPECT_EQ(run.err.find(alone.err), run.err.rfind(alone.err)) << arguments[0] << " said twice: " << run.err;
         EXPECT_EQ(run.status == 0, alone.status == 0) << arguments[0] << ": " << run.describe() << run.err;
     }

@@ -1,5 +1,6 @@
 #include "records.h"
 
+#include <algorithm>
 #include <sstream>
 
 #include "files.h"
@@ -20,6 +21,28 @@ std::vector<std::string> splitTabs(const std::string& line) {
         if (tab == std::string::npos) return fields;
         start = tab + 1;
     }
+}
+
+std::string withColumnsBlanked(const std::string& out, const std::vector<std::string>& names) {
+    const std::vector<std::string> lines = splitLines(out);
+    if (lines.empty()) return out;
+    const std::vector<std::string> header = splitTabs(lines[0]);
+    std::vector<bool> blank(header.size(), false);
+    bool any = false;
+    for (std::size_t q = 0; q < header.size(); ++q) {
+        blank[q] = std::find(names.begin(), names.end(), header[q]) != names.end();
+        any = any || blank[q];
+    }
+    if (!any) return out;
+    std::string kept;
+    for (const std::string& line : lines) {
+        const std::vector<std::string> fields = splitTabs(line);
+        for (std::size_t q = 0; q < fields.size(); ++q) {
+            kept += (q > 0 ? "\t" : "") + (q < blank.size() && blank[q] ? std::string("-") : fields[q]);
+        }
+        kept += "\n";
+    }
+    return kept;
 }
 
 std::string withoutTimes(const std::string& line) {

@@ -10,6 +10,13 @@ std::vector<std::string> splitLines(const std::string& text);
 // The tab-separated fields of a line, an empty last field included.
 std::vector<std::string> splitTabs(const std::string& line);
 
+// The TSV output (header line first) with the fields of the named columns
+// replaced by "-" in every line, the header's included: for comparing the
+// records of two runs but for what changes from run to run (seconds,
+// threads). An output without a header line, or without such a column,
+// comes back as it is.
+std::string withColumnsBlanked(const std::string& out, const std::vector<std::string>& names);
+
 // The TSV header of search records, the number of their fields, and the
 // place of the threads field (from 0).
 inline const std::string kSearchHeader =
