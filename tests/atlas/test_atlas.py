@@ -218,16 +218,23 @@ def test_set_pages_write_the_set_in_both_notations_with_its_certificate(site):
 @needs_batch
 def test_quartex_batch_reads_both_notations_as_the_set(site):
     _, pages = site
+    by_n = {}
     for name in set_pages(pages):
-        n = int(name.split("-")[1][1:])
-        rows = table_rows(pages[name], ["", "list syntax", "block notation"])
-        for column in (1, 2):
-            run = subprocess.run([BATCH, "generates", str(n), *(r[column] for r in rows)],
-                                 capture_output=True, text=True, timeout=120)
-            assert run.returncode == 0, (name, run.stderr)
-            record = dict(zip(*(line.split("\t") for line in run.stdout.splitlines())))
-            assert record["set"] == " ; ".join(r[1] for r in rows), name
-            assert record["generates"] == "true", name
+        by_n.setdefault(int(name.split("-")[1][1:]), []).append(
+            table_rows(pages[name], ["", "list syntax", "block notation"]))
+    for n, sets in by_n.items():
+        # One run for each n, each set twice: in the list syntax, then in
+        # block notation.
+        lines = [" ; ".join(r[column] for r in rows) for rows in sets for column in (1, 2)]
+        run = subprocess.run([BATCH, "generates", str(n), "--sets", "-"], input="\n".join(lines) + "\n",
+                             capture_output=True, text=True, timeout=280)
+        assert run.returncode == 0, (n, run.stderr)
+        records = list(csv.DictReader(run.stdout.splitlines(), delimiter="\t"))
+        assert len(records) == len(lines), n
+        listed = [line for line in lines[0::2] for _ in (0, 1)]
+        for record, line in zip(records, listed):
+            assert record["set"] == line, (n, record["set"])
+            assert record["generates"] == "true", (n, line)
 
 
 @needs_batch
