@@ -131,15 +131,18 @@ def table_rows(page, header_start):
 
 
 def set_pages(pages):
+    """The names of the pages of sets, in name order."""
     return sorted(name for name in pages if name.startswith("set-"))
 
 
 def read_records(path):
+    """The rows of the TSV record at path, as dicts."""
     with open(path, newline="", encoding="utf-8") as stream:
         return list(csv.DictReader(stream, delimiter="\t", quoting=csv.QUOTE_NONE))
 
 
 def blocks_of_list(text):
+    """The blocks of the list syntax, sorted, for comparing partitions."""
     blocks, block = [], []
     for word in text.split():
         if word == "0":
@@ -278,12 +281,14 @@ def test_counts_page_gives_the_counts(site):
 
 
 def copy_results(tmp_path):
+    """A copy of results/ without the checkpoints, to change for one test."""
     copy = tmp_path / "results"
     shutil.copytree(RESULTS, copy, ignore=shutil.ignore_patterns("*.checkpoint", "*.lock"))
     return copy
 
 
 def replace_in(path, old, new):
+    """Replaces old, which must be there, by new in the file at path."""
     text = path.read_text(encoding="utf-8")
     assert old in text, (path, old)
     path.write_text(text.replace(old, new), encoding="utf-8")
