@@ -315,3 +315,11 @@ std::string checkpointLockFault(const std::string& path) {
            (busy ? "; wait for that run to end, or give another FILE"
                  : folder ? "; give a FILE in a folder that can be written" : "");
 }
+
+std::string checkpointStopNote(bool asked, bool lastWriteHeld, std::int64_t written) {
+    if (!asked) return "";
+    if (lastWriteHeld) return "; the checkpoint holds the place to resume from";
+    if (written < 0) return "; no checkpoint could be written: a new run starts from the beginning";
+    return "; the checkpoint could not be written at the stop: the last one written holds the place after " +
+           std::to_string(written) + " candidates";
+}

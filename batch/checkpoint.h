@@ -115,3 +115,11 @@ int lockCheckpoint(const std::string& path, bool& busy, std::string& error);
 // lockCheckpoint with the one-line refusal both commands give: "" when the
 // lock is taken, else the message (without the program's prefix).
 std::string checkpointLockFault(const std::string& path);
+
+// What the message of a stopped run says of its checkpoint, "" without one
+// (asked false): where the next run resumes. lastWriteHeld tells whether the
+// write at the stop succeeded; written is the count of decided candidates
+// in the file as last written (by this run or, when it wrote none, the run
+// it resumed from), or -1 when no checkpoint was ever written. A full disk
+// or a removed folder must not leave the claim that the place is kept.
+std::string checkpointStopNote(bool asked, bool lastWriteHeld, std::int64_t written);

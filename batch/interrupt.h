@@ -1,4 +1,4 @@
-// SIGINT and SIGTERM end a running search in an orderly way: the handler
+// SIGINT, SIGTERM and SIGHUP end a running search in an orderly way: the handler
 // only raises a flag, which the search engine reads; the program then
 // writes the record of the interrupted height and ends with the status of
 // the signal.
@@ -6,7 +6,7 @@
 
 #include <atomic>
 
-// Raised by the first SIGINT or SIGTERM. A signal handler can only touch
+// Raised by the first SIGINT, SIGTERM or SIGHUP. A signal handler can only touch
 // program-wide lock-free state, hence a global.
 extern std::atomic<bool> stopRequested;
 
