@@ -253,7 +253,10 @@ int searchOneHeight(const SearchOptions& options, const BatchList& list, std::in
             return refuse("checkpoint " + shownInput(options.checkpoint) + " " + reason + "; it is left as it is");
         }
         if (file == CheckpointFile::read) {
+            // The file holds the state the run starts from; a finished one
+            // (the check of a found set stopped again) is not rewritten.
             run.writtenRejected = saved.rejected;
+            run.lastWriteHeld = true;
             run.earlierSeconds = saved.seconds;
             run.earlierAudited = saved.audited;
             if (!options.quiet) {

@@ -243,6 +243,7 @@ int countOneHeight(const CountOptions& options, const BatchList& list, std::int3
         resumed = file == CheckpointFile::read;
         if (resumed) {
             run.writtenDecided = saved.decided;
+            run.lastWriteHeld = true;  // the file holds the state the run starts from
             run.earlierSeconds = saved.seconds;
             if (!options.quiet) {
                 std::fprintf(stderr, "quartex-batch: resuming n = %d h = %d from %s: %lld of %lld candidates decided\n",

@@ -51,8 +51,10 @@ void installInterruptHandlers() {
     sigaction(SIGTERM, &action, nullptr);
     // A closed terminal or ssh session sends SIGHUP: a request to stop like
     // SIGTERM, which would otherwise end the run without a record or a
-    // checkpoint of where it was.
-    sigaction(SIGHUP, &action, nullptr);
+    // checkpoint of where it was. A run started under nohup has SIGHUP
+    // ignored, on purpose: it stays so.
+    struct sigaction hangup {};
+    if (sigaction(SIGHUP, nullptr, &hangup) != 0 || hangup.sa_handler != SIG_IGN) sigaction(SIGHUP, &action, nullptr);
 }
 
 int interruptedStatus() {

@@ -16,7 +16,8 @@ extern std::atomic<bool> stopRequested;
 // one request often arrives twice within microseconds.
 inline constexpr double kSecondSignalGrace = 2.0;
 
-// Installs the handlers. A signal later than the grace period after the
+// Installs the handlers (none for SIGHUP when it is ignored, as under
+// nohup). A signal later than the grace period after the
 // first (a deliberate second Ctrl-C) gets the default action and ends the
 // program at once, without a record.
 void installInterruptHandlers();

@@ -274,6 +274,19 @@ TEST(BatchFiles, TheStopMessageSaysWhatTheCheckpointHolds) {
     }
 }
 
+// A run under nohup (SIGHUP ignored) goes on at SIGHUP: only the TERM after
+// it stops the run.
+TEST(BatchFiles, AnIgnoredSighupStaysIgnored) {
+    TempFolder folder;
+    const ProcessResult run = runScript(
+        folder, "trap '' HUP\n\"$QB\" search 11 --height 7 --threads 1 --quiet --checkpoint cp --checkpoint-every 0.01 &\n"
+                "pid=$!\nwhile [ ! -e cp ]; do sleep 0.01; done\nkill -HUP $pid; kill -TERM $pid\nwait $pid\n"
+                "echo \"status $?\" >&2\n");
+    ASSERT_TRUE(run.exited) << run.describe();
+    EXPECT_EQ(splitLines(run.err).back(), "status 143") << run.err;
+    EXPECT_EQ(splitTabs(splitLines(run.out).at(1)).at(2), "INTERRUPTED") << run.out;
+}
+
 // Input echoed in a message is quoted as typed while it is ordinary, and
 // escaped and shortened when it is not: a line feed forged a second
 // message, an escape sequence drove the terminal, a NUL cut the message.
