@@ -163,7 +163,7 @@ struct SearchRun {
 
 // Writes the checkpoint of the run with the given search time of all runs;
 // a failure is reported and the search goes on (the previous checkpoint
-// stays whole).
+// stays whole). Notes in the run whether it held, and what the file holds.
 void saveCheckpoint(SearchRun& run, double seconds) {
     run.checkpoint.seconds = seconds;
     std::string error;

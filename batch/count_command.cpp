@@ -148,7 +148,7 @@ std::string checkAudit(const CountAudit& audit, const BatchList& list, const Eng
 
 // Writes the checkpoint of the run with the given count time of all runs;
 // a failure is reported and the count goes on (the previous checkpoint
-// stays whole).
+// stays whole). Notes in the run whether it held, and what the file holds.
 void saveCountCheckpoint(CountRun& run, double seconds) {
     run.checkpoint.seconds = seconds;
     run.checkpoint.tally = *run.tally;

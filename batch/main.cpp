@@ -40,9 +40,10 @@ constexpr const char* kStatuses =
     "  4    standard output (also when it is closed), a picture file of --draw or --output, or a\n"
     "       certificate file cannot be written\n"
     "  130  interrupted by SIGINT (Ctrl-C); 143: by SIGTERM; 129: by SIGHUP (a closed terminal\n"
-    "       or ssh session). The running height's record has verdict INTERRUPTED, and the\n"
-    "       checkpoint is written. A second signal within 2 seconds of the first is the same\n"
-    "       request; a later one ends the program at once, without a record.\n";
+    "       or ssh session; ignored under nohup). The running height's record has verdict\n"
+    "       INTERRUPTED, and with --checkpoint the checkpoint is written. A second signal\n"
+    "       within 2 seconds of the first is the same request; a later one ends the program at\n"
+    "       once, without a record.\n";
 
 constexpr const char* kSyntax =
     "Partitions of {1,...,N}: the list files' syntax \"1 2 0 3 0\" (each block closed by 0,\n"
