@@ -236,7 +236,8 @@ TEST(BatchFiles, TheStopMessageSaysWhatTheCheckpointHolds) {
     };
     for (const Case& c : cases) {
         TempFolder folder;
-        const std::string every = c.waitFor == std::string("d/cp") ? " --checkpoint-every 0.01" : "";
+        // Written at once and often, or (waiting for the lock) never before the stop.
+        const std::string every = c.waitFor == std::string("d/cp") ? " --checkpoint-every 0.01" : " --checkpoint-every 1e9";
         const std::string script = std::string("mkdir d\n\"$QB\" ") + c.command + every + " &\npid=$!\n" +
                                    "while [ ! -e " + c.waitFor + " ]; do sleep 0.01; done\n" +
                                    (c.removeFolder ? "cp d/cp saved 2>/dev/null; mv d gone; rm -rf gone\n" : "") + "kill -" +
