@@ -26,6 +26,7 @@
 #include "memory_list.h"
 #include "partition_text.h"
 #include "progress.h"
+#include "quoting.h"
 #include "status.h"
 #include "verify.h"
 
@@ -154,16 +155,23 @@ struct SearchRun {
     double earlierSeconds;     // search time of the runs before this one
     AuditRun audit;            // the rejected candidates of this run decided again
     std::int64_t earlierAudited;  // those of the runs before this one
+    // The rejected count of the checkpoint as the file holds it (-1: no
+    // file), and whether the latest write succeeded, for the stop message.
+    std::int64_t writtenRejected = -1;
+    bool lastWriteHeld = false;
 };
 
 // Writes the checkpoint of the run with the given search time of all runs;
 // a failure is reported and the search goes on (the previous checkpoint
-// stays whole).
+// stays whole). Notes in the run whether it held, and what the file holds.
 void saveCheckpoint(SearchRun& run, double seconds) {
     run.checkpoint.seconds = seconds;
     std::string error;
-    if (!writeCheckpointFile(run.options->checkpoint, run.checkpoint, error)) {
+    run.lastWriteHeld = writeCheckpointFile(run.options->checkpoint, run.checkpoint, error);
+    if (!run.lastWriteHeld) {
         std::fprintf(stderr, "quartex-batch: warning: the checkpoint was not written: %s\n", error.c_str());
+    } else {
+        run.writtenRejected = run.checkpoint.rejected;
     }
     run.lastWritten = std::chrono::steady_clock::now();
 }
@@ -239,17 +247,21 @@ int searchOneHeight(const SearchOptions& options, const BatchList& list, std::in
         std::string reason;
         const CheckpointFile file = readCheckpointFile(options.checkpoint, saved, reason);
         if (file == CheckpointFile::read && !checkpointFitsSearch(saved, list, h, layer, reason)) {
-            return refuse("checkpoint " + options.checkpoint + " " + reason + "; it is left as it is");
+            return refuse("checkpoint " + shownInput(options.checkpoint) + " " + reason + "; it is left as it is");
         }
         if (file == CheckpointFile::refused) {
-            return refuse("checkpoint " + options.checkpoint + " " + reason + "; it is left as it is");
+            return refuse("checkpoint " + shownInput(options.checkpoint) + " " + reason + "; it is left as it is");
         }
         if (file == CheckpointFile::read) {
+            // The file holds the state the run starts from; a finished one
+            // (the check of a found set stopped again) is not rewritten.
+            run.writtenRejected = saved.rejected;
+            run.lastWriteHeld = true;
             run.earlierSeconds = saved.seconds;
             run.earlierAudited = saved.audited;
             if (!options.quiet) {
                 std::fprintf(stderr, "quartex-batch: resuming n = %d h = %d from %s: %lld of %lld candidates decided\n",
-                             options.n, h, options.checkpoint.c_str(), static_cast<long long>(saved.rejected),
+                             options.n, h, shownInput(options.checkpoint).c_str(), static_cast<long long>(saved.rejected),
                              static_cast<long long>(record.candidates));
             }
         }
@@ -347,7 +359,9 @@ int searchOneHeight(const SearchOptions& options, const BatchList& list, std::in
                      "quartex-batch: interrupted at n = %d h = %d during the independent check of the set found at "
                      "trial %lld: the set is not yet checked and is no answer%s\n",
                      options.n, h, static_cast<long long>(record.trial),
-                     options.checkpoint.empty() ? "" : "; the checkpoint holds it, to be checked on the next run");
+                     options.checkpoint.empty() || !run.lastWriteHeld
+                         ? checkpointStopNote(!options.checkpoint.empty(), false, run.writtenRejected).c_str()
+                         : "; the checkpoint holds it, to be checked on the next run");
         return interruptedStatus();
     }
     if (outcome.verdict == SearchVerdict::found && !options.drawFile.empty()) {
@@ -360,7 +374,7 @@ int searchOneHeight(const SearchOptions& options, const BatchList& list, std::in
     if (outcome.verdict == SearchVerdict::stopped) {
         std::fprintf(stderr, "quartex-batch: interrupted at n = %d h = %d after %lld of %lld candidates%s\n", options.n,
                      h, static_cast<long long>(outcome.rejected), static_cast<long long>(record.candidates),
-                     options.checkpoint.empty() ? "" : "; the checkpoint holds the place to resume from");
+                     checkpointStopNote(!options.checkpoint.empty(), run.lastWriteHeld, run.writtenRejected).c_str());
         return interruptedStatus();
     }
     return kAnsweredStatus;
@@ -421,18 +435,20 @@ int runGenerationCommand(const GenerationOptions& options) {
     std::string name;
     if (options.setsFile == "-") {
         // A closed standard input is no empty file: the caller gave no sets.
-        if (fcntl(STDIN_FILENO, F_GETFD) == -1) return refuse("--sets -: standard input is closed");
+        if (options.standardInputClosed || fcntl(STDIN_FILENO, F_GETFD) == -1) {
+            return refuse("--sets -: standard input is closed");
+        }
         in = &std::cin;
         name = "standard input";
     } else if (!options.setsFile.empty()) {
         struct stat info {};
         if (stat(options.setsFile.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) {
-            return refuse("cannot read " + options.setsFile + ": it is a folder");
+            return refuse("cannot read " + shownInput(options.setsFile) + ": it is a folder");
         }
         file.open(options.setsFile);
-        if (!file) return refuse("cannot read " + options.setsFile + ": " + std::strerror(errno));
+        if (!file) return refuse("cannot read " + shownInput(options.setsFile) + ": " + std::strerror(errno));
         in = &file;
-        name = options.setsFile;
+        name = shownInput(options.setsFile);
     }
 
     const auto list = std::make_unique<BatchList>();

@@ -49,6 +49,7 @@ struct GenerationOptions {
     RecordFormat format;
     std::string drawFile;                 // "" for none; else the picture of the set (four partitions only)
     std::string certificate;              // "" for none; else the certificate file of each YES (FILE.sK for the sets of --sets)
+    bool standardInputClosed = false;     // descriptor 0 was closed when the program started (now /dev/null)
 };
 
 struct ListOptions {
