@@ -7,8 +7,9 @@
 //
 // The sample is a function of the candidates' indices in candidate order
 // alone (0 for the first candidate of the layer): each candidate is in it
-// with probability `fraction`, independently of the others, by a generator
-// seeded by the block of indices it falls in. So whichever threads,
+// with the probability its rule gives its index (AuditRule below),
+// independently of the others, by a generator seeded by the block of
+// indices it falls in. So whichever threads,
 // processes or work units decide a search, and wherever a resumed run
 // starts, the candidates of the same range are sampled alike. Every
 // candidate before a search's verdict is rejected, so the sample of a run is

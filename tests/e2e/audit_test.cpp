@@ -10,6 +10,7 @@
 
 #include "audit.h"
 #include "checkpoint.h"
+#include "count_checkpoint.h"
 #include "files.h"
 #include "harness.h"
 #include "memory_list.h"
@@ -115,8 +116,8 @@ TEST(BatchAuditStop, AResumedSearchKeepsItsCheckpointsRule) {
 
 // Shares the sampler cannot draw are refused before any work (1e-309 once
 // walked some 2^53 blocks at full load, deaf to SIGTERM); a crafted
-// checkpoint whose found set does not generate is a refused checkpoint
-// (status 2), not an internal error.
+// checkpoint whose found set (of search) or first set (of count) does not
+// generate is a refused checkpoint (status 2), not an internal error.
 TEST(BatchAuditStop, SharesAndFoundSetsThatCannotBeTakenAreRefused) {
     struct Case {
         const char* audit;
@@ -154,6 +155,28 @@ TEST(BatchAuditStop, SharesAndFoundSetsThatCannotBeTakenAreRefused) {
               "quartex-batch: checkpoint cp is damaged (its generating set does not generate Eq(7) when closed "
               "independently); it is left as it is\n");
     EXPECT_EQ(readFileBytes(folder / "cp"), checkpointText(c));
+
+    // A count's checkpoint whose first set is that candidate, counted as one
+    // orbit of 7! sets: its counts add up, and it is refused the same way,
+    // before the count goes on.
+    const SearchPoint point{1, 2, 4};
+    CountCheckpoint count{7, 4, c.layerChecksum, point, candidatesBefore(layer, point), 1.5, {}};
+    count.tally.sets = 5040;
+    count.tally.orbits = 1;
+    count.tally.byStabiliser[1] = 1;
+    count.tally.byType[{1, 1, 1, 1}] = 1;
+    count.tally.hasFirst = true;
+    for (int q = 0; q < 4; ++q) count.tally.first[q] = q + 1;
+    ASSERT_TRUE(countCheckpointFits(count, list, 4, layer, reason)) << reason;
+    writeFileBytes(folder / "count.cp", countCheckpointText(count));
+    const ProcessResult counted =
+        runBatchInFolder(folder.path(), {"count", "7", "--height", "4", "--quiet", "--checkpoint", "count.cp"});
+    EXPECT_EQ(counted.status, 2) << counted.err;
+    EXPECT_EQ(counted.out, "");
+    EXPECT_EQ(counted.err,
+              "quartex-batch: checkpoint count.cp is damaged (its first set does not generate Eq(7) when closed "
+              "independently); it is left as it is\n");
+    EXPECT_EQ(readFileBytes(folder / "count.cp"), countCheckpointText(count));
 }
 
 }  // namespace
