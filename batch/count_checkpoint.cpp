@@ -85,8 +85,11 @@ bool parseCountCheckpoint(const std::string& text, CountCheckpoint& c, std::stri
     ok = ok && (in >> word >> layer) && word == "layer" && layer.size() == 16;
     ok = ok && (in >> word >> c.point.i >> c.point.j >> c.point.k) && word == "point";
     ok = ok && (in >> word >> c.decided) && word == "decided" && c.decided >= 0;
-    ok = ok && (in >> word >> c.seconds) && word == "seconds" && c.seconds >= 0 &&
-         c.seconds <= kLargestCheckpointSeconds;
+    ok = ok && (in >> word >> c.seconds) && word == "seconds";
+    if (ok && !(c.seconds >= 0 && c.seconds <= kLargestCheckpointSeconds)) {
+        reason = "is damaged (its seconds are out of range)";
+        return false;
+    }
     CountTally& t = c.tally;
     ok = ok && (in >> word >> t.sets) && word == "sets" && t.sets >= 0;
     ok = ok && (in >> word >> t.orbits) && word == "orbits" && t.orbits >= 0;
@@ -136,8 +139,15 @@ bool parseCountCheckpoint(const std::string& text, CountCheckpoint& c, std::stri
         reason = "is damaged (its lines are not those of a count checkpoint)";
         return false;
     }
-    if (!sums || byStabiliser != t.orbits || byType != t.orbits || sets != t.sets || t.hasFirst != (t.orbits > 0)) {
-        reason = "is damaged (its counts do not add up)";
+    // The first sum that fails names the field.
+    const char* fault = !sums                        ? "the orbits by stabiliser or by type, or their sets, overflow"
+                        : byStabiliser != t.orbits   ? "the orbits by stabiliser order are not its orbits"
+                        : byType != t.orbits         ? "the orbits by type are not its orbits"
+                        : sets != t.sets             ? "its sets are not the orbit sizes times their orbits"
+                        : t.hasFirst != (t.orbits > 0) ? "its first set and its orbits disagree"
+                                                     : nullptr;
+    if (fault != nullptr) {
+        reason = std::string("is damaged (its counts do not add up: ") + fault + ")";
         return false;
     }
     return true;

@@ -315,9 +315,9 @@ TEST_F(CountCheckpointOfLayer, RefusesCountsThatDisagree) {
     };
     const Case cases[] = {
         {"sets not the sum of the orbit sizes", [](CountCheckpoint& c) { c.tally.sets += 1; }, false,
-         "its counts do not add up"},
+         "its counts do not add up: its sets are not the orbit sizes times their orbits"},
         {"orbits by type short of orbits", [](CountCheckpoint& c) { c.tally.byType[{1, 1, 2, 3}] = 5; }, false,
-         "its counts do not add up"},
+         "its counts do not add up: the orbits by type are not its orbits"},
         {"a stabiliser order that does not divide 24",
          [](CountCheckpoint& c) {
              c.tally.byStabiliser[1] = 4;
@@ -326,7 +326,7 @@ TEST_F(CountCheckpointOfLayer, RefusesCountsThatDisagree) {
          },
          false, "its lines are not those of a count checkpoint"},
         {"orbits without a first set", [](CountCheckpoint& c) { c.tally.hasFirst = false; }, false,
-         "its counts do not add up"},
+         "its counts do not add up: its first set and its orbits disagree"},
         // 2^62 orbits of 7! sets each: the sets overflow (and once wrapped
         // round to a sum that matched).
         {"2^62 orbits and 0 sets",
@@ -338,15 +338,14 @@ TEST_F(CountCheckpointOfLayer, RefusesCountsThatDisagree) {
              c.tally.orbits = std::int64_t{1} << 62;
              c.tally.sets = 0;
          },
-         false, "its counts do not add up"},
+         false, "its counts do not add up: the orbits by stabiliser or by type, or their sets, overflow"},
         {"orbits by type that overflow",
          [](CountCheckpoint& c) {
              c.tally.byType[{1, 1, 2, 3}] = INT64_MAX;
              c.tally.byType[{1, 2, 2, 3}] = INT64_MAX;
          },
-         false, "its counts do not add up"},
-        {"seconds past 1e12", [](CountCheckpoint& c) { c.seconds = 1e13; }, false,
-         "its lines are not those of a count checkpoint"},
+         false, "its counts do not add up: the orbits by stabiliser or by type, or their sets, overflow"},
+        {"seconds past 1e12", [](CountCheckpoint& c) { c.seconds = 1e13; }, false, "its seconds are out of range"},
         {"more orbits than candidates decided",
          [](CountCheckpoint& c) {
              c.point = SearchPoint{1, 2, 3};
