@@ -215,10 +215,10 @@ AuditRule defaultAuditRule(std::int32_t n) {
     //           under 0.11 s (all heights 6 ms in 0.18 s).
     //   n = 10: 14 to 20 candidates at 0.12 to 0.3 ms, 2 to 4 ms; h = 4
     //           (2.1 s) 3 ms, 0.15 %; h = 5 (0.95 s) 4 ms, 0.4 %.
-    //   n = 11: 0.2 gives about 7 candidates at 2.6 to 3.2 ms, about 20 ms;
+    //   n = 11: 0.2 gives 4 to 8 candidates at 2.6 to 3.2 ms, 14 to 20 ms;
     //           h = 3 (0.85 s) 2.4 %, h = 5 (1.2 s) 1.9 %, h = 8 (1.1 s)
-    //           1.8 %; the other heights are far longer, or far shorter
-    //           with a candidate or two.
+    //           1.8 %, h = 7 (2.9 s) 0.5 %, h = 6 (12 s) 0.1 %; h = 4 is far
+    //           longer, h = 1, 2 and 9 far shorter with 1 to 4 candidates.
     //   n = 12: one closure 55 ms (h = 4 and 9); 0.05 gives about two
     //           candidates, 0.12 s, under 2 % from searches of about 6 s on
     //           (h = 3 takes 0.8 s: 14 %).
