@@ -101,6 +101,7 @@ std::string checkpointText(const Checkpoint& c) {
     for (int q = 0; q < kDecisionRules; ++q) body << " " << decisionRuleName(q) << " " << c.decidedBy.count[q];
     body << "\n";
     body << "audited " << c.audited << "\n";
+    body << "audit " << auditRuleText(c.audit) << "\n";
     return withChecksumLine(body.str());
 }
 
@@ -137,11 +138,15 @@ bool parseCheckpoint(const std::string& text, Checkpoint& c, std::string& reason
     std::string layer;
     std::string found;
     std::string word;
+    const auto damaged = [&reason](const std::string& why) {
+        reason = "is damaged (" + why + ")";
+        return false;
+    };
     bool ok = static_cast<bool>(in >> word >> format) && word == "format" &&
               format >= kOldestCheckpointFormat && format <= kCheckpointFormat;
     ok = ok && (in >> word >> c.n) && word == "n";
     ok = ok && (in >> word >> c.h) && word == "h";
-    ok = ok && (in >> word >> layer) && word == "layer" && layer.size() == 16;
+    ok = ok && (in >> word >> layer) && word == "layer";
     ok = ok && (in >> word >> c.point.i >> c.point.j >> c.point.k) && word == "point";
     ok = ok && (in >> word >> c.rejected) && word == "rejected";
     ok = ok && (in >> word >> found) && word == "found";
@@ -152,32 +157,49 @@ bool parseCheckpoint(const std::string& text, Checkpoint& c, std::string& reason
         std::istringstream first(found);
         ok = static_cast<bool>(first >> c.position[0]) && (in >> c.position[1] >> c.position[2] >> c.position[3]);
     }
-    ok = ok && (in >> word >> c.seconds) && word == "seconds" && c.seconds >= 0;
+    ok = ok && (in >> word >> c.seconds) && word == "seconds";
+    if (!ok) return damaged("its lines are not those of a checkpoint");
+    // Each field in its range; the point, the found set and the layer are
+    // checked against the layer (checkpointFitsSearch).
+    if (layer.size() != 16 || layer.find_first_not_of("0123456789abcdef") != std::string::npos) {
+        return damaged("its layer checksum is not sixteen hex digits");
+    }
+    c.layerChecksum = std::strtoull(layer.c_str(), nullptr, 16);
+    if (c.rejected < 0) return damaged("its rejected count is below 0");
+    if (!(c.seconds >= 0 && c.seconds <= kLargestCheckpointSeconds)) return damaged("its seconds are out of range");
     c.decidedBy = DecidedBy{};
-    if (ok && format == kOldestCheckpointFormat) {
+    if (format == kOldestCheckpointFormat) {
         c.decidedBy.count[ruleEarlierRun] = c.rejected;
-    } else if (ok) {
+    } else {
         ok = (in >> word) && word == "decided_by";
+        std::int64_t sum = 0;
+        bool sums = true;
         for (int q = 0; ok && q < kDecisionRules; ++q) {
-            ok = (in >> word >> c.decidedBy.count[q]) && word == decisionRuleName(q) && c.decidedBy.count[q] >= 0;
+            ok = (in >> word >> c.decidedBy.count[q]) && word == decisionRuleName(q);
+            if (ok && c.decidedBy.count[q] < 0) {
+                return damaged("its decided_by count " + std::string(decisionRuleName(q)) + " is below 0");
+            }
+            sums = sums && ok && addChecked(sum, c.decidedBy.count[q], sum);
         }
-        if (ok && totalDecided(c.decidedBy) != c.rejected) {
-            reason = "is damaged (its decided_by counts do not add up to its rejected count)";
-            return false;
-        }
+        if (!ok) return damaged("its lines are not those of a checkpoint");
+        if (!sums || sum != c.rejected) return damaged("its decided_by counts do not add up to its rejected count");
     }
     c.audited = 0;
-    if (ok && format >= 3) ok = (in >> word >> c.audited) && word == "audited" && c.audited >= 0;
-    if (ok) {
-        char* end = nullptr;
-        errno = 0;
-        c.layerChecksum = std::strtoull(layer.c_str(), &end, 16);
-        ok = errno == 0 && end != nullptr && *end == '\0';
+    if (format >= 3) {
+        if (!((in >> word >> c.audited) && word == "audited")) return damaged("its lines are not those of a checkpoint");
+        if (c.audited < 0 || c.audited > c.rejected) {
+            return damaged("its audited count is outside 0 to its rejected count");
+        }
     }
-    if (!ok || (in >> word)) {
-        reason = "is damaged (its lines are not those of a checkpoint)";
-        return false;
+    c.auditKept = format >= 4;
+    c.audit = formerDefaultAuditRule(c.n);
+    if (format >= 4) {
+        std::string kind;
+        std::string value;
+        if (!((in >> word >> kind >> value) && word == "audit")) return damaged("its lines are not those of a checkpoint");
+        if (!parseAuditRule(kind + " " + value, c.audit)) return damaged("its audit rule is not one this program samples");
     }
+    if (in >> word) return damaged("its lines are not those of a checkpoint");
     return true;
 }
 

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <string>
 
+#include "audit.h"
 #include "decided_by.h"
 #include "engine.h"
 #include "engine_lattice.h"
@@ -22,8 +23,10 @@
 // files, without it, are still read, their candidates as decided by an
 // earlier run. Format 3 adds the candidates the audit decided again
 // (audited); in files of formats 1 and 2 it is 0, as their runs had no
-// audit.
-inline constexpr int kCheckpointFormat = 3;
+// audit. Format 4 adds the rule of the audit's sample (audit), which a
+// resumed run keeps; files of formats 1 to 3 were sampled at the share that
+// was then the default at n (formerDefaultAuditRule, audit.h).
+inline constexpr int kCheckpointFormat = 4;
 inline constexpr int kOldestCheckpointFormat = 1;
 
 // The first lines of the two kinds of checkpoint, so that each command can
@@ -42,7 +45,22 @@ struct Checkpoint {
     double seconds;               // search time spent by all runs so far
     DecidedBy decidedBy;          // rejected, split by rule; from a format 1 file all ruleEarlierRun
     std::int64_t audited = 0;     // rejected candidates the audit of all runs so far decided again (audit.h)
+    AuditRule audit{false, 0.0};  // the rule of the sample, from the first run on (share 0: none)
+    bool auditKept = false;       // read: the file names its rule (format 4); else audit is the former default
 };
+
+// a + b in sum, or false when it does not fit in 64 bits: the counts of a
+// checkpoint are summed by these, so that a crafted file whose counts
+// overflow is refused, never wrapped round to a sum that matches.
+inline bool addChecked(std::int64_t a, std::int64_t b, std::int64_t& sum) { return !__builtin_add_overflow(a, b, &sum); }
+inline bool multiplyChecked(std::int64_t a, std::int64_t b, std::int64_t& product) {
+    return !__builtin_mul_overflow(a, b, &product);
+}
+
+// The largest search or count time a checkpoint may hold, in seconds (some
+// 30000 years): a larger one is damage, and would print as hundreds of
+// digits.
+inline constexpr double kLargestCheckpointSeconds = 1e12;
 
 // A checksum of the layer as the search walks it: n, h, the numbers of
 // partitions and of representatives, and the words of its partitions in
@@ -52,9 +70,12 @@ std::uint64_t layerChecksum(const BatchList& list, std::int32_t h, const EngineL
 // The text of the file, checksum line included.
 std::string checkpointText(const Checkpoint& c);
 
-// Reads the text of a file. False with reason set when it is not a whole,
-// unaltered checkpoint of a format this program reads, or when its
-// decided_by counts do not add up to its rejected count.
+// Reads the text of a file. False with reason set (naming the field at
+// fault) when it is not a whole, unaltered checkpoint of a format this
+// program reads, or a field is outside its range: a count below 0, decided_by
+// counts that do not add up to the rejected count (summed without
+// overflow), audited beyond rejected, seconds past
+// kLargestCheckpointSeconds, an audit rule the sampler does not draw from.
 bool parseCheckpoint(const std::string& text, Checkpoint& c, std::string& reason);
 
 // True when the point of c stands for its rejected count, so that c may be

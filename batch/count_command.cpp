@@ -241,6 +241,22 @@ int countOneHeight(const CountOptions& options, const BatchList& list, std::int3
             return kUsageStatus;
         }
         resumed = file == CheckpointFile::read;
+        // The checkpoint's first set is closed again before the count goes
+        // on: one that does not generate is a damaged file (status 2), not
+        // an internal error hours later.
+        if (resumed && saved.tally.hasFirst) {
+            WideWord first[4];
+            for (int q = 0; q < 4; ++q) {
+                first[q] = list.words[static_cast<std::size_t>(layer.ranks[static_cast<std::size_t>(saved.tally.first[q])])];
+            }
+            if (checkGeneration(first, 4, options.n, nullptr) != CheckOutcome::generates) {
+                std::fprintf(stderr,
+                             "quartex-batch: checkpoint %s is damaged (its first set does not generate Eq(%d) when "
+                             "closed independently); it is left as it is\n",
+                             options.checkpoint.c_str(), options.n);
+                return kUsageStatus;
+            }
+        }
         if (resumed) {
             run.writtenDecided = saved.decided;
             run.lastWriteHeld = true;  // the file holds the state the run starts from

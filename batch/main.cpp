@@ -17,6 +17,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include "audit.h"
 #include "commands.h"
 #include "distributed.h"
 #include "draw.h"
@@ -121,7 +122,8 @@ std::string secondsFault(const std::string& text, double& value) {
 }
 
 // The share of the rejected candidates audited: a decimal number from 0
-// to 1.
+// to 1; a share above 0 but below kSmallestAuditShare is refused, as the
+// sampler cannot draw it (audit.h).
 std::string auditFault(const std::string& text, double& value) {
     const std::string accepted = "a share of the rejected candidates, from 0 (no audit) to 1";
     char* end = nullptr;
@@ -130,6 +132,9 @@ std::string auditFault(const std::string& text, double& value) {
                         text.find_first_of("xXnN") == std::string::npos;  // no hexadecimal, nan or inf
     if (!number) return "--audit: " + quotedInput(text) + " is not a number (" + accepted + ")";
     if (!(value >= 0.0 && value <= 1.0)) return "--audit: " + shownInput(text) + " is outside 0 to 1 (" + accepted + ")";
+    if (!auditRuleValid(AuditRule{false, value})) {
+        return "--audit: " + shownInput(text) + " is below 1e-18, the smallest share sampled (0 turns the audit off)";
+    }
     return "";
 }
 
@@ -325,11 +330,13 @@ int runProgram(int argc, char** argv, bool inputClosed) {
                               "(with several heights, one file per height: FILE with .hH before its extension)")
         ->type_name("FILE");
     searchCommand->add_option("--audit", auditText,
-                              "Decide again, by the independent plain closure, this share of the rejected "
-                              "candidates, a random sample that is the same in every run (default: 1e-4 up to N = 7, "
-                              "1e-7 for 8, 5e-8 for 9, 1e-11 for 10, 3e-12 for 11, 1e-14 for 12, under 2 % of a "
-                              "search's time; 0: none). A rejected candidate that generates is an internal error: "
-                              "status 3 and no record")
+                              "Decide again, by the independent plain closure, this share (1e-18 to 1; 0: none) of "
+                              "the rejected candidates, a random sample by trial number that is the same in every "
+                              "run. Default: A candidates per doubling of the trial number (trial t sampled with "
+                              "probability min(1, A / 2^floor(log2 t))), A = 0.5 up to N = 10, 0.2 for 11, 0.05 for "
+                              "12: about A * (log2 R + 1) candidates in a search that rejects R. A resumed search "
+                              "keeps its checkpoint's rule; another --audit is refused. A rejected candidate that "
+                              "generates is an internal error: status 3 and no record")
         ->type_name("FRACTION");
     searchCommand->footer(std::string(
         "Fields: n h verdict trial candidates rejected set ranks seconds threads\n"
