@@ -41,7 +41,149 @@
 
 namespace py = pybind11;
 
+// A whole number given to the module (any integer type, numpy's too, but not
+// True and False): its value, saturated to the range of int64 so that a
+// range check refuses a huge one, and its text for messages, shortened when
+// long.
+struct WholeNumber {
+    std::int64_t value = 0;
+    std::string text;
+};
+
+namespace pybind11::detail {
+template <>
+struct type_caster<WholeNumber> {
+    PYBIND11_TYPE_CASTER(WholeNumber, const_name("int"));
+
+    bool load(handle source, bool) {
+        if (!source || PyBool_Check(source.ptr()) || !PyIndex_Check(source.ptr())) return false;
+        const object index = reinterpret_steal<object>(PyNumber_Index(source.ptr()));
+        if (!index) {
+            PyErr_Clear();
+            return false;
+        }
+        int overflow = 0;
+        const long long v = PyLong_AsLongLongAndOverflow(index.ptr(), &overflow);
+        if (overflow == 0 && v == -1 && PyErr_Occurred()) {
+            PyErr_Clear();
+            return false;
+        }
+        value.value = overflow > 0 ? INT64_MAX : (overflow < 0 ? INT64_MIN : v);
+        if (overflow == 0) {
+            value.text = std::to_string(v);
+            return true;
+        }
+        // Python refuses to write very long integers in decimal.
+        const object text = reinterpret_steal<object>(PyObject_Str(index.ptr()));
+        if (!text) {
+            PyErr_Clear();
+            value.text = std::string(overflow > 0 ? "" : "-") + "an integer of " +
+                         std::to_string(_PyLong_NumBits(index.ptr())) + " bits";
+            return true;
+        }
+        value.text = text.cast<std::string>();
+        if (value.text.size() > 40) {
+            value.text = value.text.substr(0, 20) + "... (" + std::to_string(value.text.size()) + " digits)";
+        }
+        return true;
+    }
+
+    static handle cast(const WholeNumber& number, return_value_policy, handle) {
+        return PyLong_FromLongLong(number.value);
+    }
+};
+}  // namespace pybind11::detail
+
 namespace {
+
+// Input echoed in a message: in double quotes, with backslashes, quotes and
+// control characters escaped (\n, \t, \r, \xHH; C1 controls too), so that a
+// newline, a terminal's escape sequence or a NUL byte (which would cut the
+// message short) reaches the reader as text, and shortened to its first
+// bytes, an ellipsis and its length when long.
+constexpr std::size_t kEchoedBytes = 64;
+
+std::string escapedText(std::string_view text) {
+    std::string out;
+    for (std::size_t q = 0; q < text.size(); ++q) {
+        const auto c = static_cast<unsigned char>(text[q]);
+        const bool c1 = c == 0xc2 && q + 1 < text.size() && static_cast<unsigned char>(text[q + 1]) >= 0x80 &&
+                        static_cast<unsigned char>(text[q + 1]) <= 0x9f;
+        if (c == '\\' || c == '"') {
+            out += '\\';
+            out += static_cast<char>(c);
+        } else if (c == '\n') {
+            out += "\\n";
+        } else if (c == '\t') {
+            out += "\\t";
+        } else if (c == '\r') {
+            out += "\\r";
+        } else if (c < 0x20 || c == 0x7f || c1) {
+            char hex[8];
+            std::snprintf(hex, sizeof hex, "\\x%02x", c);
+            out += hex;
+            if (c1) {
+                std::snprintf(hex, sizeof hex, "\\x%02x", static_cast<unsigned char>(text[++q]));
+                out += hex;
+            }
+        } else {
+            out += static_cast<char>(c);
+        }
+    }
+    return out;
+}
+
+std::string quotedInput(std::string_view text) {
+    if (text.size() <= kEchoedBytes) return "\"" + escapedText(text) + "\"";
+    std::size_t cut = kEchoedBytes - 16;
+    while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xc0) == 0x80) --cut;  // not inside a character
+    return "\"" + escapedText(text.substr(0, cut)) + "...\" (" + std::to_string(text.size()) + " bytes)";
+}
+
+// True when text is echoed differently by quotedInput than between plain
+// quotes.
+bool needsQuoting(std::string_view text) { return quotedInput(text) != "\"" + std::string(text) + "\""; }
+
+// A message of quartex-batch's parsers about the given input, with its
+// echoes of the input (whole, or a piece between blanks, bars and commas,
+// in plain quotes) quoted as quotedInput quotes them, and any control
+// character left escaped. quartex-batch's messages for ordinary input stay
+// as they are.
+std::string quotedMessage(std::string message, const std::vector<std::string>& inputs) {
+    const auto replaceAll = [&message](const std::string& from, const std::string& to) {
+        for (std::size_t at = message.find(from); at != std::string::npos; at = message.find(from, at + to.size())) {
+            message.replace(at, from.size(), to);
+        }
+    };
+    for (const std::string& input : inputs) {
+        if (needsQuoting(input)) replaceAll("\"" + input + "\"", quotedInput(input));
+        std::size_t start = 0;
+        while (start < input.size()) {
+            const std::size_t end = std::min(input.find_first_of(" \t\n\r|,", start), input.size());
+            const std::string piece = input.substr(start, end - start);
+            if (!piece.empty() && needsQuoting(piece)) replaceAll("\"" + piece + "\"", quotedInput(piece));
+            start = end + 1;
+        }
+    }
+    std::string out;
+    for (const char c : message) {
+        const auto u = static_cast<unsigned char>(c);
+        out += u < 0x20 || u == 0x7f ? escapedText(std::string_view(&c, 1)) : std::string(1, c);
+    }
+    return out;
+}
+
+// A path in a message of quartex-batch's checkpoint procedures, which name it
+// without quotes: quoted, whole, only when it holds a control character (a
+// long path is a path like any other).
+std::string withPathQuoted(std::string message, const std::string& path) {
+    if (escapedText(path) == path) return message;
+    const std::string quoted = "\"" + escapedText(path) + "\"";
+    for (std::size_t at = message.find(path); at != std::string::npos; at = message.find(path, at + quoted.size())) {
+        message.replace(at, path.size(), quoted);
+    }
+    return quotedMessage(message, {});
+}
 
 // The list and lattice of one n, with the closure question (a) runs on.
 // Only the closure is written after the build, under closureLock.
@@ -72,6 +214,15 @@ void checkSize(int n) {
         throw py::value_error("N: " + std::to_string(n) + " is outside " + std::to_string(kMinN) + " to " +
                               std::to_string(kEngineMaxN));
     }
+}
+
+// The n given, or ValueError with quartex-batch's message.
+int sizeOf(const WholeNumber& n) {
+    if (n.value < kMinN || n.value > kEngineMaxN) {
+        throw py::value_error("N: " + n.text + " is outside " + std::to_string(kMinN) + " to " +
+                              std::to_string(kEngineMaxN));
+    }
+    return static_cast<int>(n.value);
 }
 
 // ---- Long work off the calling thread -------------------------------------
@@ -360,7 +511,7 @@ std::string partitionText(const py::handle& given, int n) {
     }
     if (!below.empty()) {
         text.pop_back();
-        throw py::value_error("\"" + text + "\" is not a partition of {1,...," + std::to_string(n) + "}: element " +
+        throw py::value_error(quotedInput(text) + " is not a partition of {1,...," + std::to_string(n) + "}: element " +
                               below + " is not in {1,...," + std::to_string(n) + "}");
     }
     if (blocks == 0) return "1";
@@ -373,8 +524,9 @@ std::string partitionText(const py::handle& given, int n) {
 Rank rankOf(const Lattice& lattice, const py::handle& given, WideWord& word) {
     std::string message;
     Rank rank = 0;
-    if (!parseListedPartition(lattice.list, partitionText(given, lattice.list.n), "", word, rank, message)) {
-        throw py::value_error(message);
+    const std::string text = partitionText(given, lattice.list.n);
+    if (!parseListedPartition(lattice.list, text, "", word, rank, message)) {
+        throw py::value_error(quotedMessage(message, {text}));
     }
     return rank;
 }
@@ -398,7 +550,7 @@ ParsedSet parseFour(const Lattice& lattice, const py::handle& given) {
     }
     ParsedSet parsed;
     std::string message;
-    if (!parseSet(lattice.list, texts.data(), "", parsed, message)) throw py::value_error(message);
+    if (!parseSet(lattice.list, texts.data(), "", parsed, message)) throw py::value_error(quotedMessage(message, texts));
     return parsed;
 }
 
@@ -457,7 +609,7 @@ struct PyGenerationRecord {
 RecordFormat formatNamed(const std::string& name) {
     if (name == "tsv") return RecordFormat::tsv;
     if (name == "json") return RecordFormat::json;
-    throw py::value_error("--format: \"" + name + "\" is not tsv or json");
+    throw py::value_error("--format: " + quotedInput(name) + " is not tsv or json");
 }
 
 // ranks[0..count) as a tuple.
@@ -480,15 +632,16 @@ struct PartitionIterator {
 
 // partitions(n, height): checks both, takes the Lattice of n and counts
 // the partitions to come (S(n, n - h) of height h).
-PartitionIterator partitionsOf(int n, std::optional<int> height) {
-    checkSize(n);
-    if (height && (*height < 0 || *height > n - 1)) {
-        throw py::value_error("height " + std::to_string(*height) + " is not a height of n = " + std::to_string(n) +
-                              " (0 to " + std::to_string(n - 1) + ")");
+PartitionIterator partitionsOf(const WholeNumber& size, const std::optional<WholeNumber>& height) {
+    const int n = sizeOf(size);
+    if (height && (height->value < 0 || height->value > n - 1)) {
+        throw py::value_error("height " + height->text + " is not a height of n = " + std::to_string(n) + " (0 to " +
+                              std::to_string(n - 1) + ")");
     }
     LatticeHandle lattice = latticeFor(n);
-    const std::int64_t count = height ? stirling2(n, n - *height) : lattice->list.count;
-    return PartitionIterator{lattice, 1, height ? *height : -1, count};
+    const int h = height ? static_cast<int>(height->value) : -1;
+    const std::int64_t count = height ? stirling2(n, n - h) : lattice->list.count;
+    return PartitionIterator{lattice, 1, h, count};
 }
 
 // The next partition of the iterator, or StopIteration; advances it.
@@ -507,12 +660,12 @@ py::tuple nextPartition(PartitionIterator& it) {
 }
 
 // rank when it names a partition of the list; ValueError otherwise.
-Rank checkedRank(const Lattice& lattice, std::int64_t rank) {
-    if (rank < 1 || rank > lattice.list.count) {
-        throw py::value_error("rank " + std::to_string(rank) + " is not a rank of n = " +
-                              std::to_string(lattice.list.n) + " (1 to " + std::to_string(lattice.list.count) + ")");
+Rank checkedRank(const Lattice& lattice, const WholeNumber& rank) {
+    if (rank.value < 1 || rank.value > lattice.list.count) {
+        throw py::value_error("rank " + rank.text + " is not a rank of n = " + std::to_string(lattice.list.n) +
+                              " (1 to " + std::to_string(lattice.list.count) + ")");
     }
-    return static_cast<Rank>(rank);
+    return static_cast<Rank>(rank.value);
 }
 
 int heightOf(const py::handle& given) {
@@ -522,8 +675,8 @@ int heightOf(const py::handle& given) {
     std::string reason;
     const std::string text = partitionText(given, kEngineMaxN);
     if (!parseBatchPartition(text, kEngineMaxN, word, reason)) {
-        throw py::value_error("\"" + text + "\" is not a partition of {1,...," + std::to_string(kEngineMaxN) +
-                              "}: " + reason);
+        throw py::value_error(quotedInput(text) + " is not a partition of {1,...," + std::to_string(kEngineMaxN) +
+                              "}: " + quotedMessage(reason, {text}));
     }
     int blocks = 0;
     for (int p = 0; p < kEngineWordLength && word.at[p] != 0; ++p) blocks += word.at[p] == 1;
@@ -540,7 +693,8 @@ constexpr Rank kWatchedFrom = 100000;
 // generates(n, set, certificate): the record of question (a), closed on the
 // Lattice's closure (under its lock, without the GIL, stopped by Ctrl-C);
 // with the certificate of a generating set when asked.
-PyGenerationRecord generates(int n, const py::handle& set, bool certificate) {
+PyGenerationRecord generates(const WholeNumber& size, const py::handle& set, bool certificate) {
+    const int n = sizeOf(size);
     const LatticeHandle lattice = latticeFor(n);
     const ParsedSet parsed = parseFour(*lattice, set);
     PyGenerationRecord result{GenerationRecord{}, py::tuple(), PyCertificate{}};
@@ -696,7 +850,8 @@ void runHeight(HeightRun& run) {
         run.internalError = "internal error: the audit of n = " + std::to_string(list.n) + " h = " +
                             std::to_string(h) + " found " + std::to_string(run.audit.disagreements) + " of " +
                             std::to_string(run.audit.audited) +
-                            " rejected candidates decided again that generate Eq(n) when closed independently "
+                            " rejected candidates decided again that generate Eq(" + std::to_string(list.n) +
+                            ") when closed independently "
                             "(the first: trial " + std::to_string(run.audit.firstIndex + 1) + ", ranks " +
                             std::to_string(r[0]) + "," + std::to_string(r[1]) + "," + std::to_string(r[2]) + "," +
                             std::to_string(r[3]) + "); no answer is given";
@@ -765,7 +920,7 @@ PySearchRecord searchOneHeight(const LatticeHandle& lattice, std::int32_t h, int
     run.certificate = certificate;
     run.watch = &watch;
     runWatched(watch, [&] { runHeight(run); });
-    if (!run.refusal.empty()) throw py::value_error(run.refusal);
+    if (!run.refusal.empty()) throw py::value_error(withPathQuoted(run.refusal, checkpointPath));
     if (!run.internalError.empty()) throw std::runtime_error(run.internalError);
     if (!run.checkpointWarning.empty()) {
         const std::string warning = "the checkpoint was not written: " + run.checkpointWarning;
@@ -804,7 +959,7 @@ std::vector<std::int32_t> heightsOf(int n, const py::handle& given, bool& single
     }
     std::vector<std::int32_t> heights;
     std::string reason;
-    if (!parseHeights(text, n, heights, reason)) throw py::value_error(reason);
+    if (!parseHeights(text, n, heights, reason)) throw py::value_error(quotedMessage(reason, {text}));
     return heights;
 }
 
@@ -842,16 +997,17 @@ struct HeldCheckpointLock {
 // search(n, h, ...): checks every argument and takes the checkpoint's lock
 // before the first search, then searches the heights in turn on the Lattice
 // of n; one record for an int h, else a list.
-py::object search(int n, const py::object& heights, std::optional<int> threads, const py::object& checkpoint,
-                  const py::object& progress, std::optional<double> checkpointEvery, bool certificate,
-                  const py::object& phase) {
-    checkSize(n);
+py::object search(const WholeNumber& size, const py::object& heights, const std::optional<WholeNumber>& threads,
+                  const py::object& checkpoint, const py::object& progress, std::optional<double> checkpointEvery,
+                  bool certificate, const py::object& phase) {
+    const int n = sizeOf(size);
     bool single = false;
     const std::vector<std::int32_t> asked = heightsOf(n, heights, single);
-    const int threadCount = threads ? *threads : static_cast<int>(std::max(1U, std::thread::hardware_concurrency()));
-    if (threadCount < 1 || threadCount > 1024) {
-        throw py::value_error("--threads: " + std::to_string(threadCount) + " is outside 1 to 1024");
+    if (threads && (threads->value < 1 || threads->value > 1024)) {
+        throw py::value_error("--threads: " + threads->text + " is outside 1 to 1024");
     }
+    const int threadCount = threads ? static_cast<int>(threads->value)
+                                    : static_cast<int>(std::max(1U, std::thread::hardware_concurrency()));
     std::string path;
     if (!checkpoint.is_none()) {
         path = py::module_::import("os").attr("fspath")(checkpoint).cast<std::string>();
@@ -880,7 +1036,7 @@ py::object search(int n, const py::object& heights, std::optional<int> threads, 
             py::gil_scoped_release release;
             fault = checkpointLockFault(path, held.fd);
         }
-        if (!fault.empty()) throw py::value_error(fault);
+        if (!fault.empty()) throw py::value_error(withPathQuoted(fault, path));
     }
     Watch watch;
     watch.progress = progress;
@@ -931,7 +1087,7 @@ Bad input raises ValueError with quartex-batch's message.)";
         .def_property_readonly("n", [](const PySearchRecord& r) { return r.record.n; })
         .def_property_readonly("h", [](const PySearchRecord& r) { return r.record.h; })
         .def_property_readonly("verdict", [](const PySearchRecord& r) { return std::string(r.record.verdict); },
-                               "'YES', 'NO', or 'INTERRUPTED' (never returned: an interruption raises)")
+                               "'YES', 'NO', or 'INTERRUPTED' (never returned: an interruption raises, with the record)")
         .def_property_readonly(
             "trial",
             [](const PySearchRecord& r) -> py::object {
@@ -1015,7 +1171,7 @@ iterator is the number still to come.
 [((1, 2, 3, 4),)])");
 
     m.def(
-        "rank", [](int n, const py::object& p) { return rankOf(*latticeFor(n), p); }, py::arg("n"), py::arg("p"),
+        "rank", [](const WholeNumber& n, const py::object& p) { return rankOf(*latticeFor(sizeOf(n)), p); }, py::arg("n"), py::arg("p"),
         R"(rank(n, p) -> int
 
 The rank of the partition p of {1,...,n}: its place in the list order,
@@ -1026,10 +1182,10 @@ counted from 1 (the line of n.txt that holds it).
 
     m.def(
         "partition",
-        [](int n, const py::object& rankOrPartition) {
-            const LatticeHandle lattice = latticeFor(n);
+        [](const WholeNumber& n, const py::object& rankOrPartition) {
+            const LatticeHandle lattice = latticeFor(sizeOf(n));
             if (py::isinstance<py::int_>(rankOrPartition) && !py::isinstance<py::bool_>(rankOrPartition)) {
-                return partitionOfRank(*lattice, checkedRank(*lattice, rankOrPartition.cast<std::int64_t>()));
+                return partitionOfRank(*lattice, checkedRank(*lattice, rankOrPartition.cast<WholeNumber>()));
             }
             return partitionOfRank(*lattice, rankOf(*lattice, rankOrPartition));
         },
@@ -1056,8 +1212,8 @@ number of blocks, the same for every n that holds p.
 
     m.def(
         "join",
-        [](int n, const py::object& p, const py::object& q) {
-            const LatticeHandle lattice = latticeFor(n);
+        [](const WholeNumber& n, const py::object& p, const py::object& q) {
+            const LatticeHandle lattice = latticeFor(sizeOf(n));
             const Rank a = rankOf(*lattice, p);
             const Rank b = rankOf(*lattice, q);
             return partitionOfRank(*lattice, joinRank(lattice->list.lattice.blocks, a, b));
@@ -1073,8 +1229,8 @@ blocks join the blocks of p and q that overlap.
 
     m.def(
         "meet",
-        [](int n, const py::object& p, const py::object& q) {
-            const LatticeHandle lattice = latticeFor(n);
+        [](const WholeNumber& n, const py::object& p, const py::object& q) {
+            const LatticeHandle lattice = latticeFor(sizeOf(n));
             const Rank a = rankOf(*lattice, p);
             const Rank b = rankOf(*lattice, q);
             return partitionOfRank(*lattice, meetRank(lattice->list.lattice.blocks, a, b));
@@ -1114,7 +1270,7 @@ scripts/check-certificate.py checks it. All three are None otherwise.
     m.def("search", &search, py::arg("n"), py::arg("h"), py::arg("threads") = py::none(),
           py::arg("checkpoint") = py::none(), py::arg("progress") = py::none(),
           py::arg("checkpoint_every") = py::none(), py::arg("certificate") = false, py::arg("phase") = py::none(),
-          R"(search(n, h, threads=None, checkpoint=None, progress=None, checkpoint_every=60.0, certificate=False)
+          R"(search(n, h, threads=None, checkpoint=None, progress=None, checkpoint_every=None, certificate=False, phase=None)
 
 Question (b): does Eq(n) have a generating set of four partitions of
 height h? h is an int (one SearchRecord is returned), or a sequence of ints
@@ -1134,23 +1290,39 @@ before it is returned.
 threads: worker threads (default: one per hardware thread); the answer does
 not depend on it.
 checkpoint: a file (one height only) kept up to date every checkpoint_every
-seconds, at the end and when interrupted, exactly as quartex-batch's
---checkpoint: a search given an existing checkpoint resumes from it and
-gives the record of an uninterrupted run. quartex-batch reads the same
-files.
-progress: a callable progress(fraction, rate), called at most once a
-second with the share of the candidates decided (0 to 1) and the
-candidates decided per second in this run. An exception it raises stops
-the search and reaches the caller.
+seconds (default 60), at the end and when interrupted, exactly as
+quartex-batch's --checkpoint and by its procedures: a search given an
+existing checkpoint resumes from it and gives the record of an
+uninterrupted run; a finished one gives its record again, seconds
+included, and is not rewritten. The search holds the checkpoint's lock, as
+quartex-batch does: a second run on the same file, from Python or
+quartex-batch, is refused at once (ValueError), as is a file in a folder
+that cannot be written. quartex-batch reads the same files.
+progress: a callable progress(fraction, rate), called as each phase starts
+and at most once a second between, with the share of the candidates
+decided (0 to 1) and the candidates decided per second in this run.
+phase: a callable phase(name, h), called as each phase starts, before its
+work: "list" (h None; building the list of Eq(n), when it is not kept from
+an earlier call), then for each height "layer", "search" (not for a
+finished checkpoint), "check" (the independent check of a set found) and
+"certificate".
+An exception that progress or phase raises stops the search and reaches
+the caller.
 certificate: when True, each YES record also carries the certificate that
 its set generates Eq(n), as for generates(): certificate (the text
 quartex-batch search --certificate FILE writes, with the set in the order
 of record.set as a to d), certificate_steps and certificate_depth; None
 for a NO.
 
-The engine runs without the GIL, so other Python threads go on. Ctrl-C
-stops the search within a fraction of a second and raises
-KeyboardInterrupt, after the checkpoint has been written.
+The work runs on a thread of its own, without the GIL, so other Python
+threads go on; the calling thread looks for Ctrl-C every 50 ms. Ctrl-C
+stops the search (within a fraction of a second in the search and the
+check) and raises KeyboardInterrupt, after the checkpoint has been
+written. The exception that stops a search carries records, the records
+of the heights reached (the last one that of the height stopped,
+INTERRUPTED), and record, that last one (None before the first height): a
+stop during the independent check keeps the set found and its trial, not
+yet checked, in the record and the checkpoint, as quartex-batch does.
 
 >>> quartex.search(6, 2).trial
 16241)");
