@@ -359,6 +359,7 @@ void visitPython(Watch& w, const std::string* name, std::int32_t h, ProgressNumb
 // work is left in w.error for the caller to raise.
 void runWatched(Watch& w, const std::function<void()>& work) {
     std::exception_ptr failure;
+    std::exception_ptr visitFailure;  // a fault of this module while it visited Python
     {
         py::gil_scoped_release release;
         std::unique_lock<std::mutex> held(w.lock);
@@ -384,9 +385,14 @@ void runWatched(Watch& w, const std::function<void()>& work) {
             const std::int32_t h = w.phaseHeight;
             const ProgressNumbers numbers = progressNumbers(w, std::chrono::steady_clock::now());
             held.unlock();
-            {
+            try {
                 py::gil_scoped_acquire acquire;
                 visitPython(w, phase ? &name : nullptr, h, numbers);
+            } catch (...) {
+                // The work must still end before this returns: it is
+                // stopped, and the fault thrown after it.
+                if (!visitFailure) visitFailure = std::current_exception();
+                w.stop.store(true);
             }
             held.lock();
             if (phase) {
@@ -398,6 +404,7 @@ void runWatched(Watch& w, const std::function<void()>& work) {
         held.unlock();
         worker.join();
     }
+    if (visitFailure) std::rethrow_exception(visitFailure);
     if (failure) std::rethrow_exception(failure);
 }
 
@@ -413,8 +420,9 @@ void raiseIfStopped(Watch& w) {
 // under watch (phase "list"). Reads and writes the session's cache; called
 // with the GIL, which it lets go while it waits and builds. When Python
 // asks to stop during the build, it raises that request (a lattice built
-// whole is kept for the next call).
-LatticeHandle latticeFor(int n, Watch& watch) {
+// whole is kept for the next call), or with raiseStop false leaves it in the
+// watch and returns null unless the lattice was built whole.
+LatticeHandle latticeFor(int n, Watch& watch, bool raiseStop = true) {
     checkSize(n);
     Cache& cache = sessionCache();
     {
@@ -447,7 +455,7 @@ LatticeHandle latticeFor(int n, Watch& watch) {
         cache.last = fresh;
         built = fresh;
     });
-    raiseIfStopped(watch);
+    if (raiseStop) raiseIfStopped(watch);
     return built;
 }
 
@@ -1042,7 +1050,8 @@ py::object search(const WholeNumber& size, const py::object& heights, const std:
     watch.progress = progress;
     watch.phase = phase;
     py::list records;
-    const LatticeHandle lattice = latticeFor(n, watch);
+    const LatticeHandle lattice = latticeFor(n, watch, false);
+    if (watch.error) raiseStopped(watch, records);
     for (const std::int32_t h : asked) {
         records.append(py::cast(
             searchOneHeight(lattice, h, threadCount, path, checkpointEvery ? *checkpointEvery : 60.0, certificate, watch)));

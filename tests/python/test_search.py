@@ -201,3 +201,21 @@ def test_other_python_threads_run_during_a_search():
     worker.join()
     assert total == 20 * 4999950000
     assert alive and outcome == {"stopped": True}
+
+
+def test_a_stop_while_the_list_is_built_comes_before_any_height():
+    told = []
+
+    def phase(name, h):
+        told.append(name)
+        if name == "list":
+            raise Enough
+
+    quartex.partitions(4)  # the list of another n is the one kept
+    with pytest.raises(Enough) as raised:
+        quartex.search(5, [2, 3], phase=phase)
+    assert told == ["list"]
+    assert (raised.value.record, raised.value.records) == (None, [])
+    # The list built whole is kept: the next search starts with its layer.
+    assert quartex.search(5, 2, phase=lambda name, h: told.append(name)).verdict == "YES"
+    assert told == ["list", "layer", "search", "check"]
