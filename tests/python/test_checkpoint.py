@@ -5,6 +5,7 @@ records that agree byte for byte with those of quartex-batch."""
 import os
 import subprocess
 import threading
+import time
 
 import pytest
 
@@ -138,10 +139,13 @@ def test_a_checkpoint_held_by_quartex_batch_is_refused_to_python(tmp_path):
     child = subprocess.Popen([os.environ["QUARTEX_BATCH"], "search", "12", "--height", "5", "--threads", "1",
                               "--quiet", "--checkpoint", str(path)], stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
     try:
-        # The event: the child holds the lock (it takes it before anything else).
+        # The event: the child holds the lock (it takes it before anything
+        # else); the deadline only turns a lock never taken into a failure.
+        deadline = time.monotonic() + 240
         while not (lock.exists() and child.pid in flock_holders(lock)):
             assert child.poll() is None, child.stderr.read()
-            threading.Event().wait(0.01)
+            assert time.monotonic() < deadline, "the lock was never taken"
+            time.sleep(0.01)
         told = []
         with pytest.raises(ValueError) as raised:
             quartex.search(12, 5, checkpoint=path, phase=lambda *a: told.append(a))

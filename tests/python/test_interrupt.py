@@ -6,7 +6,7 @@ import os
 import signal
 import subprocess
 import sys
-import threading
+import time
 
 import pytest
 
@@ -33,9 +33,12 @@ def interrupt_after_first_checkpoint(n, h, path):
     child = subprocess.Popen([sys.executable, "-c", CHILD, str(n), str(h), str(path)], stdout=subprocess.PIPE,
                              text=True, env=dict(os.environ))
     try:
+        # The deadline only turns a checkpoint never written into a failure.
+        deadline = time.monotonic() + 240
         while not path.exists():
             assert child.poll() is None
-            threading.Event().wait(0.01)
+            assert time.monotonic() < deadline, "no checkpoint was written"
+            time.sleep(0.01)
         child.send_signal(signal.SIGINT)
         out, _ = child.communicate(timeout=240)
     finally:
