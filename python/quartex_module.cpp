@@ -15,12 +15,14 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdio>
 #include <exception>
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -78,7 +80,7 @@ struct type_caster<WholeNumber> {
         if (!text) {
             PyErr_Clear();
             value.text = std::string(overflow > 0 ? "" : "-") + "an integer of " +
-                         std::to_string(_PyLong_NumBits(index.ptr())) + " bits";
+                         std::to_string(index.attr("bit_length")().cast<std::size_t>()) + " bits";
             return true;
         }
         value.text = text.cast<std::string>();
