@@ -37,6 +37,7 @@
 #include "memory_list.h"
 #include "partition_text.h"
 #include "progress.h"
+#include "quoting.h"
 #include "records.h"
 #include "set_input.h"
 #include "verify.h"
@@ -97,95 +98,6 @@ struct type_caster<WholeNumber> {
 }  // namespace pybind11::detail
 
 namespace {
-
-// Input echoed in a message: in double quotes, with backslashes, quotes and
-// control characters escaped (\n, \t, \r, \xHH; C1 controls too), so that a
-// newline, a terminal's escape sequence or a NUL byte (which would cut the
-// message short) reaches the reader as text, and shortened to its first
-// bytes, an ellipsis and its length when long.
-constexpr std::size_t kEchoedBytes = 64;
-
-std::string escapedText(std::string_view text) {
-    std::string out;
-    for (std::size_t q = 0; q < text.size(); ++q) {
-        const auto c = static_cast<unsigned char>(text[q]);
-        const bool c1 = c == 0xc2 && q + 1 < text.size() && static_cast<unsigned char>(text[q + 1]) >= 0x80 &&
-                        static_cast<unsigned char>(text[q + 1]) <= 0x9f;
-        if (c == '\\' || c == '"') {
-            out += '\\';
-            out += static_cast<char>(c);
-        } else if (c == '\n') {
-            out += "\\n";
-        } else if (c == '\t') {
-            out += "\\t";
-        } else if (c == '\r') {
-            out += "\\r";
-        } else if (c < 0x20 || c == 0x7f || c1) {
-            char hex[8];
-            std::snprintf(hex, sizeof hex, "\\x%02x", c);
-            out += hex;
-            if (c1) {
-                std::snprintf(hex, sizeof hex, "\\x%02x", static_cast<unsigned char>(text[++q]));
-                out += hex;
-            }
-        } else {
-            out += static_cast<char>(c);
-        }
-    }
-    return out;
-}
-
-std::string quotedInput(std::string_view text) {
-    if (text.size() <= kEchoedBytes) return "\"" + escapedText(text) + "\"";
-    std::size_t cut = kEchoedBytes - 16;
-    while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xc0) == 0x80) --cut;  // not inside a character
-    return "\"" + escapedText(text.substr(0, cut)) + "...\" (" + std::to_string(text.size()) + " bytes)";
-}
-
-// True when text is echoed differently by quotedInput than between plain
-// quotes.
-bool needsQuoting(std::string_view text) { return quotedInput(text) != "\"" + std::string(text) + "\""; }
-
-// A message of quartex-batch's parsers about the given input, with its
-// echoes of the input (whole, or a piece between blanks, bars and commas,
-// in plain quotes) quoted as quotedInput quotes them, and any control
-// character left escaped. quartex-batch's messages for ordinary input stay
-// as they are.
-std::string quotedMessage(std::string message, const std::vector<std::string>& inputs) {
-    const auto replaceAll = [&message](const std::string& from, const std::string& to) {
-        for (std::size_t at = message.find(from); at != std::string::npos; at = message.find(from, at + to.size())) {
-            message.replace(at, from.size(), to);
-        }
-    };
-    for (const std::string& input : inputs) {
-        if (needsQuoting(input)) replaceAll("\"" + input + "\"", quotedInput(input));
-        std::size_t start = 0;
-        while (start < input.size()) {
-            const std::size_t end = std::min(input.find_first_of(" \t\n\r|,", start), input.size());
-            const std::string piece = input.substr(start, end - start);
-            if (!piece.empty() && needsQuoting(piece)) replaceAll("\"" + piece + "\"", quotedInput(piece));
-            start = end + 1;
-        }
-    }
-    std::string out;
-    for (const char c : message) {
-        const auto u = static_cast<unsigned char>(c);
-        out += u < 0x20 || u == 0x7f ? escapedText(std::string_view(&c, 1)) : std::string(1, c);
-    }
-    return out;
-}
-
-// A path in a message of quartex-batch's checkpoint procedures, which name it
-// without quotes: quoted, whole, only when it holds a control character (a
-// long path is a path like any other).
-std::string withPathQuoted(std::string message, const std::string& path) {
-    if (escapedText(path) == path) return message;
-    const std::string quoted = "\"" + escapedText(path) + "\"";
-    for (std::size_t at = message.find(path); at != std::string::npos; at = message.find(path, at + quoted.size())) {
-        message.replace(at, path.size(), quoted);
-    }
-    return quotedMessage(message, {});
-}
 
 // The list and lattice of one n, with the closure question (a) runs on.
 // Only the closure is written after the build, under closureLock.
@@ -536,7 +448,7 @@ Rank rankOf(const Lattice& lattice, const py::handle& given, WideWord& word) {
     Rank rank = 0;
     const std::string text = partitionText(given, lattice.list.n);
     if (!parseListedPartition(lattice.list, text, "", word, rank, message)) {
-        throw py::value_error(quotedMessage(message, {text}));
+        throw py::value_error(message);
     }
     return rank;
 }
@@ -560,7 +472,7 @@ ParsedSet parseFour(const Lattice& lattice, const py::handle& given) {
     }
     ParsedSet parsed;
     std::string message;
-    if (!parseSet(lattice.list, texts.data(), "", parsed, message)) throw py::value_error(quotedMessage(message, texts));
+    if (!parseSet(lattice.list, texts.data(), "", parsed, message)) throw py::value_error(message);
     return parsed;
 }
 
@@ -686,7 +598,7 @@ int heightOf(const py::handle& given) {
     const std::string text = partitionText(given, kEngineMaxN);
     if (!parseBatchPartition(text, kEngineMaxN, word, reason)) {
         throw py::value_error(quotedInput(text) + " is not a partition of {1,...," + std::to_string(kEngineMaxN) +
-                              "}: " + quotedMessage(reason, {text}));
+                              "}: " + reason);
     }
     int blocks = 0;
     for (int p = 0; p < kEngineWordLength && word.at[p] != 0; ++p) blocks += word.at[p] == 1;
@@ -786,7 +698,8 @@ void saveCheckpoint(HeightRun& run, double seconds) {
 // the share the waiting thread reports.
 void onSearchCommit(void* context, std::int64_t rejects, SearchPoint next, const DecidedBy& by) {
     HeightRun& run = *static_cast<HeightRun*>(context);
-    auditRejected(run.audit, rejects, &run.watch->stop);
+    // As quartex-batch: a range whose audit the stop cut short is not taken.
+    if (!auditRejected(run.audit, rejects, &run.watch->stop)) return;
     run.checkpoint.audited = run.earlierAudited + run.audit.audited;
     advanceProgress(run.progress, rejects, by);
     run.checkpoint.rejected += rejects;
@@ -815,10 +728,12 @@ void runHeight(HeightRun& run) {
     record.h = h;
     record.candidates = layerCandidates(layer.L, layer.R);
     record.threads = run.threads;
-    run.audit = startAudit(list, layer, 0.0, 0);  // none until the search starts
+    run.audit = startAudit(list, layer, AuditRule{false, 0.0}, 0);  // none until the search starts
     run.checkpoint = Checkpoint{list.n, h, layerChecksum(list, h, layer), SearchPoint{1, 2, 3}, 0, false,
                                 {0, 0, 0, 0}, 0.0, DecidedBy{}};
+    run.checkpoint.auditKept = true;
     Checkpoint saved{};
+    saved.audit = defaultAuditRule(list.n);  // a checkpoint's rule replaces it
     if (!run.checkpointPath.empty()) {
         const CheckpointFile file = readSearchCheckpoint(run.checkpointPath, list, h, layer, saved, run.refusal);
         if (file == CheckpointFile::refused) return;
@@ -827,6 +742,7 @@ void runHeight(HeightRun& run) {
             run.earlierAudited = saved.audited;
         }
     }
+    run.checkpoint.audit = saved.audit;
     const bool finished = checkpointFinished(saved, layer);
     startProgress(run.progress, ProgressStyle::none, list.n, h, record.candidates, saved.rejected);
     knowLayer(watch, record.candidates, saved.rejected);
@@ -839,8 +755,9 @@ void runHeight(HeightRun& run) {
     } else {
         startPhase(watch, "search", h);
         const SearchPoint start = saved.point.i > 0 ? saved.point : SearchPoint{1, 2, 3};
-        // As quartex-batch: the default audit of n, of this run's candidates.
-        run.audit = startAudit(list, layer, defaultAuditFraction(list.n), candidatesBefore(layer, start));
+        // As quartex-batch: the default audit of n, or the checkpoint's, of
+        // this run's candidates.
+        run.audit = startAudit(list, layer, saved.audit, candidatesBefore(layer, start));
         SearchRequest request{h, run.threads, &watch.stop, onSearchCommit, &run, start, &list.lattice, &layer};
         request.before = &saved.decidedBy;
         markSearching(watch, true);
@@ -851,6 +768,14 @@ void runHeight(HeightRun& run) {
     // the two agree; the independent check below is not search time. A
     // finished checkpoint gives its own seconds.
     record.seconds = finished ? saved.seconds : run.earlierSeconds + secondsSince(run.start);
+    // As quartex-batch: a stop that cut the audit short ends the search at
+    // the last range audited whole.
+    if (run.audit.cut && run.audit.disagreements == 0) {
+        outcome.verdict = SearchVerdict::stopped;
+        outcome.rejected = run.checkpoint.rejected;
+        outcome.decidedBy = run.checkpoint.decidedBy;
+        outcome.next = run.checkpoint.point;
+    }
     record.rejected = outcome.rejected;
     record.decidedBy = outcome.decidedBy;
     // A rejected candidate that generates: a shortcut is wrong, and no answer
@@ -885,6 +810,12 @@ void runHeight(HeightRun& run) {
             // the checkpoint, as quartex-batch does.
             startPhase(watch, "check", h);
             const CheckOutcome check = checkGeneration(found, 4, list.n, &watch.stop);
+            if (check == CheckOutcome::fails && saved.found) {
+                run.refusal = "checkpoint " + shownInput(run.checkpointPath) +
+                              " is damaged (its generating set does not generate Eq(" + std::to_string(list.n) +
+                              ") when closed independently); it is left as it is";
+                return;
+            }
             if (check == CheckOutcome::fails) {
                 run.internalError = "internal error: the set found for n = " + std::to_string(list.n) + " h = " +
                                     std::to_string(h) + " (ranks " + std::to_string(record.ranks[0]) + "," +
@@ -930,7 +861,7 @@ PySearchRecord searchOneHeight(const LatticeHandle& lattice, std::int32_t h, int
     run.certificate = certificate;
     run.watch = &watch;
     runWatched(watch, [&] { runHeight(run); });
-    if (!run.refusal.empty()) throw py::value_error(withPathQuoted(run.refusal, checkpointPath));
+    if (!run.refusal.empty()) throw py::value_error(run.refusal);
     if (!run.internalError.empty()) throw std::runtime_error(run.internalError);
     if (!run.checkpointWarning.empty()) {
         const std::string warning = "the checkpoint was not written: " + run.checkpointWarning;
@@ -969,7 +900,7 @@ std::vector<std::int32_t> heightsOf(int n, const py::handle& given, bool& single
     }
     std::vector<std::int32_t> heights;
     std::string reason;
-    if (!parseHeights(text, n, heights, reason)) throw py::value_error(quotedMessage(reason, {text}));
+    if (!parseHeights(text, n, heights, reason)) throw py::value_error(reason);
     return heights;
 }
 
@@ -1021,7 +952,7 @@ py::object search(const WholeNumber& size, const py::object& heights, const std:
     std::string path;
     if (!checkpoint.is_none()) {
         path = py::module_::import("os").attr("fspath")(checkpoint).cast<std::string>();
-        if (path.empty()) throw py::value_error("--checkpoint: \"\" names no file; give a FILE, or None for no checkpoint");
+        if (path.empty()) throw py::value_error("--checkpoint: \"\" is not a file name (an unset shell variable?)");
     }
     // quartex-batch's checks of --checkpoint and --checkpoint-every, in its order.
     if (checkpointEvery) {
@@ -1046,7 +977,7 @@ py::object search(const WholeNumber& size, const py::object& heights, const std:
             py::gil_scoped_release release;
             fault = checkpointLockFault(path, held.fd);
         }
-        if (!fault.empty()) throw py::value_error(withPathQuoted(fault, path));
+        if (!fault.empty()) throw py::value_error(fault);
     }
     Watch watch;
     watch.progress = progress;

@@ -74,8 +74,9 @@ def test_refusals_come_before_anything_starts(tmp_path):
         status, out, err = run_batch("search", 8, "--height", 3, *arguments)
         assert (status, out) == (2, "")
         assert err == f"quartex-batch: {raised.value}\n"
-    with pytest.raises(ValueError, match='--checkpoint: "" names no file'):
+    with pytest.raises(ValueError) as raised:
         quartex.search(8, 3, checkpoint="", phase=lambda *a: told.append(a))
+    assert run_batch("search", 8, "--height", 3, "--checkpoint", "") == (2, "", f"quartex-batch: {raised.value}\n")
     assert told == [] and not missing.parent.exists()
 
 

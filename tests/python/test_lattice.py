@@ -219,24 +219,36 @@ def test_what_is_no_integer_is_a_type_error(call):
         call()
 
 
-# Input echoed in a message is quoted: control characters escaped (a NUL
-# would cut the message short, an escape sequence would reach the
-# terminal), long input shortened to its start and its length.
-@pytest.mark.parametrize("call, message", [
-    (lambda: quartex.rank(4, "1\x002"), '"1\\x002" is not a partition of {1,...,4}: "1\\x002" is not a number'),
-    (lambda: quartex.rank(4, "\x1b[31m1 2 0"),
-     '"\\x1b[31m1 2 0" is not a partition of {1,...,4}: "\\x1b[31m1" is not a number'),
-    (lambda: quartex.height("1 2 0 \x1b[2J"), '"1 2 0 \\x1b[2J" is not a partition of {1,...,12}: "\\x1b[2J" is not a number'),
-    (lambda: quartex.rank(4, "1 " + "x" * 60000),
-     '"1 xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx..." (60002 bytes) is not a partition of {1,...,4}: '
-     '"xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx..." (60000 bytes) is not a number'),
-    (lambda: quartex.search(8, "1\n"), '--height: "1\\n" is not a height of n = 8 (1 to 6, or all)'),
-    (lambda: quartex.search(8, 1).line("t\tsv"), '--format: "t\\tsv" is not tsv or json'),
+# Input echoed in a message is quoted as quartex-batch quotes it: control
+# characters escaped (a NUL would cut the message short, an escape sequence
+# would reach the terminal), long input shortened to its start and length.
+LONG = "1 " + "x" * 60000
+
+
+@pytest.mark.parametrize("call, arguments", [
+    (lambda: quartex.rank(4, "1\x002"), ["generates", 4, "1\x012", "12", "13", "14"]),
+    (lambda: quartex.rank(4, "\x1b[31m1 2 0"), ["generates", 4, "\x1b[31m1 2 0", "12", "13", "14"]),
+    (lambda: quartex.rank(4, LONG), ["generates", 4, LONG, "12", "13", "14"]),
+    (lambda: quartex.search(8, "1\n"), ["search", 8, "--height", "1\n"]),
     (lambda: quartex.search(6, 2, checkpoint="/no-such-folder\n/h.cp"),
-     'checkpoint "/no-such-folder\\n/h.cp" cannot be written (cannot create "/no-such-folder\\n/h.cp".lock: No such '
-     'file or directory); give a FILE in a folder that can be written'),
+     ["search", 6, "--height", 2, "--checkpoint", "/no-such-folder\n/h.cp"]),
 ])
-def test_echoed_input_is_quoted_and_shortened(call, message):
+def test_echoed_input_is_quoted_and_shortened_as_quartex_batch_does(call, arguments):
+    with pytest.raises(ValueError) as raised:
+        call()
+    message = str(raised.value)
+    assert len(message) < 400 and not any(ord(c) < 0x20 for c in message)
+    status, out, err = run_batch(*arguments)
+    assert (status, out) == (2, "")
+    # A NUL cannot reach a program's argument: \x01 stands for it there.
+    assert err == "quartex-batch: " + message.replace("\\x00", "\\x01") + "\n"
+
+
+@pytest.mark.parametrize("call, message", [
+    (lambda: quartex.height("1 2 0 \x1b[2J"), '"1 2 0 \\x1b[2J" is not a partition of {1,...,12}: "\\x1b[2J" is not a number'),
+    (lambda: quartex.search(8, 1).line("t\tsv"), '--format: "t\\tsv" is not tsv or json'),
+])
+def test_echoes_of_the_module_itself_are_quoted(call, message):
     with pytest.raises(ValueError) as raised:
         call()
     assert str(raised.value) == message
