@@ -20,8 +20,8 @@ const std::filesystem::path& listFolder();
 // The bytes of one list file.
 std::string listFileBytes(int n);
 
-// Loads n.txt (4 <= n <= 9) into the dialogue's partitionList; throws when it does not
-// load. Returns what the loader printed, which should be nothing.
+// Loads n.txt (4 <= n <= 9) into the dialogue's partitionList; throws when
+// it does not load. Returns what the loader printed, which should be nothing.
 std::string loadList(int n);
 
 // The word of a line that must parse.
