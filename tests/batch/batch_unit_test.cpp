@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <cstdint>
 #include <cstring>
+#include <fstream>
 #include <memory>
 #include <random>
 #include <string>
@@ -737,6 +738,29 @@ TEST(BatchRecords, SearchRecordsInBothFormats) {
               std::string::npos)
         << json;
     EXPECT_TRUE(isJsonObject(json)) << json;
+}
+
+// With --certificate, a search record has the certificate's three fields
+// after threads and before decided_by: the order of the stored records of
+// results/ (search-N.tsv, written with --certificate) and of every script
+// that reads them, as the certificate came first and decided_by was added
+// after it.
+TEST(BatchRecords, CertificateFieldsStandBetweenThreadsAndDecidedBy) {
+    std::ifstream stored(std::string(RESULTS_DIR) + "/search-9.tsv");
+    std::string header;
+    ASSERT_TRUE(std::getline(stored, header));
+    EXPECT_EQ(searchHeader(true), header);
+    EXPECT_NE(header.find("\tthreads\tcertificate\tcertificate_steps\tcertificate_depth\tdecided_by_orbit\t"),
+              std::string::npos);
+    SearchRecord r = yesRecord();
+    r.certificate = CertificateFields{true, "c.txt", 32, 4};
+    const std::string tsv = formatRecord(r, RecordFormat::tsv);
+    EXPECT_NE(tsv.find("\t0.013\t2\tc.txt\t32\t4\t13316\t"), std::string::npos) << tsv;
+    const std::string json = formatRecord(r, RecordFormat::json);
+    EXPECT_NE(json.find("\"threads\": 2, \"certificate\": \"c.txt\", \"certificate_steps\": 32, "
+                        "\"certificate_depth\": 4, \"decided_by\": {"),
+              std::string::npos)
+        << json;
 }
 
 // The records of the other two commands: as many fields as their headers,
