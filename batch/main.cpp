@@ -48,10 +48,10 @@ constexpr const char* kStatuses =
 
 constexpr const char* kSyntax =
     "Partitions of {1,...,N}: the list files' syntax \"1 2 0 3 0\" (each block closed by 0,\n"
-    "a final -1 may follow) or block notation \"12|3\" (digits) or \"1,2|3\" (any element);\n"
-    "blocks and elements in any order; elements not written are singletons. Digits run\n"
-    "together (\"12\") are read only while N <= 9: from N = 10 on use commas (\"1,10|2,3\")\n"
-    "or the list syntax.\n";
+    "a final -1 may follow), block notation \"12|3\" (digits) or \"1,2|3\" (any element), or\n"
+    "nested lists \"[[1,2],[3]]\" or \"{{1,2},{3}}\" (quoted for the shell); blocks and elements\n"
+    "in any order; elements not written are singletons. Digits run together (\"12\") are\n"
+    "read only while N <= 9: from N = 10 on use commas (\"1,10|2,3\") or the list syntax.\n";
 
 // The size of the base set as text; sizeOf checks and reads it.
 CLI::Option* addSizeArgument(CLI::App* command, std::string& n) {
@@ -107,7 +107,7 @@ CLI::Option* addFormatOption(CLI::App* command, std::string& format) {
 CLI::Option* addNotationOption(CLI::App* command, std::string& notation, const std::string& what) {
     return command->add_option("--notation", notation,
                                "Partitions in " + what + " in the list syntax (\"1 2 0 3 4 0 5 0\") or block "
-                               "notation (\"12|34\", commas from N = 10 on: \"1,10|2,3\"; singletons left out)")
+                               "notation (\"12|34\", commas from N = 10 on: \"1,10|2,3\")")
         ->type_name("list|blocks");
 }
 
