@@ -287,7 +287,7 @@ void decideUnit(WorkerState& s, const std::int64_t* u, int threads, std::int64_t
 
 // Sends rank 0 the answer to unit u: result, and for a unit of a count the
 // orbits it counted.
-void sendAnswer(const std::int64_t* u, std::int64_t* result, const std::vector<CountedOrbit>& orbits) {
+void sendAnswer(const std::int64_t* u, const std::int64_t* result, const std::vector<CountedOrbit>& orbits) {
     MPI_Send(result, rFields, MPI_INT64_T, 0, kResultTag, MPI_COMM_WORLD);
     if (u[uCounting] == 0) return;
     std::vector<std::int64_t> fields;
