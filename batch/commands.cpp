@@ -408,6 +408,9 @@ int searchOneHeight(const SearchOptions& options, const BatchList& list, std::in
 }  // namespace
 
 int runSearchCommand(const SearchOptions& options) {
+    // Under mpirun the workers greet rank 0 first of all, so that neither
+    // waits for the other's list when a signal stops the run early.
+    joinWorkers(options.threads);
     // The checkpoint's lock is taken before anything else, and held until the
     // program ends: a second run on the same checkpoint would overwrite this
     // one's progress with its own. A folder that cannot hold the checkpoint
