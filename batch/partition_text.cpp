@@ -183,13 +183,12 @@ bool readNestedLists(std::string_view text, int n, Labels& labels, std::string& 
         reason = "a list opened by " + quoted(std::string_view(&opener, 1)) + " is not closed";
         return false;
     };
-    // Reads the closer of opener at p, or refuses what stands there.
-    const auto readCloser = [&](char opener) {
+    // After an item and its blanks, where no comma follows: the closer of
+    // opener must stand at p (the loop takes it), else what stands there is
+    // refused.
+    const auto closerFollows = [&](char opener) {
         if (p == text.size()) return unclosed(opener);
-        if (text[p] == closerOf(opener)) {
-            ++p;
-            return true;
-        }
+        if (text[p] == closerOf(opener)) return true;
         const char found = text[p];
         reason = quoted(std::string_view(&found, 1)) + " where a comma or " +
                  quoted(std::string(1, closerOf(opener))) + " was expected";
@@ -233,10 +232,9 @@ bool readNestedLists(std::string_view text, int n, Labels& labels, std::string& 
                 ++p;
                 continue;
             }
-            if (!readCloser(inner)) return false;
-            --p;  // the closer is taken below
+            if (!closerFollows(inner)) return false;
         }
-        ++p;
+        ++p;  // the block's closer
         if (elements == 0) {
             reason = "an empty block";
             return false;
@@ -247,10 +245,9 @@ bool readNestedLists(std::string_view text, int n, Labels& labels, std::string& 
             ++p;
             continue;
         }
-        if (!readCloser(outer)) return false;
-        --p;
+        if (!closerFollows(outer)) return false;
     }
-    ++p;
+    ++p;  // the outer closer
     skipBlanks();
     if (p < text.size()) {
         reason = quoted(text.substr(p)) + " after the end of the list";
