@@ -36,11 +36,18 @@ int refuse(const std::string& message) {
     return kUsageStatus;
 }
 
-// Builds the list of {1,...,n}; a list that fails its check is a fault of
-// this program, not of the user.
-bool buildList(std::int32_t n, BatchList& list) {
+
+// Builds the list of {1,...,n}, said as a phase when it is long; a list that
+// fails its check is a fault of this program, not of the user. False, with
+// nothing said, when stop (nullptr: none) ended the building first.
+bool buildList(std::int32_t n, BatchList& list, ProgressStyle style, const std::atomic<bool>* stop) {
+    if (bellNumber(n) >= kPhaseShownFrom) {
+        announcePhase(style, "n = " + std::to_string(n) + ": building the list of " +
+                                 std::to_string(bellNumber(n)) + " partitions");
+    }
     std::string fault;
-    if (buildBatchList(n, list, fault)) return true;
+    if (buildBatchList(n, list, fault, stop)) return true;
+    if (stop != nullptr && stop->load()) return false;
     std::fprintf(stderr, "%sinternal error: the list of {1,...,%d} built in memory fails its check: %s\n",
                  messagePrefix().c_str(), n, fault.c_str());
     return false;
@@ -117,6 +124,10 @@ int answerSet(const GenerationOptions& options, const BatchList& list, FastClosu
         record.set[q] = parsed.set[q];
         record.ranks[q] = parsed.ranks[q];
     }
+    if (list.count >= kPhaseShownFrom) {
+        announcePhase(progressStyleFor(false), "n = " + std::to_string(options.n) + ": closing the set" +
+                                                   (setNumber > 0 ? " of line " + std::to_string(setNumber) : ""));
+    }
     const auto start = std::chrono::steady_clock::now();
     record.size = sublatticeSize(closure, list.lattice, parsed.ranks, 4, &request);
     if (record.size < 0) return kSetStopped;
@@ -154,6 +165,8 @@ struct SearchRun {
     double earlierSeconds;     // search time of the runs before this one
     AuditRun audit;            // the rejected candidates of this run decided again
     std::int64_t earlierAudited;  // those of the runs before this one
+    // Said once the layer is prepared, at the first commit (nullptr: no line).
+    const std::string* searchingLine;
 };
 
 // Writes the checkpoint of the run with the given search time of all runs;
@@ -173,6 +186,10 @@ void saveCheckpoint(SearchRun& run, double seconds) {
 // the checkpoint.
 void onSearchCommit(void* context, std::int64_t rejects, SearchPoint next, const DecidedBy& by) {
     SearchRun& run = *static_cast<SearchRun*>(context);
+    if (run.searchingLine != nullptr) {
+        announcePhase(run.progress.style, *run.searchingLine);
+        run.searchingLine = nullptr;
+    }
     auditRejected(run.audit, rejects, &stopRequested);
     run.checkpoint.audited = run.earlierAudited + run.audit.audited;
     advanceProgress(run.progress, rejects, by);
@@ -191,7 +208,7 @@ void onSearchCommit(void* context, std::int64_t rejects, SearchPoint next, const
 // checked). Returns the check's outcome; a failed check is an internal
 // error and is reported here.
 CheckOutcome recordFoundSet(SearchRecord& record, const BatchList& list, const EngineLayer& layer,
-                            const std::int32_t* position) {
+                            const std::int32_t* position, ProgressStyle style) {
     record.trial = record.rejected + 1;
     record.members = 4;
     WideWord found[4];
@@ -202,6 +219,10 @@ CheckOutcome recordFoundSet(SearchRecord& record, const BatchList& list, const E
     }
     // A YES goes into papers: the set is closed again, independently of the
     // engine, before it is reported.
+    if (list.count >= kCheckShownFrom) {
+        announcePhase(style, "n = " + std::to_string(record.n) + " h = " + std::to_string(record.h) +
+                                 ": checking the set found at trial " + std::to_string(record.trial));
+    }
     const CheckOutcome check = checkGeneration(found, 4, record.n, &stopRequested);
     record.verdict = check == CheckOutcome::generates ? "YES" : "INTERRUPTED";
     if (check == CheckOutcome::fails) {
@@ -279,6 +300,12 @@ int searchOneHeight(const SearchOptions& options, const BatchList& list, std::in
         request.before = &saved.decidedBy;
         request.extraRule = options.extraRule;
         request.extraRuleContext = options.extraRuleContext;
+        const std::string phase = "n = " + std::to_string(options.n) + " h = " + std::to_string(h) + ": ";
+        const std::string searching = phase + "searching";
+        if (layer.L >= kLayerShownFrom) {
+            announcePhase(style, phase + "preparing the layer (" + std::to_string(layer.L) + " partitions)");
+            run.searchingLine = &searching;
+        }
         outcome = runSearch(request);
     }
     // One reading of the clock for the record and the checkpoint, so that
@@ -307,7 +334,7 @@ int searchOneHeight(const SearchOptions& options, const BatchList& list, std::in
     bool checkStopped = false;
     switch (outcome.verdict) {
         case SearchVerdict::found: {
-            const CheckOutcome check = recordFoundSet(record, list, layer, outcome.position);
+            const CheckOutcome check = recordFoundSet(record, list, layer, outcome.position, style);
             if (check == CheckOutcome::fails) return kInternalErrorStatus;
             checkStopped = check == CheckOutcome::stopped;
             // A certificate only for a checked set: an unchecked one is no answer.
@@ -315,6 +342,10 @@ int searchOneHeight(const SearchOptions& options, const BatchList& list, std::in
                 const std::string file = options.heights.size() > 1
                                              ? certificateFileFor(options.certificate, "h" + std::to_string(h))
                                              : options.certificate;
+                if (list.count >= kPhaseShownFrom) {
+                    announcePhase(style, "n = " + std::to_string(options.n) + " h = " + std::to_string(h) +
+                                             ": writing the certificate " + file);
+                }
                 const int status = issueCertificate(list, record.ranks, file, record.certificate);
                 if (status != kAnsweredStatus) return status;
             }
@@ -383,14 +414,22 @@ int runSearchCommand(const SearchOptions& options) {
     }
     // Every process builds the same list; the units of a search across
     // processes name positions in its layers.
+    // A stop while the list is built ends a run of one process at once, with
+    // nothing searched and so no record; the processes of a run under MPI
+    // build it whole and meet in the search, which stops at its first look.
+    const ProgressStyle style = processRank() == 0 ? progressStyleFor(options.quiet) : ProgressStyle::none;
     const auto list = std::make_unique<BatchList>();
-    if (!buildList(options.n, *list)) return kInternalErrorStatus;
+    if (!buildList(options.n, *list, style, processCount() > 1 ? nullptr : &stopRequested)) {
+        if (!stopRequested.load()) return kInternalErrorStatus;
+        std::fprintf(stderr, "quartex-batch: interrupted at n = %d while the list was built; nothing was searched\n",
+                     options.n);
+        return interruptedStatus();
+    }
     if (processRank() > 0) return serveSearchUnits(*list, options.threads);
     // With several processes rank 0 only coordinates; the record names the
     // workers' threads together.
     const int threads = workerThreads(options.threads);
     reportUnitTimes(options.unitTimes);
-    const ProgressStyle style = progressStyleFor(options.quiet);
     bool headerWritten = false;
     int status = kAnsweredStatus;
     for (const std::int32_t h : options.heights) {
@@ -435,8 +474,18 @@ int runGenerationCommand(const GenerationOptions& options) {
         name = options.setsFile;
     }
 
+    // generates has no --quiet: its phases are said when they are long.
+    const ProgressStyle style = progressStyleFor(false);
     const auto list = std::make_unique<BatchList>();
-    if (!buildList(options.n, *list)) return kInternalErrorStatus;
+    if (!buildList(options.n, *list, style, &stopRequested)) {
+        if (!stopRequested.load()) return kInternalErrorStatus;
+        if (in != nullptr) {
+            std::fprintf(stderr, "quartex-batch: interrupted before the first set of %s was answered\n", name.c_str());
+        } else {
+            std::fputs("quartex-batch: interrupted before the set was closed; no record is written for it\n", stderr);
+        }
+        return interruptedStatus();
+    }
     const auto closure = std::make_unique<FastClosure>();
     prepareClosure(*closure, list->lattice);
     bool headerWritten = false;
@@ -484,7 +533,7 @@ int runGenerationCommand(const GenerationOptions& options) {
 
 int runListCommand(const ListOptions& options) {
     const auto list = std::make_unique<BatchList>();
-    if (!buildList(options.n, *list)) return kInternalErrorStatus;
+    if (!buildList(options.n, *list, ProgressStyle::none, nullptr)) return kInternalErrorStatus;
     if (options.format == RecordFormat::tsv) writeRecordLine(listHeader());
     for (Rank r = 1; r <= list->count; ++r) {
         const ListRecord record{r, list->lattice.height[static_cast<std::size_t>(r)],
