@@ -36,7 +36,6 @@ int refuse(const std::string& message) {
     return kUsageStatus;
 }
 
-
 // Builds the list of {1,...,n}, said as a phase when it is long; a list that
 // fails its check is a fault of this program, not of the user. False, with
 // nothing said, when stop (nullptr: none) ended the building first.
@@ -125,8 +124,8 @@ int answerSet(const GenerationOptions& options, const BatchList& list, FastClosu
         record.ranks[q] = parsed.ranks[q];
     }
     if (list.count >= kPhaseShownFrom) {
-        announcePhase(progressStyleFor(false), "n = " + std::to_string(options.n) + ": closing the set" +
-                                                   (setNumber > 0 ? " of line " + std::to_string(setNumber) : ""));
+        announcePhase(progressStyleFor(false), "n = " + std::to_string(options.n) + ": closing " +
+                                                   (setNumber > 0 ? "set " + std::to_string(setNumber) : "the set"));
     }
     const auto start = std::chrono::steady_clock::now();
     record.size = sublatticeSize(closure, list.lattice, parsed.ranks, 4, &request);
@@ -307,6 +306,7 @@ int searchOneHeight(const SearchOptions& options, const BatchList& list, std::in
             run.searchingLine = &searching;
         }
         outcome = runSearch(request);
+        run.searchingLine = nullptr;
     }
     // One reading of the clock for the record and the checkpoint, so that
     // the two agree; the independent check below is not search time.

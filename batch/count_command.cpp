@@ -284,6 +284,7 @@ int countOneHeight(const CountOptions& options, const BatchList& list, std::int3
             run.countingLine = &counting;
         }
         outcome = runSearch(request);
+        run.countingLine = nullptr;
     }
     record.seconds = finished ? saved.seconds : run.earlierSeconds + secondsSince(run.start);
     finishProgress(run.progress);
