@@ -414,17 +414,13 @@ int runSearchCommand(const SearchOptions& options) {
     }
     // Every process builds the same list; the units of a search across
     // processes name positions in its layers.
-    // A stop while the list is built ends a run of one process at once, with
-    // nothing searched and so no record; the processes of a run under MPI
-    // build it whole and meet in the search, which stops at its first look.
+    // The list is built whole even after a stop (1.4 s at n = 12): the
+    // search then stops at its first look and writes the INTERRUPTED record
+    // of the height, whose candidates and checkpoint need the list, so that
+    // a stop at any moment leaves a record.
     const ProgressStyle style = processRank() == 0 ? progressStyleFor(options.quiet) : ProgressStyle::none;
     const auto list = std::make_unique<BatchList>();
-    if (!buildList(options.n, *list, style, processCount() > 1 ? nullptr : &stopRequested)) {
-        if (!stopRequested.load()) return kInternalErrorStatus;
-        std::fprintf(stderr, "quartex-batch: interrupted at n = %d while the list was built; nothing was searched\n",
-                     options.n);
-        return interruptedStatus();
-    }
+    if (!buildList(options.n, *list, style, nullptr)) return kInternalErrorStatus;
     if (processRank() > 0) return serveSearchUnits(*list, options.threads);
     // With several processes rank 0 only coordinates; the record names the
     // workers' threads together.

@@ -385,8 +385,8 @@ int runCountCommand(const CountOptions& options) {
     }
     // Every process builds the same list; the units of a count across
     // processes name positions in its layers.
-    // As in search: a stop while the list is built ends a run of one process
-    // at once, with nothing counted and so no record.
+    // As in search, the list is built whole even after a stop, so that the
+    // count's INTERRUPTED record is written.
     const ProgressStyle style = processRank() == 0 ? progressStyleFor(options.quiet) : ProgressStyle::none;
     if (bellNumber(options.n) >= kPhaseShownFrom) {
         announcePhase(style, "n = " + std::to_string(options.n) + ": building the list of " +
@@ -394,12 +394,7 @@ int runCountCommand(const CountOptions& options) {
     }
     const auto list = std::make_unique<BatchList>();
     std::string fault;
-    if (!buildBatchList(options.n, *list, fault, processCount() > 1 ? nullptr : &stopRequested)) {
-        if (stopRequested.load() && processCount() == 1) {
-            std::fprintf(stderr, "quartex-batch: interrupted at n = %d while the list was built; nothing was counted\n",
-                         options.n);
-            return interruptedStatus();
-        }
+    if (!buildBatchList(options.n, *list, fault)) {
         std::fprintf(stderr, "%sinternal error: the list of {1,...,%d} built in memory fails its check: %s\n",
                      messagePrefix().c_str(), options.n, fault.c_str());
         return kInternalErrorStatus;

@@ -162,9 +162,12 @@ TaskResult runTask(const SearchContext& context, const Task& task, Worker& w, st
         // of this (i, j) that the worker takes.
         stabilizerGenerators(index, pair, 2, w.gens);
         w.thirdSymmetric = w.gens.count > 0;
-        if (w.thirdSymmetric) {
-            layerOrbits(index, w.gens, view.ranks.data(), L, view.rankPosition.data(), w.thirdOrbitMin.data(),
-                        w.parent.data());
+        // The walk covers the layer (a good part of a second at n = 12, more
+        // on a loaded machine): a stop cuts it short, and the unfinished
+        // orbits are not kept for the pair.
+        if (w.thirdSymmetric && !layerOrbits(index, w.gens, view.ranks.data(), L, view.rankPosition.data(),
+                                             w.thirdOrbitMin.data(), w.parent.data(), context.stop)) {
+            return abandonedAt(result);
         }
         w.orbitsFor[0] = i;
         w.orbitsFor[1] = j;

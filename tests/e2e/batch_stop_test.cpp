@@ -98,39 +98,28 @@ TEST(BatchStop, EveryWayASignalArrivesLeavesTheRecord) {
 }
 
 // A signal in each phase of a run, as the run says that phase begins: while
-// the list is built the run ends with nothing searched and no record;
-// while the layer is prepared, and once the search runs, with the
-// INTERRUPTED record of the height (nothing decided yet while preparing).
+// the list is built, while the layer is prepared, and once the search runs,
+// the run ends with the INTERRUPTED record of the height (nothing decided
+// before the search).
 TEST(BatchStop, ASignalInEveryPhaseEndsTheRun) {
-    struct Case {
-        const char* phase;  // the line the signal waits for
-        bool record;        // whether the INTERRUPTED record is written
+    const char* const phases[] = {
+        "quartex-batch: n = 12: building the list of 4213597 partitions\n",
+        "quartex-batch: n = 12 h = 6: preparing the layer (1323652 partitions)\n",
+        "quartex-batch: n = 12 h = 6: searching\n",
     };
-    const Case cases[] = {
-        {"quartex-batch: n = 12: building the list of 4213597 partitions\n", false},
-        {"quartex-batch: n = 12 h = 6: preparing the layer (1323652 partitions)\n", true},
-        {"quartex-batch: n = 12 h = 6: searching\n", true},
-    };
-    for (const Case& c : cases) {
+    for (const char* phase : phases) {
         TempFolder folder;
         const ProcessResult run = runBatchInFolderUntil(folder.path(), {"search", "12", "--height", "6", "--threads", "1"},
-                                                        SIGINT, c.phase);
-        ASSERT_TRUE(run.exited) << c.phase << run.describe();
-        EXPECT_EQ(run.status, 130) << c.phase << run.err;
-        EXPECT_NE(run.err.find(c.phase), std::string::npos) << run.err;
-        if (!c.record) {
-            EXPECT_EQ(run.out, "") << c.phase;
-            EXPECT_NE(run.err.find("quartex-batch: interrupted at n = 12 while the list was built; nothing was searched\n"),
-                      std::string::npos)
-                << run.err;
-            continue;
-        }
+                                                        SIGINT, phase);
+        ASSERT_TRUE(run.exited) << phase << run.describe();
+        EXPECT_EQ(run.status, 130) << phase << run.err;
+        EXPECT_NE(run.err.find(phase), std::string::npos) << run.err;
         const std::vector<std::string> lines = splitLines(run.out);
-        ASSERT_EQ(lines.size(), 2U) << c.phase << run.out;
+        ASSERT_EQ(lines.size(), 2U) << phase << run.out;
         EXPECT_EQ(lines[0], kSearchHeader);
         const std::vector<std::string> f = splitTabs(lines[1]);
         ASSERT_EQ(f.size(), kSearchFields);
-        EXPECT_EQ(f[0] + " " + f[1] + " " + f[2] + " " + f[4], "12 6 INTERRUPTED 4251635309395735855") << c.phase;
+        EXPECT_EQ(f[0] + " " + f[1] + " " + f[2] + " " + f[4], "12 6 INTERRUPTED 4251635309395735855") << phase;
         EXPECT_NE(run.err.find("interrupted at n = 12 h = 6 after " + f[5] + " of 4251635309395735855 candidates"),
                   std::string::npos)
             << run.err;

@@ -8,7 +8,10 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <algorithm>
 #include <filesystem>
+#include <fstream>
+#include <functional>
 #include <map>
 #include <sstream>
 #include <string>
@@ -41,8 +44,30 @@ std::vector<std::string> mpirunOptions() {
     return options;
 }
 
+// The candidates decided that a checkpoint file holds (its rejected count,
+// or a count's decided count), or -1 while it cannot be read.
+long long checkpointDecided(const std::string& checkpoint) {
+    std::ifstream in(checkpoint);
+    for (std::string line; std::getline(in, line);) {
+        for (const std::string key : {"rejected ", "decided "}) {
+            if (line.rfind(key, 0) == 0) return std::stoll(line.substr(key.size()));
+        }
+    }
+    return -1;
+}
+
+// An event for RunOptions::signalWhen: the checkpoint holds more decided
+// candidates than it did now (or is written for the first time with some):
+// rank 0 has committed the answer of a worker's unit, so the workers have
+// built the list and their view of the layer and are searching.
+std::function<bool()> checkpointGrows(const std::string& checkpoint) {
+    const long long before = checkpointDecided(checkpoint);
+    return [checkpoint, before] { return checkpointDecided(checkpoint) > std::max(before, 0LL); };
+}
+
 // Runs quartex-batch with the arguments under mpirun with P processes, in
-// the given folder.
+// the given folder; with signalAfterFile, the signal comes signalAfter after
+// that checkpoint has grown (checkpointGrows).
 ProcessResult runUnderMpiIn(const std::filesystem::path& folder, int processes, const std::vector<std::string>& arguments,
                             int signal = 0, std::chrono::milliseconds signalAfter = std::chrono::milliseconds(0),
                             const std::string& signalAfterFile = "") {
@@ -56,7 +81,7 @@ ProcessResult runUnderMpiIn(const std::filesystem::path& folder, int processes, 
     options.timeout = std::chrono::milliseconds(240000);
     options.signal = signal;
     options.signalAfter = signalAfter;
-    options.signalAfterFile = signalAfterFile;
+    if (!signalAfterFile.empty()) options.signalWhen = checkpointGrows(signalAfterFile);
     return runProgram(kMpiexec, options);
 }
 
@@ -164,15 +189,15 @@ TEST(BatchMpiOutput, OnlyRankZeroWrites) {
 }
 
 // When the signals of these tests reach mpirun: eight seconds after rank 0
-// has written its first checkpoint of the search of n = 12 (a tenth of a
-// second into the search, with --checkpoint-every 0.1), however long three
-// processes on two cores took to build the list and the layer (seconds,
-// many more on a loaded machine or in a sanitizer build). The eight seconds
-// are for the workers: each builds the list too, and does not look for a
-// signal meanwhile (it stops preparing its view of the layer on a signal).
-// A signal before they are done may end the job without a record: rank 0
-// waits for their answers, and mpirun ends the ranks that do not exit soon
-// after it forwards the signal.
+// has written a checkpoint with candidates decided by the workers (with
+// --checkpoint-every 0.1), however long three processes on two cores took
+// to build the list and the layer (seconds, many more on a loaded machine
+// or in a sanitizer build). The eight seconds are for a worker slower than
+// the one that answered first: each builds the list too, and does not look
+// for a signal meanwhile (it stops preparing its view of the layer on a
+// signal). A signal before they are done may end the job without a record:
+// rank 0 waits for their answers, and mpirun ends the ranks that do not
+// exit soon after it forwards the signal.
 constexpr std::chrono::milliseconds kMpiSignalAfter{8000};
 
 // SIGTERM to mpirun reaches every rank: rank 0 writes the record of the
@@ -357,8 +382,9 @@ TEST(BatchMpiCount, GivesTheCountsOfOneProcessAndMovesItsCheckpoint) {
     ASSERT_EQ(whole.status, 0) << whole.err;
     std::vector<std::string> kept = long7;
     for (const char* more : {"--checkpoint", "cp", "--checkpoint-every", "0.1"}) kept.push_back(more);
-    // The signal comes at the first checkpoint of the count (or never, when
-    // the count ends first: the resumed run then starts from its end).
+    // The signal comes once the count's checkpoint holds candidates decided
+    // (or never, when the count ends first: the resumed run then starts
+    // from its end).
     const ProcessResult stopped =
         runUnderMpiIn(folder.path(), 3, kept, SIGTERM, std::chrono::milliseconds(0), (folder / "cp").string());
     ASSERT_TRUE(stopped.exited) << stopped.describe();

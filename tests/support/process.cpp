@@ -93,7 +93,8 @@ ProcessResult collect(pid_t pid, Pipe& in, Pipe& out, Pipe& err, const RunOption
     // outputs hold the text (signalAfterCount times).
     const bool waitForFile = !options.signalAfterFile.empty();
     const bool waitForText = !options.signalAfterText.empty();
-    const bool waitForEvent = waitForFile || waitForText;
+    const bool waitForCheck = static_cast<bool>(options.signalWhen);
+    const bool waitForEvent = waitForFile || waitForText || waitForCheck;
     Clock::time_point signalAt = waitForEvent ? Clock::time_point::max() : Clock::now() + options.signalAfter;
     bool signalPending = options.signal != 0;
     const auto modified = [&] {
@@ -125,6 +126,13 @@ ProcessResult collect(pid_t pid, Pipe& in, Pipe& out, Pipe& err, const RunOption
                 if (++writesSeen >= options.signalAfterCount) signalAt = Clock::now() + options.signalAfter;
             }
             if (signalAt == Clock::time_point::max() && Clock::now() < deadline) return 20;
+        }
+        if (waitForCheck && signalPending && signalAt == Clock::time_point::max()) {
+            if (options.signalWhen()) {
+                signalAt = Clock::now() + options.signalAfter;
+            } else if (Clock::now() < deadline) {
+                return 20;
+            }
         }
         if (waitForText && signalPending && signalAt == Clock::time_point::max() && Clock::now() < deadline) {
             const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());

@@ -46,6 +46,10 @@ struct RunOptions {
     // at the earliest after that many writes) or the signalAfterCount-th
     // time the text appears.
     int signalAfterCount = 1;
+    // When set: signalAfter counts from the first time this returns true,
+    // asked every 20 ms (for an event no text or single write shows, such
+    // as a count that a file holds passing a value).
+    std::function<bool()> signalWhen{};
 };
 
 // Runs the program at path with the given arguments in a child process.
