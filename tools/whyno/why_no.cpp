@@ -734,6 +734,7 @@ int main(int argc, char** argv) {
         F.type = static_cast<int>(t);
         F.rep = representative(L.types[t], n);
         F.p1 = lookup(L.ix, F.rep.key);
+        F.g1.reserve(static_cast<std::size_t>(factorial / L.ofType[t]));  // its size, if the count is right
         stabiliser(F.rep, n, F.g1);
         if (factorial / static_cast<std::int64_t>(F.g1.size()) != L.ofType[t]) {
             std::fprintf(stderr, "internal error: a stabiliser of %zu for a type of %lld partitions\n", F.g1.size(),
@@ -759,6 +760,7 @@ int main(int argc, char** argv) {
         std::printf("first member of type (%s): %lld partitions, stabiliser of %zu permutations, %zu second members\n",
                     shownType.c_str(), static_cast<long long>(L.ofType[t]), F.g1.size(), F.reps2.size());
         for (std::int32_t p2 : F.reps2) items.emplace_back(t, p2);
+        if (F.reps2.empty()) std::vector<Perm>().swap(F.g1);  // no item will read it
     }
     std::fflush(stdout);
 
