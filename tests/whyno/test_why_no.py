@@ -83,6 +83,19 @@ def test_orbits_agree_with_all_permutations(n, h):
     assert verdict_of(result.stdout) == searched(n)[h]
 
 
+@pytest.mark.parametrize("n,h", [(6, 3), (7, 2), (8, 6), (9, 7), (10, 8)])
+def test_the_visits_agree_with_the_orbits(n, h):
+    # Every n: each orbit found stands for 6 m1 |K| / |Aut| visits (ordered
+    # representatives), and these add up to the visits. A canonical form that
+    # merged two orbits or split one would break the sum.
+    result = why_no(n, h, "--threads", 2)
+    assert result.returncode == 0, result.stdout + result.stderr
+    line = re.search(r"^visits passing \(A\): (\d+); the orbits stand for (\d+) of them .*: (\w+)$",
+                     result.stdout, re.MULTILINE)
+    assert line is not None, result.stdout
+    assert line.group(1) == line.group(2) and line.group(3) == "agree"
+
+
 def test_eight_elements_height_two_says_no_with_its_counts():
     # The transcript but its times: the layer, the first members, the orbits
     # after each condition, the five closures and the NO.

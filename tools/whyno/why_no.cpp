@@ -91,6 +91,13 @@
 // S_N-orbit give the same collection of images, and a set is in the orbit of
 // its canonical form, so the number of distinct forms is the number of orbits.
 // Only the passing sets get forms and closures.
+//
+// Two checks of this, printed with the counts. At every n: a set orbit
+// stands for 6 m1 |K| / |Aut| visits (m1 its members of type T1, K the
+// permutations fixing each member, Aut those fixing the set), and the sum
+// over the orbits must be the number of visits. With --check (N <= 8): the
+// orbit sizes N! / |Aut|, by all N! permutations, must add up to the number
+// of 4-sets passing (A), counted one by one.
 
 #include <algorithm>
 #include <array>
@@ -435,6 +442,9 @@ struct Found {
     Canon form;
     bool joinIsTop;
     bool fixedByOther;
+    std::int64_t fixingAll;  // |K|: the permutations fixing every member (the identity too)
+    std::int64_t fixingSet;  // |Aut|: the permutations mapping the set onto itself
+    int firstType;           // m1: the members of type T1
 };
 
 // One least type T1: its representative P1, the stabiliser G1, the layer
@@ -472,9 +482,13 @@ void fixing(const Layer& L, const std::vector<Perm>& group, std::int32_t q, std:
 }
 
 // The canonical form of {members} whose least type is that of F (see the
-// comment at the top).
-Canon canonicalForm(const Layer& L, const FirstMember& F, const std::int32_t* members) {
+// comment at the top). On the way it counts the permutations g with
+// g({members}) = the canonical set: each maps one member M of type T1 to P1,
+// so each is one of the h g_M tried, and their number is |Aut|, the order of
+// the set's stabiliser. Writes fixingSet.
+Canon canonicalForm(const Layer& L, const FirstMember& F, const std::int32_t* members, std::int64_t& fixingSet) {
     Canon best{F.type, {INT32_MAX, INT32_MAX, INT32_MAX}};
+    fixingSet = 0;
     for (int m = 0; m < 4; ++m) {
         if (L.parts[members[m]].type != F.type) continue;
         std::uint8_t gm[kMaxN];
@@ -487,7 +501,11 @@ Canon canonicalForm(const Layer& L, const FirstMember& F, const std::int32_t* me
             for (int o = 0; o < 4; ++o)
                 if (o != m) tri[k++] = imageOf(L.parts, L.ix, members[o], g, L.n);
             std::sort(tri, tri + 3);
-            if (std::lexicographical_compare(tri, tri + 3, best.q, best.q + 3)) std::copy(tri, tri + 3, best.q);
+            if (std::lexicographical_compare(tri, tri + 3, best.q, best.q + 3)) {
+                std::copy(tri, tri + 3, best.q);
+                fixingSet = 0;
+            }
+            if (std::equal(tri, tri + 3, best.q)) ++fixingSet;
         }
     }
     return best;
@@ -559,6 +577,7 @@ void runItem(const Layer& L, const FirstMember& F, std::int32_t p2, bool first, 
             // P4 must be the least of its G3-orbit; on the way, see whether a
             // permutation other than the identity fixes it, and so all four (C).
             bool least = true, fixedByOther = false;
+            std::int64_t fixingAll = 0;
             for (const Perm& g : g3) {
                 const std::int32_t r = imageOf(L.parts, L.ix, p4, g.data(), n);
                 if (r < p4) {
@@ -566,6 +585,7 @@ void runItem(const Layer& L, const FirstMember& F, std::int32_t p2, bool first, 
                     break;
                 }
                 if (r == p4) {
+                    ++fixingAll;
                     bool identity = true;
                     for (int i = 0; i < n && identity; ++i) identity = g[i] == i;
                     if (!identity) fixedByOther = true;
@@ -590,7 +610,11 @@ void runItem(const Layer& L, const FirstMember& F, std::int32_t p2, bool first, 
                 }
                 continue;
             }
-            found.push_back(Found{canonicalForm(L, F, members), top, fixedByOther});
+            std::int64_t fixingSet = 0;
+            const Canon form = canonicalForm(L, F, members, fixingSet);
+            int firstType = 0;
+            for (int o = 0; o < 4; ++o) firstType += L.parts[members[o]].type == F.type;
+            found.push_back(Found{form, top, fixedByOther, fixingAll, fixingSet, firstType});
         }
         if (first && shared.stop.load()) break;
     }
@@ -795,6 +819,29 @@ int main(int argc, char** argv) {
 
     std::vector<Found>& found = shared.found;
     std::sort(found.begin(), found.end(), [](const Found& a, const Found& b) { return a.form < b.form; });
+    // The visits against the orbits. Each visit is the one representative
+    // of an orbit of ordered 4-tuples (P1, P2, P3, P4) (no two visits lie in
+    // one orbit: a permutation between them fixes P1, so P2, a representative,
+    // then P3, then P4, the least of its orbit), and a set orbit holds
+    // 6 m1 orderings that start with one of its m1 members of type T1, on
+    // which its symmetries act as Aut / K, freely. So it stands for
+    // 6 m1 |K| / |Aut| visits, and these must add up to the visits; the
+    // visits of one form must agree on everything invariant.
+    std::int64_t expectedVisits = 0;
+    bool visitsAgree = true;
+    for (std::size_t a = 0, b = 0; a < found.size(); a = b) {
+        const Found& f = found[a];
+        for (b = a; b < found.size() && found[b].form == f.form; ++b) {
+            const Found& g = found[b];
+            if (g.joinIsTop != f.joinIsTop || g.fixedByOther != f.fixedByOther || g.fixingAll != f.fixingAll ||
+                g.fixingSet != f.fixingSet || g.firstType != f.firstType)
+                visitsAgree = false;
+        }
+        const std::int64_t orderings = 6 * f.firstType * f.fixingAll;
+        if (f.fixingSet <= 0 || orderings % f.fixingSet != 0) visitsAgree = false;
+        else expectedVisits += orderings / f.fixingSet;
+    }
+    visitsAgree = visitsAgree && expectedVisits == shared.visits;
     found.erase(std::unique(found.begin(), found.end(), [](const Found& a, const Found& b) { return a.form == b.form; }),
                 found.end());
     std::vector<Canon> toClose;
@@ -804,7 +851,9 @@ int main(int argc, char** argv) {
         ++passAB;
         if (!f.fixedByOther) toClose.push_back(f.form);
     }
-    std::printf("visits passing (A): %lld\n", static_cast<long long>(shared.visits));
+    std::printf("visits passing (A): %lld; the orbits stand for %lld of them (6 m1 |K| / |Aut| each): %s\n",
+                static_cast<long long>(shared.visits), static_cast<long long>(expectedVisits),
+                visitsAgree ? "agree" : "DISAGREE");
     std::printf("orbits passing (A) no anchored pair: %zu\n", found.size());
     std::printf("  and (B) the join is the top: %lld\n", static_cast<long long>(passAB));
     std::printf("  and (C) fixed by no permutation but the identity: %zu\n", toClose.size());
@@ -898,5 +947,5 @@ int main(int argc, char** argv) {
     if (check) checked = checkByAllPermutations(L, found);
     std::printf("verdict: %s\n", generatingCount.load() > 0 ? "YES" : "NO");
     std::printf("time: %.3f s on %d threads\n", elapsed(), threads);
-    return checked ? 0 : 1;
+    return checked && visitsAgree ? 0 : 1;
 }
