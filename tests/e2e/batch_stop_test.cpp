@@ -39,15 +39,9 @@ const std::vector<std::string> kCostlySet = {"1 0 2 0 3 0 4 0 5 6 7 8 9 10 0", "
                                              "1 2 0 3 4 0 5 8 0 6 9 0 7 10 0", "1 3 5 6 0 2 4 10 0 7 0 8 0 9 0"};
 constexpr long long kCostlySetTrial = 3928638642;
 
-std::string quoted(const std::string& text) { return "'" + text + "'"; }
-
-// Runs a bash script in a fresh folder; $QB is the program.
+// Runs a bash script in the folder; $QB is the program (runBatchScript).
 ProcessResult runScript(const TempFolder& folder, const std::string& script) {
-    RunOptions options;
-    options.arguments = {"-c", "QB=" + quoted(builtProgram("quartex-batch")) + "\n" + script};
-    options.folder = folder.path().string();
-    options.timeout = std::chrono::milliseconds(240000);
-    return runProgram("/bin/bash", options);
+    return runBatchScript(folder.path(), script);
 }
 
 // The script's output must be the header and the INTERRUPTED record of

@@ -127,6 +127,14 @@ ProcessResult runBatchInFolder(const fs::path& folder, const std::vector<std::st
     return runProgram(builtProgram("quartex-batch"), options);
 }
 
+ProcessResult runBatchScript(const fs::path& folder, const std::string& script) {
+    RunOptions options;
+    options.arguments = {"-c", "QB='" + builtProgram("quartex-batch") + "'\n" + script};
+    options.folder = folder.string();
+    options.timeout = std::chrono::milliseconds(240000);
+    return runProgram("/bin/bash", options);
+}
+
 ProcessResult runBatchInFolderUntil(const fs::path& folder, const std::vector<std::string>& arguments, int signal,
                                     const std::string& text, int count) {
     RunOptions options;

@@ -33,6 +33,11 @@ ProcessResult runBatchInFolder(const std::filesystem::path& folder, const std::v
 ProcessResult runBatchInFolderUntil(const std::filesystem::path& folder, const std::vector<std::string>& arguments,
                                     int signal, const std::string& text, int count = 1);
 
+// Runs a bash script in the given folder, with $QB the path of
+// quartex-batch and four minutes to finish. Whatever waits in a script waits
+// for a file or a line the program writes, never for a time.
+ProcessResult runBatchScript(const std::filesystem::path& folder, const std::string& script);
+
 // A folder holding 2.txt to 9.txt as the built partitions program writes
 // them; made on first use and kept for the rest of the test process.
 const std::filesystem::path& generatedLists();
