@@ -9,6 +9,7 @@
 # scancel do). EVENT is one of
 #   rank    a rank runs the program VALUE (the name of its process) under mpirun
 #   stderr  standard error holds a whole line (VALUE unused)
+#   text    standard error holds the text VALUE
 #   file    the file VALUE exists (the tests start in a fresh folder)
 # The job's standard output and standard error are passed through, its
 # standard error when the job has ended; the exit status is the job's, or
@@ -24,6 +25,7 @@ happened() {
     case $event in
         rank) pgrep -P "$job" -x "$value" >/dev/null ;;
         stderr) [ "$(head -c 65536 "$errors" | tr -cd '\n' | wc -c)" -gt 0 ] ;;
+        text) grep -qF -- "$value" "$errors" ;;
         file) [ -e "$value" ] ;;
         *) echo "mpi_signal_at.sh: unknown event $event" >&2; exit 2 ;;
     esac

@@ -35,8 +35,8 @@ enum class Target { mpirun, ranks };
 
 // The event that lets the signal go (mpi_signal_at.sh's EVENT and VALUE).
 struct Event {
-    std::string name;   // rank, stderr or file
-    std::string value;  // the process name, unused, or the file
+    std::string name;   // rank, stderr, text or file
+    std::string value;  // the process name, unused, the text or the file
 };
 
 // Runs quartex-batch with the arguments under mpirun with three processes
@@ -133,6 +133,13 @@ void runChain(const Stopped& search, const std::vector<Moment>& moments) {
 const Event kStart{"rank", "quartex-batch"};
 const Event kFirstLine{"stderr", "-"};
 const Event kFirstCheckpoint{"file", "h6.checkpoint"};
+// Rank 0 has built its list and prepares the layer. (At n = 12 the first
+// line says the list is being built, which takes rank 0 1.4 s or more under
+// load; a stop there is answered when the list is done, as the record needs
+// it, and mpirun kills the ranks a second after it passes a signal on: the
+// README's cluster section says so, with mpirun's option for a longer grace.
+// So the n = 12 chain signals mpirun once the list is built.)
+const Event kPreparing{"text", "preparing the layer"};
 
 // Each event signalled to mpirun, which passes SIGTERM on a second later, so
 // that the ranks may be anywhere from MPI_Init to the search; and to every
@@ -161,7 +168,7 @@ TEST(BatchMpiStop, ARecordDoesNotWaitForWorkersThatPrepare) {
     if (!why.empty()) GTEST_SKIP() << why;
     runChain(kTwelve, {
                           {"every rank, after the first checkpoint", Target::ranks, kFirstCheckpoint, true},
-                          {"mpirun, at the first line on standard error", Target::mpirun, kFirstLine, false},
+                          {"mpirun, as the layer is prepared", Target::mpirun, kPreparing, false},
                       });
     runChain(kTwelve, {{"mpirun, after the first checkpoint", Target::mpirun, kFirstCheckpoint, true}});
 }
