@@ -198,6 +198,10 @@ struct Watch {
     bool redrawn = false;
     bool lineOpen = false;  // a redrawn line stands on the terminal
     py::object bar = py::none();
+    // tqdm.auto (a notebook widget in a Jupyter kernel) where ipywidgets is
+    // installed, else tqdm's text bar: tqdm.auto without ipywidgets would
+    // warn and fall back to it anyway.
+    std::string barModule = "tqdm";
     std::chrono::steady_clock::time_point lastShown{};
 
     // Between the work and the waiting thread, under lock.
@@ -303,7 +307,7 @@ void showProgress(Watch& w, const std::string* name, const ProgressNumbers& numb
     if (w.shown == Watch::Shown::bar) {
         if (starts) {
             if (!w.bar.is_none()) w.bar.attr("close")();
-            w.bar = py::module_::import("tqdm.auto").attr("tqdm")(
+            w.bar = py::module_::import(w.barModule.c_str()).attr("tqdm")(
                 py::arg("total") = p.candidates, py::arg("initial") = p.decided,
                 py::arg("desc") = "n=" + std::to_string(p.n) + " h=" + std::to_string(p.h), py::arg("unit") = " candidates",
                 py::arg("unit_scale") = true, py::arg("smoothing") = 0.1);
@@ -359,7 +363,7 @@ void watchProgress(Watch& w, const py::object& progress, const py::object& phase
     if (py::isinstance<py::bool_>(progress)) {
         if (py::bool_(sys.attr("modules").attr("__contains__")("ipykernel"))) {
             try {
-                py::module_::import("tqdm.auto");
+                py::module_::import("tqdm");
                 bar = true;
             } catch (py::error_already_set&) {
                 // No tqdm: the line.
@@ -367,12 +371,20 @@ void watchProgress(Watch& w, const py::object& progress, const py::object& phase
         }
     } else if (py::isinstance<py::str>(progress) && (progress.cast<std::string>() == "line" || progress.cast<std::string>() == "bar")) {
         bar = progress.cast<std::string>() == "bar";
-        if (bar) py::module_::import("tqdm.auto");  // ImportError without tqdm
+        if (bar) py::module_::import("tqdm");  // ImportError without tqdm
     } else {
         throw py::type_error("progress: a callable progress(fraction, rate), True, \"line\", \"bar\" or None, not " +
                              typeNameOf(progress));
     }
     w.shown = bar ? Watch::Shown::bar : Watch::Shown::line;
+    if (bar) {
+        try {
+            py::module_::import("ipywidgets");
+            w.barModule = "tqdm.auto";
+        } catch (py::error_already_set&) {
+            w.barModule = "tqdm";
+        }
+    }
     if (!bar) {
         const py::object err = sys.attr("stderr");
         try {
