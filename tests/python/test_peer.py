@@ -346,3 +346,34 @@ def test_the_type_hints_name_what_the_module_has():
     functions = {node.name for node in hints.body if isinstance(node, ast.FunctionDef)}
     public = {name for name in dir(quartex) if not name.startswith("_") and callable(getattr(quartex, name))}
     assert functions == public - set(classes)
+
+
+def test_progress_true_on_a_terminal_redraws_one_line_and_clears_it(tmp_path):
+    # The child's standard error is a terminal: the line is redrawn in place
+    # ("\r", the line, "erase to the end of the line") from the search's
+    # start, and cleared before the search returns.
+    import os
+    import pty
+    import subprocess
+    leader, follower = pty.openpty()
+    script = ("import quartex, sys\n"
+              "r = quartex.search(8, 3, threads=1, progress=True)\n"
+              "sys.stderr.write('[done ' + r.verdict + ']')\n")
+    child = subprocess.Popen([sys.executable, "-c", script], stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                             stderr=follower, env=dict(os.environ, COLUMNS="200"))
+    os.close(follower)
+    seen = b""
+    while True:
+        try:
+            chunk = os.read(leader, 65536)
+        except OSError:  # the child closed the terminal
+            break
+        if not chunk:
+            break
+        seen += chunk
+    os.close(leader)
+    assert child.wait(timeout=240) == 0
+    text = seen.decode()
+    assert text.startswith("\rn=8 h=3: ") and text.endswith("\r\x1b[K[done YES]")
+    first = text[1:text.index("\x1b[K")]
+    assert LINE.match(first) and len(first) <= 199
