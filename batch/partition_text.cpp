@@ -1,5 +1,6 @@
 #include "partition_text.h"
 
+#include <algorithm>
 #include <cstdint>
 
 #include "quoting.h"
@@ -161,36 +162,104 @@ bool readBlockNotation(std::string_view text, int n, Labels& labels, std::string
     }
 }
 
-}  // namespace
+// The closer of an opening bracket, brace or parenthesis; 0 for any other
+// character.
+char closerOf(char c) { return c == '[' ? ']' : c == '{' ? '}' : c == '(' ? ')' : 0; }
 
-bool parseBatchPartition(std::string_view text, int n, WideWord& word, std::string& reason) {
-    Labels labels{};
-    for (int e = 0; e <= kEngineMaxN; ++e) labels.label[e] = kNoBlock;
-    labels.blocks = 0;
-    text = trimmed(text);
-    if (text.empty()) {
-        reason = "no partition given";
+// Nested lists as Python or a computer algebra system writes a partition:
+// one list (or set, or tuple) of blocks, each a list of elements separated
+// by commas, "[[1,2],[3,4]]" or "{{1, 3}, {2, 5}}". Each opener pairs with
+// its own closer, a comma may end a list, as in Python ("[(1,2),(3,)]"), and
+// blanks may stand anywhere between the pieces. An element at the outer
+// level ("[1,2]") is refused: a flat list could be one block or its
+// singletons, and nothing tells which was meant. "[]" writes no element, so
+// every element is a singleton, as "1" does in block notation.
+bool readNestedLists(std::string_view text, int n, Labels& labels, std::string& reason) {
+    std::size_t p = 0;
+    const auto skipBlanks = [&] {
+        while (p < text.size() && isBlank(text[p])) ++p;
+    };
+    const auto unclosed = [&](char opener) {
+        reason = "a list opened by " + quoted(std::string_view(&opener, 1)) + " is not closed";
         return false;
-    }
-    // Block notation shows itself by a bar or a comma, or is one block of
-    // digits without blanks ("123"); the list syntax separates by blanks.
-    // From n = 10 on a lone run of digits is refused whichever way it would
-    // be read: "10" and "11" are elements there, "12" a block of digits, and
-    // nothing tells which the writer meant.
-    bool blockNotation = text.find_first_of("|,") != std::string_view::npos;
-    if (!blockNotation && text.find_first_of(" \t") == std::string_view::npos) {
-        const bool digitsOnly = text.find_first_not_of("0123456789") == std::string_view::npos;
-        if (n >= 10 && digitsOnly && text.size() > 1) {
-            reason = ambiguousDigits(text);
+    };
+    // After an item and its blanks, where no comma follows: the closer of
+    // opener must stand at p (the loop takes it), else what stands there is
+    // refused.
+    const auto closerFollows = [&](char opener) {
+        if (p == text.size()) return unclosed(opener);
+        if (text[p] == closerOf(opener)) return true;
+        const char found = text[p];
+        reason = quoted(std::string_view(&found, 1)) + " where a comma or " +
+                 quoted(std::string(1, closerOf(opener))) + " was expected";
+        return false;
+    };
+    const char outer = text[p++];
+    for (;;) {
+        skipBlanks();
+        if (p == text.size()) return unclosed(outer);
+        if (text[p] == closerOf(outer)) break;
+        const char inner = text[p];
+        if (closerOf(inner) == 0) {
+            reason = inner >= '0' && inner <= '9'
+                         ? "an element outside the blocks: write each block as a list inside the list "
+                           "(\"[[1,2],[3,4]]\")"
+                         : quoted(std::string_view(&text[p], 1)) + " is not a block (a list of elements)";
             return false;
         }
-        blockNotation = text.find_first_not_of("123456789") == std::string_view::npos;
+        ++p;
+        int elements = 0;
+        for (;;) {
+            skipBlanks();
+            if (p == text.size()) return unclosed(inner);
+            if (text[p] == closerOf(inner)) break;
+            std::size_t end = p;
+            while (end < text.size() && !isBlank(text[end]) && std::string_view(",[]{}()").find(text[end]) ==
+                                                                    std::string_view::npos) {
+                ++end;
+            }
+            const std::string_view token = text.substr(p, end - p);
+            long long value = 0;
+            if (token.empty() || !readNumber(token, value) || token[0] == '+' || token[0] == '-') {
+                reason = (token.empty() ? quoted(text.substr(p, 1)) : quoted(token)) + " is not an element";
+                return false;
+            }
+            if (!placeElement(value, n, labels.blocks, labels, reason)) return false;
+            ++elements;
+            p = end;
+            skipBlanks();
+            if (p < text.size() && text[p] == ',') {
+                ++p;
+                continue;
+            }
+            if (!closerFollows(inner)) return false;
+        }
+        ++p;  // the block's closer
+        if (elements == 0) {
+            reason = "an empty block";
+            return false;
+        }
+        ++labels.blocks;
+        skipBlanks();
+        if (p < text.size() && text[p] == ',') {
+            ++p;
+            continue;
+        }
+        if (!closerFollows(outer)) return false;
     }
-    const bool read = blockNotation ? readBlockNotation(text, n, labels, reason) : readListSyntax(text, n, labels, reason);
-    if (!read) return false;
+    ++p;  // the outer closer
+    skipBlanks();
+    if (p < text.size()) {
+        reason = quoted(text.substr(p)) + " after the end of the list";
+        return false;
+    }
+    return true;
+}
 
-    // Elements not written are singletons; then write the blocks in order of
-    // their least elements, each ascending, as the canonical word.
+// The canonical word of the partition read: elements not written are
+// singletons; then the blocks in order of their least elements, each
+// ascending.
+void wordOfLabels(int n, Labels& labels, WideWord& word) {
     for (int e = 1; e <= n; ++e) {
         if (labels.label[e] == kNoBlock) labels.label[e] = labels.blocks++;
     }
@@ -207,6 +276,41 @@ bool parseBatchPartition(std::string_view text, int n, WideWord& word, std::stri
         }
         word.at[p++] = 1;
     }
+}
+
+}  // namespace
+
+bool parseBatchPartition(std::string_view text, int n, WideWord& word, std::string& reason) {
+    Labels labels{};
+    for (int e = 0; e <= kEngineMaxN; ++e) labels.label[e] = kNoBlock;
+    labels.blocks = 0;
+    text = trimmed(text);
+    if (text.empty()) {
+        reason = "no partition given";
+        return false;
+    }
+    // Block notation shows itself by a bar or a comma, or is one block of
+    // digits without blanks ("123"); the list syntax separates by blanks.
+    // From n = 10 on a lone run of digits is refused whichever way it would
+    // be read: "10" and "11" are elements there, "12" a block of digits, and
+    // nothing tells which the writer meant.
+    if (closerOf(text.front()) != 0) {
+        if (!readNestedLists(text, n, labels, reason)) return false;
+        wordOfLabels(n, labels, word);
+        return true;
+    }
+    bool blockNotation = text.find_first_of("|,") != std::string_view::npos;
+    if (!blockNotation && text.find_first_of(" \t") == std::string_view::npos) {
+        const bool digitsOnly = text.find_first_not_of("0123456789") == std::string_view::npos;
+        if (n >= 10 && digitsOnly && text.size() > 1) {
+            reason = ambiguousDigits(text);
+            return false;
+        }
+        blockNotation = text.find_first_not_of("123456789") == std::string_view::npos;
+    }
+    const bool read = blockNotation ? readBlockNotation(text, n, labels, reason) : readListSyntax(text, n, labels, reason);
+    if (!read) return false;
+    wordOfLabels(n, labels, word);
     return true;
 }
 
@@ -217,4 +321,51 @@ std::string formatPartition(const WideWord& word) {
         text += std::to_string(static_cast<int>(word.at[p]) - 1);
     }
     return text;
+}
+
+bool notationNamed(const std::string& name, Notation& notation) {
+    if (name != "list" && name != "blocks") return false;
+    notation = name == "list" ? Notation::list : Notation::blocks;
+    return true;
+}
+
+std::string formatBlockNotation(const WideWord& word) {
+    // n is the number of elements the word writes; from 10 on, digits run
+    // together would be read as one element, so commas stand between them.
+    int n = 0;
+    for (int p = 0; p < kEngineWordLength && word.at[p] != 0; ++p) n += word.at[p] > 1 ? 1 : 0;
+    const char* between = n >= 10 ? "," : "";
+    std::string text;
+    std::string block;
+    int size = 0;
+    for (int p = 0; p < kEngineWordLength && word.at[p] != 0; ++p) {
+        if (word.at[p] > 1) {
+            block += (size++ > 0 ? between : "") + std::to_string(word.at[p] - 1);
+            continue;
+        }
+        if (size >= 2) text += (text.empty() ? "" : "|") + block;
+        block.clear();
+        size = 0;
+    }
+    return text.empty() ? "1" : text;
+}
+
+std::string formatPartitionIn(const WideWord& word, Notation notation) {
+    return notation == Notation::list ? formatPartition(word) : formatBlockNotation(word);
+}
+
+std::string partitionTextIn(const std::string& listText, Notation notation) {
+    if (notation == Notation::list) return listText;
+    // Every element of {1,...,n} is written, and each block closed by 0, so
+    // n is the count of the numbers other than 0.
+    int n = 0;
+    for (std::size_t at = 0; at < listText.size();) {
+        const std::size_t blank = std::min(listText.find(' ', at), listText.size());
+        if (listText.compare(at, blank - at, "0") != 0) ++n;
+        at = blank + 1;
+    }
+    WideWord word{};
+    std::string reason;
+    if (n < 1 || n > kEngineMaxN || !parseBatchPartition(listText, n, word, reason)) return listText;
+    return formatBlockNotation(word);
 }
