@@ -12,6 +12,9 @@ Partition = tuple[Block, ...]
 BlockLike = Union[Sequence[SupportsIndex], AbstractSet[SupportsIndex]]
 PartitionLike = Union[str, Sequence[BlockLike], AbstractSet[BlockLike]]
 PathName = Union[str, PathLike[str]]
+# How partitions are written: the list syntax ("1 2 0 3 4 0") or block
+# notation ("12|34"), as quartex-batch's --notation.
+Notation = Literal["list", "blocks"]
 
 class PartitionIterator(Iterator[Partition]):
     def __iter__(self) -> PartitionIterator: ...
@@ -39,7 +42,7 @@ class SearchRecord:
     decided_by: dict[str, int]
     audited: int
     audit_disagreements: int
-    def line(self, format: Literal["tsv", "json"] = "tsv") -> str: ...
+    def line(self, format: Literal["tsv", "json"] = "tsv", notation: Notation = "list") -> str: ...
     def keys(self) -> list[str]: ...
     def __getitem__(self, name: str) -> object: ...
 
@@ -54,7 +57,7 @@ class GenerationRecord:
     certificate: str | None
     certificate_steps: int | None
     certificate_depth: int | None
-    def line(self, format: Literal["tsv", "json"] = "tsv") -> str: ...
+    def line(self, format: Literal["tsv", "json"] = "tsv", notation: Notation = "list") -> str: ...
     def keys(self) -> list[str]: ...
     def __getitem__(self, name: str) -> object: ...
 
@@ -73,7 +76,7 @@ class CountRecord:
     decided: int
     seconds: float
     threads: int
-    def line(self, format: Literal["tsv", "json"] = "tsv") -> str: ...
+    def line(self, format: Literal["tsv", "json"] = "tsv", notation: Notation = "list") -> str: ...
     def keys(self) -> list[str]: ...
     def __getitem__(self, name: str) -> object: ...
 
@@ -97,6 +100,8 @@ def draw(
     partitions: Sequence[PartitionLike],
     format: Literal["tikz", "svg"] | None = None,
     file: PathName | None = None,
+    notation: Notation | None = None,
+    layout: Literal["ring", "rows"] | None = None,
 ) -> str | None: ...
 @overload
 def search(
@@ -130,6 +135,7 @@ def count(
     checkpoint_every: float | None = None,
     phase: Callable[[Phase, int | None], object] | None = None,
     list_orbits: PathName | None = None,
+    notation: Notation = "list",
 ) -> CountRecord: ...
 @overload
 def count(
@@ -141,4 +147,5 @@ def count(
     checkpoint_every: float | None = None,
     phase: Callable[[Phase, int | None], object] | None = None,
     list_orbits: PathName | None = None,
+    notation: Notation = "list",
 ) -> list[CountRecord]: ...

@@ -746,6 +746,13 @@ RecordFormat formatNamed(const std::string& name) {
     throw py::value_error("format=" + quotedInput(name) + " is not tsv or json");
 }
 
+// The notation named (notation="list" or "blocks"), or ValueError.
+Notation notationOf(const std::string& name) {
+    Notation notation = Notation::list;
+    if (!notationNamed(name, notation)) throw py::value_error("notation=" + quotedInput(name) + " is not list or blocks");
+    return notation;
+}
+
 // ranks[0..count) as a tuple.
 py::tuple ranksTuple(const std::int32_t* ranks, int count) {
     py::tuple t(static_cast<std::size_t>(count));
@@ -929,7 +936,7 @@ struct FieldSpec {
 // Makes a frozen dataclass of the module with the fields given and the
 // methods above; line formats through formatLine.
 py::handle makeRecordClass(py::module_& m, const char* name, const char* doc, const std::vector<FieldSpec>& specs,
-                           std::string (*formatLine)(const py::object&, RecordFormat)) {
+                           std::string (*formatLine)(const py::object&, RecordFormat, Notation)) {
     const py::module_ dataclasses = py::module_::import("dataclasses");
     // The types are written as Python writes them, so that help() and
     // typing.get_type_hints show them as they are.
@@ -948,10 +955,13 @@ py::handle makeRecordClass(py::module_& m, const char* name, const char* doc, co
     cls.attr("__module__") = m.attr("__name__");
     cls.attr("__doc__") = doc;
     cls.attr("line") = py::cpp_function(
-        [formatLine](const py::object& self, const std::string& format) { return formatLine(self, formatNamed(format)); },
-        py::name("line"), py::is_method(cls), py::arg("format") = "tsv",
-        "line(format='tsv') -> str\n\nThe record as quartex-batch writes it: format 'tsv' (the line under the "
-        "header row) or 'json' (JSON Lines).");
+        [formatLine](const py::object& self, const std::string& format, const std::string& notation) {
+            return formatLine(self, formatNamed(format), notationOf(notation));
+        },
+        py::name("line"), py::is_method(cls), py::arg("format") = "tsv", py::arg("notation") = "list",
+        "line(format='tsv', notation='list') -> str\n\nThe record as quartex-batch writes it: format 'tsv' (the "
+        "line under the header row) or 'json' (JSON Lines), its partitions in notation 'list' (\"1 2 0 3 4 0\", "
+        "the default) or 'blocks' (\"12|34\"), as --notation writes them.");
     cls.attr("__repr__") = py::cpp_function([](const py::object& self) { return recordRepr(self); },
                                             py::name("__repr__"), py::is_method(cls));
     cls.attr("keys") = py::cpp_function(
@@ -1485,6 +1495,7 @@ struct CountHeightRun {
     std::string checkpointPath;  // "" for none
     double checkpointEvery = 60.0;
     std::FILE* orbitFile = nullptr;  // list_orbits, or nullptr
+    Notation notation = Notation::list;  // of its lines
     Watch* watch = nullptr;
     // The run.
     EngineLayer layer;
@@ -1537,7 +1548,7 @@ void onCountOrbit(void* context, const CountedOrbit& orbit) {
     for (int q = 0; q < 4; ++q) {
         if (q > 0) line += " ; ";
         const Rank r = run.layer.ranks[static_cast<std::size_t>(orbit.position[q])];
-        line += formatPartition(run.list->words[static_cast<std::size_t>(r)]);
+        line += formatPartitionIn(run.list->words[static_cast<std::size_t>(r)], run.notation);
     }
     line += '\n';
     if (std::fputs(line.c_str(), run.orbitFile) == EOF) run.orbitFileFailed = true;
@@ -1667,7 +1678,9 @@ void runCountHeight(CountHeightRun& run) {
     }
 }
 
-std::string countLine(const py::object& r, RecordFormat format) { return formatRecord(countRecordOf(r), format); }
+std::string countLine(const py::object& r, RecordFormat format, Notation notation) {
+    return formatRecord(countRecordOf(r), format, notation);
+}
 
 py::object makeCountObject(const Lattice& lattice, const CountRecord& c) {
     py::list sizes;
@@ -1688,12 +1701,13 @@ py::object makeCountObject(const Lattice& lattice, const CountRecord& c) {
 // counts the heights in turn; one record for an int h, else a list.
 py::object count(const WholeNumber& size, const py::object& heights, const std::optional<WholeNumber>& threads,
                  const py::object& checkpoint, const py::object& progress, std::optional<double> checkpointEvery,
-                 const py::object& phase, const py::object& listOrbits) {
+                 const py::object& phase, const py::object& listOrbits, const std::string& notationName) {
     const int n = sizeOf(size);
     bool single = false;
     const std::vector<std::int32_t> asked = heightsOf(n, heights, single);
     const int threadCount = threadsOf(threads);
     const std::string path = checkpointPathOf(checkpoint, checkpointEvery, asked.size());
+    const Notation notation = notationOf(notationName);
     Watch watch;
     watchProgress(watch, progress, phase);
     std::string orbitsPath;
@@ -1726,6 +1740,7 @@ py::object count(const WholeNumber& size, const py::object& heights, const std::
         run.checkpointPath = path;
         run.checkpointEvery = checkpointEvery ? *checkpointEvery : 60.0;
         run.orbitFile = orbitFile.file;
+        run.notation = notation;
         run.watch = &watch;
         runWatched(watch, [&] { runCountHeight(run); });
         endShownProgress(watch);
@@ -1752,11 +1767,14 @@ py::object count(const WholeNumber& size, const py::object& heights, const std::
 
 // ---- Pictures -------------------------------------------------------------
 
-// draw(n, partitions, format, file): the picture of draw.h, the bytes
-// quartex-batch draw writes; returned as text, or written to file (in the
-// format its extension names unless format is given) and None returned.
+// draw(n, partitions, format, file, notation, layout): the picture of
+// draw.h, the bytes quartex-batch draw writes with the same options;
+// returned as text, or written to file (in the format its extension names
+// unless format is given; a file whose extension names none is refused, as
+// quartex-batch refuses it) and None returned.
 py::object draw(const WholeNumber& size, const py::handle& partitions, const std::optional<std::string>& formatName,
-                const py::object& file) {
+                const py::object& file, const std::optional<std::string>& notation,
+                const std::optional<std::string>& layout) {
     const int n = sizeOf(size);
     const std::vector<py::handle> items = partitionsGiven(partitions, "partitions");
     if (items.size() != 4) throw py::value_error("partitions: four partitions, not " + std::to_string(items.size()));
@@ -1774,10 +1792,16 @@ py::object draw(const WholeNumber& size, const py::handle& partitions, const std
         } else if (*formatName != "tikz") {
             throw py::value_error("format=" + quotedInput(*formatName) + " is not tikz or svg");
         }
-    } else if (!path.empty()) {
-        drawFormatOfFile(path, format);  // tikz unless the extension says otherwise
+    } else if (!path.empty() && !drawFormatOfFile(path, format)) {
+        throw py::value_error("file=" + shownInput(path) +
+                              ": the extension names the format: .tex or .tikz (TikZ), .svg, or give format=\"tikz\" or \"svg\"");
     }
-    const std::string text = drawPartitions(n, words, format);
+    DrawStyle style;
+    if (notation) style.captions = notationOf(*notation);
+    if (layout && !drawLayoutNamed(*layout, style.layout)) {
+        throw py::value_error("layout=" + quotedInput(*layout) + " is not ring or rows");
+    }
+    const std::string text = drawPartitions(n, words, format, style);
     if (path.empty()) return py::str(text);
     std::string reason;
     bool written = false;
@@ -1848,7 +1872,7 @@ parameter at fault as Python calls it ("n=13 is outside 4 to 12",
          {"threads", "int"}, {"certificate", certificateType}, {"certificate_steps", "int | None"},
          {"certificate_depth", "int | None"}, {"decided_by", "dict[str, int]", false}, {"audited", "int"},
          {"audit_disagreements", "int"}},
-        [](const py::object& r, RecordFormat format) { return formatRecord(searchRecordOf(r), format); });
+        [](const py::object& r, RecordFormat format, Notation notation) { return formatRecord(searchRecordOf(r), format, notation); });
     recordClasses().generation = makeRecordClass(
         m, "GenerationRecord",
         "The answer of generates(): the fields of quartex-batch's record, in its order.\n\n"
@@ -1861,7 +1885,7 @@ parameter at fault as Python calls it ("n=13 is outside 4 to 12",
         {{"n", "int"}, {"set", "tuple[Partition, Partition, Partition, Partition]"},
          {"ranks", "tuple[int, int, int, int]"}, {"size", "int"}, {"generates", "bool"}, {"seconds", "float"},
          {"certificate", certificateType}, {"certificate_steps", "int | None"}, {"certificate_depth", "int | None"}},
-        [](const py::object& r, RecordFormat format) { return formatRecord(generationRecordOf(r), format); });
+        [](const py::object& r, RecordFormat format, Notation notation) { return formatRecord(generationRecordOf(r), format, notation); });
     recordClasses().count = makeRecordClass(
         m, "CountRecord",
         "The answer of count() for one height: the fields of quartex-batch count's record, in its order.\n\n"
@@ -2064,7 +2088,8 @@ yet checked, in the record and the checkpoint, as quartex-batch does.
     m.def("count", &count, py::arg("n"), py::arg("h"), py::arg("threads") = py::none(),
           py::arg("checkpoint") = py::none(), py::arg("progress") = py::none(),
           py::arg("checkpoint_every") = py::none(), py::arg("phase") = py::none(), py::arg("list_orbits") = py::none(),
-          R"(count(n, h, threads=None, checkpoint=None, progress=None, checkpoint_every=None, phase=None, list_orbits=None) -> CountRecord | list[CountRecord]
+          py::arg("notation") = "list",
+          R"(count(n, h, threads=None, checkpoint=None, progress=None, checkpoint_every=None, phase=None, list_orbits=None, notation='list') -> CountRecord | list[CountRecord]
 
 Every generating set of four partitions of height h of Eq(n), counted as
 sets and as orbits under the permutations of {1,...,n}: quartex-batch
@@ -2086,7 +2111,8 @@ other's count; a search's checkpoint is refused), the phases are "list",
 then for each height "layer", "count" and "check" (the audit and the first
 set closed again).
 list_orbits: a file that receives one representative of each orbit
-counted, a line each, as quartex-batch count --list-orbits writes it.
+counted, a line each, as quartex-batch count --list-orbits writes it, its
+partitions in notation 'list' or 'blocks' (as --notation).
 Ctrl-C stops the count and raises KeyboardInterrupt with records and
 record (INTERRUPTED, its counts covering the candidates decided), as
 search() does.
@@ -2096,8 +2122,8 @@ search() does.
 (12840, 27))");
 
     m.def("draw", &draw, py::arg("n"), py::arg("partitions"), py::arg("format") = py::none(),
-          py::arg("file") = py::none(),
-          R"(draw(n, partitions, format=None, file=None) -> str | None
+          py::arg("file") = py::none(), py::arg("notation") = py::none(), py::arg("layout") = py::none(),
+          R"(draw(n, partitions, format=None, file=None, notation=None, layout=None) -> str | None
 
 The picture of four partitions of {1,...,n} for papers, as quartex-batch
 draw makes it, byte for byte: each partition a block diagram on a circle
@@ -2108,7 +2134,12 @@ format: "tikz" (a tikzpicture for LaTeX with \usepackage{tikz}) or "svg"
 (an SVG document). Without file the text is returned (tikz unless format
 says otherwise). With file, the picture is written there and None is
 returned; its format is format, else that of the file's extension (.svg
-gives svg, .tex and .tikz give tikz), else tikz.
+gives svg, .tex and .tikz give tikz; another is refused).
+notation: the captions' and TikZ comments' notation, "blocks" (the
+default, "12|34") or "list" ("1 2 0 3 4 0").
+layout: "ring" (the elements on a circle, a block a rounded hull) or
+"rows" (the elements in a row, a block a bar below them); default: ring up
+to n = 9, rows from n = 10 on.
 
 >>> svg = quartex.draw(4, ["1 0 2 3 4 0", "12|34", "123|4", "13|24"], format="svg")
 >>> svg.startswith("<?xml")

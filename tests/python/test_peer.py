@@ -21,6 +21,8 @@ ACCEPTED = [
     "1,3|2,5",
     "3,1 | 5,2",
     "1 3 0 2 5 0",
+    "[[1, 3], [2, 5]]",
+    "{{3, 1}, (5, 2)}",
     "2 5 0 1 3 0 4 0 -1",
     [[1, 3], [2, 5]],
     [[3, 1], [5, 2], [4]],
@@ -170,7 +172,7 @@ def test_help_shows_the_types():
     for function, head in [
         (quartex.search, "search(n, h, threads=None"),
         (quartex.count, "count(n, h, threads=None"),
-        (quartex.draw, "draw(n, partitions, format=None, file=None) -> str | None"),
+        (quartex.draw, "draw(n, partitions, format=None, file=None, notation=None, layout=None) -> str | None"),
         (quartex.generates, "generates(n, partitions, certificate=False) -> GenerationRecord"),
         (quartex.height, "height(p, n=None) -> int"),
     ]:
@@ -214,11 +216,15 @@ def test_count_gives_the_records_of_quartex_batch_count(n, h, arguments):
 
 
 def test_count_lists_the_orbits_as_quartex_batch_does(tmp_path):
-    ours, theirs = tmp_path / "ours.txt", tmp_path / "theirs.txt"
-    quartex.count(7, [2, 3], threads=2, list_orbits=ours)
-    status, _, _ = run_batch("count", 7, "--height", "2,3", "--quiet", "--list-orbits", theirs)
-    assert status == 0
-    assert ours.read_bytes() == theirs.read_bytes()
+    for notation in ("list", "blocks"):
+        ours, theirs = tmp_path / f"ours-{notation}.txt", tmp_path / f"theirs-{notation}.txt"
+        records = quartex.count(7, [2, 3], threads=2, list_orbits=ours, notation=notation)
+        status, out, _ = run_batch("count", 7, "--height", "2,3", "--threads", 2, "--quiet", "--list-orbits", theirs,
+                                   "--notation", notation)
+        assert status == 0
+        assert ours.read_bytes() == theirs.read_bytes()
+        assert [without_seconds(r.line(notation=notation)) for r in records] == \
+            [without_seconds(line) for line in out.splitlines()[1:]]
     with pytest.raises(ValueError, match="^list_orbits: cannot write "):
         quartex.count(6, 2, list_orbits=tmp_path / "no-such-folder" / "o.txt")
 
@@ -272,11 +278,14 @@ def test_draw_gives_the_bytes_of_quartex_batch_draw(n, partitions, tmp_path):
     texts = [quartex.partition(n, p) for p in partitions]
     texts = [" ".join(" ".join(map(str, block)) + " 0" for block in p) for p in texts]
     for format in ("tikz", "svg"):
-        status, out, _ = run_batch("draw", n, *texts, "--format", format)
-        assert status == 0
-        assert quartex.draw(n, partitions, format=format) == out
+        for notation in (None, "list", "blocks"):
+            for layout in (None, "ring", "rows"):
+                options = [f"--{name}={value}" for name, value in (("notation", notation), ("layout", layout)) if value]
+                status, out, _ = run_batch("draw", n, *texts, "--format", format, *options)
+                assert status == 0
+                assert quartex.draw(n, partitions, format=format, notation=notation, layout=layout) == out
     assert quartex.draw(n, partitions) == run_batch("draw", n, *texts)[1]
-    for name in ("set.svg", "set.tex", "set.SVG", "set"):
+    for name in ("set.svg", "set.tex", "set.SVG", "set.tikz"):
         ours, theirs = tmp_path / ("ours-" + name), tmp_path / ("theirs-" + name)
         assert quartex.draw(n, partitions, file=ours) is None
         assert run_batch("draw", n, *texts, "--output", theirs)[0] == 0
@@ -291,6 +300,20 @@ def test_draw_refuses_with_the_parameter_named(tmp_path):
         quartex.draw(4, SET[:3])
     with pytest.raises(ValueError, match=r'^file: '):
         quartex.draw(4, SET, file=tmp_path / "no-such-folder" / "x.svg")
+    # A file whose extension names no format, without format, is refused
+    # as quartex-batch refuses it.
+    for name in ("set", "set.png"):
+        with pytest.raises(ValueError) as raised:
+            quartex.draw(4, SET, file=tmp_path / name)
+        status, _, err = run_batch("draw", 4, *SET, "--output", tmp_path / name)
+        assert status == 2
+        assert err.replace("--output ", "file=").replace("--format tikz|svg", 'format="tikz" or "svg"') == \
+            f"quartex-batch: {raised.value}\n"
+        assert not (tmp_path / name).exists()
+    with pytest.raises(ValueError, match=r'^layout="x" is not ring or rows$'):
+        quartex.draw(4, SET, layout="x")
+    with pytest.raises(ValueError, match=r'^notation="x" is not list or blocks$'):
+        quartex.draw(4, SET, notation="x")
     # The partitions need not be different, as for quartex-batch draw.
     assert quartex.draw(4, ["12"] * 4) == run_batch("draw", 4, "12", "12", "12", "12")[1]
 
