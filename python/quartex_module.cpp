@@ -787,21 +787,11 @@ RecordClasses& recordClasses() {
 // notation by the repr.
 bool holdsPartitions(const std::string& field) { return field == "set" || field == "first"; }
 
-// A partition tuple in block notation: "|" between blocks, the elements of
-// a block run together while n <= 9 and separated by commas from n = 10 on
-// ("12|34|56|789", "1,10|2,3|4|..."), as quartex-batch reads it back.
+// A partition tuple of {1,...,n} in quartex-batch's block notation
+// (formatBlockNotation: "12|34|56|789", commas from n = 10 on, singletons
+// left out, "1" for the bottom), which every call reads back.
 std::string blockNotation(const py::handle& partition, int n) {
-    std::string out;
-    for (const py::handle block : partition) {
-        if (!out.empty()) out += "|";
-        bool first = true;
-        for (const py::handle element : block) {
-            if (!first && n >= 10) out += ",";
-            out += py::str(element).cast<std::string>();
-            first = false;
-        }
-    }
-    return out;
+    return formatBlockNotation(wordOf(partition, n, "set"));
 }
 
 // The repr of a record: ClassName(field=value, ...) in field order, with

@@ -155,13 +155,17 @@ def test_record_fields_are_those_of_the_written_records_in_their_order(records):
 def test_a_record_shows_its_partitions_in_block_notation(records):
     search = records[2]
     assert repr(search).startswith("SearchRecord(n=7, h=3, verdict='YES', trial=44190, ")
-    assert "set=(1|2|3|4567, 1|2|34|567, 13|25|46|7, 15|24|37|6), ranks=(9, 19, 439, 706)" in repr(search)
+    # quartex-batch's block notation: singletons left out, so that every
+    # member reads back.
+    assert "set=(4567, 34|567, 13|25|46, 15|24|37), ranks=(9, 19, 439, 706)" in repr(search)
+    assert [quartex.partition(7, p) for p in "4567 34|567 13|25|46 15|24|37".split()] == list(search.set)
     assert "certificate=<" in repr(records[1]) and " characters>" in repr(records[1])
-    assert "first=(1|2|3|456, 1|234|5|6, 12|35|4|6, 13|26|4|5)" in repr(records[5])
+    assert "first=(456, 234, 12|35, 13|26)" in repr(records[5])
     assert "set=(), ranks=()" in repr(records[3])
     # From n = 10 on, the elements of a block are separated by commas.
     big = quartex.generates(10, ["1,10", "2,3|4,5", [[6, 7]], "8,9,10"])
-    assert "set=(1,10|2|3|4|5|6|7|8|9, 1|2,3|4,5|6|7|8|9|10, 1|2|3|4|5|6,7|8|9|10, 1|2|3|4|5|6|7|8,9,10), " in repr(big)
+    assert "set=(1,10, 2,3|4,5, 6,7, 8,9,10), " in repr(big)
+    assert "set=(1, " in repr(quartex.generates(4, ["1", "12", "13", "14"]))
 
 
 def test_help_shows_the_types():
