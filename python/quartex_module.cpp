@@ -361,7 +361,15 @@ void watchProgress(Watch& w, const py::object& progress, const py::object& phase
     const py::module_ sys = py::module_::import("sys");
     bool bar = false;
     if (py::isinstance<py::bool_>(progress)) {
-        if (py::bool_(sys.attr("modules").attr("__contains__")("ipykernel"))) {
+        // A Jupyter kernel: IPython's shell of this session has a kernel (a
+        // terminal IPython's has none; an imported ipykernel is no kernel).
+        bool kernel = false;
+        const py::object ipython = sys.attr("modules").attr("get")("IPython");
+        if (!ipython.is_none() && py::hasattr(ipython, "get_ipython")) {
+            const py::object shell = ipython.attr("get_ipython")();
+            kernel = !shell.is_none() && py::hasattr(shell, "kernel");
+        }
+        if (kernel) {
             try {
                 py::module_::import("tqdm");
                 bar = true;
@@ -1050,7 +1058,9 @@ int heightOf(const py::handle& given, const std::optional<WholeNumber>& size) {
     int n = size ? sizeOf(*size) : 9;
     WideWord word;
     std::string reason;
-    const std::string text = partitionText(given, n, "p");
+    // Without n, an element below 1 is reported as not in {1,...,12}, as
+    // every other fault of a partition read in no smaller set.
+    const std::string text = partitionText(given, size ? n : kEngineMaxN, "p");
     if (!parseBatchPartition(text, n, word, reason)) {
         if (!size) n = kEngineMaxN;
         if (size || !parseBatchPartition(text, n, word, reason)) {

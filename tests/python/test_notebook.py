@@ -2,6 +2,7 @@
 run it: jupyter nbconvert --execute (Debian's python3-nbconvert and
 python3-ipykernel), on a kernel of the interpreter the module was built
 for. Skipped where nbconvert or ipykernel is missing."""
+import importlib.util
 import json
 import os
 import subprocess
@@ -16,8 +17,11 @@ NOTEBOOK = Path(__file__).resolve().parents[2] / "examples" / "quartex.ipynb"
 
 
 def test_the_example_notebook_runs_to_its_checked_certificate(tmp_path):
-    pytest.importorskip("nbconvert")
-    pytest.importorskip("ipykernel")
+    # Looked for, not imported: the module would take an imported ipykernel
+    # for nothing, but the tests' process should stay as a user's is.
+    for needed in ("nbconvert", "ipykernel"):
+        if importlib.util.find_spec(needed) is None:
+            pytest.skip(f"{needed} is not installed (Debian's python3-nbconvert, python3-ipykernel)")
     # A kernel of this interpreter, whatever python3 comes first on the PATH.
     kernel = tmp_path / "jupyter" / "kernels" / "quartex-test"
     kernel.mkdir(parents=True)

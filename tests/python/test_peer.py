@@ -98,6 +98,16 @@ def test_height_takes_n_or_reads_digits_as_below_ten(p, n, height):
     assert quartex.height(p, n=n) == height
 
 
+@pytest.mark.parametrize("p, message", [
+    ([[0, 1]], 'p: "0 1 0" is not a partition of {1,...,12}: element 0 is not in {1,...,12}'),
+    ("1,13", 'p: "1,13" is not a partition of {1,...,12}: element 13 is not in {1,...,12}'),
+])
+def test_height_without_n_refuses_what_no_n_holds(p, message):
+    with pytest.raises(ValueError) as raised:
+        quartex.height(p)
+    assert str(raised.value) == message
+
+
 def test_height_with_n_reads_as_every_call_of_that_n_reads():
     with pytest.raises(ValueError) as raised:
         quartex.height("12|34", n=10)
@@ -348,11 +358,14 @@ def test_progress_bar_with_tqdm(capsys, monkeypatch):
     record = quartex.count(7, 3, threads=1, progress="bar")
     err = capsys.readouterr().err
     assert "n=7 h=3" in err and "100%" in err and "candidates" in err
-    # In a Jupyter kernel progress=True chooses the bar.
-    monkeypatch.setitem(sys.modules, "ipykernel", types.ModuleType("ipykernel"))
-    quartex.search(7, 3, threads=1, progress=True)
-    err = capsys.readouterr().err
-    assert "n=7 h=3" in err and "candidates decided" not in err
+    # In a Jupyter kernel (IPython's shell there has a kernel) progress=True
+    # chooses the bar; in a terminal IPython the line.
+    for kernel, bar in ((True, True), (False, False)):
+        shell = types.SimpleNamespace(kernel=object()) if kernel else types.SimpleNamespace()
+        monkeypatch.setitem(sys.modules, "IPython", types.SimpleNamespace(get_ipython=lambda: shell))
+        quartex.search(7, 3, threads=1, progress=True)
+        err = capsys.readouterr().err
+        assert "n=7 h=3" in err and ("candidates decided" not in err) == bar
     assert record.sets > 0
 
 
