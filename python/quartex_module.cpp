@@ -1632,8 +1632,13 @@ void runCountHeight(CountHeightRun& run) {
         return;
     }
     startPhase(watch, "check", h);
-    if (prepared->lattice == nullptr) prepareView(prepared->view, list.lattice, layer);
-    const std::string disagreement = checkAudit(run.audit, list, layer, prepared->view, start, outcome.next);
+    // As quartex-batch: a stop while the engine prepared the view leaves it
+    // unprepared and nothing counted by this run, so nothing to audit.
+    std::string disagreement;
+    if (prepared->lattice != nullptr || outcome.verdict != SearchVerdict::stopped) {
+        if (prepared->lattice == nullptr) prepareView(prepared->view, list.lattice, layer);
+        disagreement = checkAudit(run.audit, list, layer, prepared->view, start, outcome.next);
+    }
     if (!disagreement.empty()) {
         run.internalError = "internal error: the count of n = " + std::to_string(n) + " h = " + std::to_string(h) +
                             " fails its audit: " + disagreement + "; no answer is given";
