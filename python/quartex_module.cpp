@@ -581,6 +581,8 @@ py::tuple partitionOfRank(const Lattice& lattice, Rank r) {
 // 5})} are one partition. No blocks at all is the partition of singletons.
 // Elements below 1 are refused here, since 0 and -1 are that syntax's
 // markers; every other fault is found by the one parser.
+// True for what may hold blocks or elements: a sequence or a set, but not
+// a string, bytes or bytearray (whose items are characters or bytes).
 bool isCollection(const py::handle& given) {
     if (py::isinstance<py::str>(given) || py::isinstance<py::bytes>(given) || PyByteArray_Check(given.ptr())) return false;
     return PyAnySet_Check(given.ptr()) || py::isinstance<py::sequence>(given);

@@ -346,11 +346,13 @@ def test_progress_true_prints_the_progress_line_as_the_search_starts(capsys):
     lines = err.splitlines()
     # Not a terminal: one line as each search starts (at once, whatever its
     # length), then one every 30 seconds, as quartex-batch writes to a log.
-    starts = [LINE.match(line).groups()[:4] for line in lines if line.endswith(("left", ")")) and "of" in line]
-    assert all(LINE.match(line) for line in lines), lines
-    assert starts[0] == ("8", "3", "0", str(record.candidates))
-    assert [s for s in starts if s[2] == "0"][1:] == [("7", "2", "0", str(counted[0].candidates)),
-                                                       ("7", "3", "0", str(counted[1].candidates))]
+    assert lines and all(LINE.match(line) for line in lines), lines
+    # The lines of a start (nothing decided yet), in order; a slow machine
+    # may add a line 30 seconds into a run, which decided more.
+    starts = [LINE.match(line).groups() for line in lines if LINE.match(line).group(3) == "0"]
+    assert [s[:4] for s in starts] == [("8", "3", "0", str(record.candidates)),
+                                       ("7", "2", "0", str(counted[0].candidates)),
+                                       ("7", "3", "0", str(counted[1].candidates))]
 
 
 def test_progress_bar_with_tqdm(capsys, monkeypatch):
