@@ -12,6 +12,7 @@
 
 #include "checkpoint.h"
 #include "commands.h"
+#include "count_audit.h"
 #include "count_checkpoint.h"
 #include "counting.h"
 #include "distributed.h"
@@ -32,23 +33,6 @@ namespace {
 double secondsSince(std::chrono::steady_clock::time_point start) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
-
-// The audit of a count: a few counted orbits and a few candidates of the
-// layer, re-decided by the independent closure of verify.h. The orbits are
-// a reservoir sample of those committed, each of which must generate and be
-// the least of its orbit (a walk that counted a copy shows there); the candidates are drawn before
-// the count, and each must be counted exactly when it generates and is the
-// least of its orbit, so that a shortcut that wrongly rejected a generating
-// candidate (or a count that took a copy) shows.
-struct CountAudit {
-    static constexpr int kOrbits = 16;
-    static constexpr int kCandidates = 64;
-    std::mt19937_64 random;
-    std::int64_t orbitsSeen = 0;
-    std::vector<std::array<LayerPosition, 4>> orbits;      // the reservoir
-    std::vector<std::array<LayerPosition, 4>> candidates;  // drawn, ascending
-    std::vector<bool> counted;                              // by candidate: met among the orbits
-};
 
 // What the callbacks of one count look after.
 struct CountRun {
@@ -73,6 +57,8 @@ struct CountRun {
     // Said once the layer is prepared, at the first commit (nullptr: no line).
     const std::string* countingLine;
 };
+
+}  // namespace
 
 // Draws the audit's candidates: i among the representatives, j < k < l after it.
 void drawCandidates(CountAudit& audit, const EngineLayer& layer) {
@@ -108,7 +94,7 @@ void auditOrbit(CountAudit& audit, const CountedOrbit& orbit) {
 }
 
 // True when the candidate s lies in the row of a point before p.
-bool rowBefore(const std::array<LayerPosition, 4>& s, SearchPoint p) {
+static bool rowBefore(const std::array<LayerPosition, 4>& s, SearchPoint p) {
     return s[0] < p.i || (s[0] == p.i && (s[1] < p.j || (s[1] == p.j && s[2] < p.k)));
 }
 
@@ -147,6 +133,8 @@ std::string checkAudit(const CountAudit& audit, const BatchList& list, const Eng
     }
     return "";
 }
+
+namespace {
 
 // Writes the checkpoint of the run with the given count time of all runs;
 // a failure is reported and the count goes on (the previous checkpoint
@@ -197,6 +185,8 @@ void onCountedOrbit(void* context, const CountedOrbit& orbit) {
     if (std::fputs(line.c_str(), run.orbitFile) == EOF) run.orbitFileFailed = true;
 }
 
+}  // namespace
+
 // The type of the partition of rank r: its block sizes, descending, joined by "+".
 std::string typeName(const EngineLattice& lattice, Rank r) {
     std::int32_t sizes[kEngineMaxN + 1] = {};
@@ -210,6 +200,8 @@ std::string typeName(const EngineLattice& lattice, Rank r) {
     }
     return name;
 }
+
+namespace {
 
 // The count of one height (resumed from the checkpoint when one is given
 // and present), its record, and the checkpoint of the end. threads: those of

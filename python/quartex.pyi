@@ -1,12 +1,20 @@
 # Type hints of the module quartex (built from quartex_module.cpp).
+from dataclasses import dataclass
 from os import PathLike
-from typing import Callable, Iterator, Literal, Sequence, SupportsIndex, Union, overload
+from typing import AbstractSet, Callable, Iterator, Literal, Sequence, SupportsIndex, Union, overload
 
 Block = tuple[int, ...]
 Partition = tuple[Block, ...]
-# A partition as accepted: a sequence of blocks of elements (singletons may
-# be left out), or a string in either syntax of quartex-batch.
-PartitionLike = Union[str, Sequence[Sequence[SupportsIndex]]]
+# A partition as accepted: a string in either syntax of quartex-batch
+# ("12|34", "1,2|3,4", "1 2 0 3 4 0"), or a sequence or set of blocks, each
+# a sequence or set of whole numbers (singletons may be left out):
+# [[1, 2], [3, 4]], [{1, 2}, {3, 4}], {frozenset({1, 2}), frozenset({3, 4})}.
+BlockLike = Union[Sequence[SupportsIndex], AbstractSet[SupportsIndex]]
+PartitionLike = Union[str, Sequence[BlockLike], AbstractSet[BlockLike]]
+PathName = Union[str, PathLike[str]]
+# How partitions are written: the list syntax ("1 2 0 3 4 0") or block
+# notation ("12|34"), as quartex-batch's --notation.
+Notation = Literal["list", "blocks"]
 
 class PartitionIterator(Iterator[Partition]):
     def __iter__(self) -> PartitionIterator: ...
@@ -14,79 +22,94 @@ class PartitionIterator(Iterator[Partition]):
     def __len__(self) -> int: ...
     def __length_hint__(self) -> int: ...
 
+# The records are frozen dataclasses with the fields of quartex-batch's
+# records in their order; dict(record) works through keys() and [name].
+@dataclass(frozen=True)
 class SearchRecord:
-    @property
-    def n(self) -> int: ...
-    @property
-    def h(self) -> int: ...
-    @property
-    def verdict(self) -> Literal["YES", "NO", "INTERRUPTED"]: ...
-    @property
-    def trial(self) -> int | None: ...
-    @property
-    def candidates(self) -> int: ...
-    @property
-    def rejected(self) -> int: ...
-    @property
-    def decided_by(self) -> dict[str, int]: ...
-    @property
-    def audited(self) -> int: ...
-    @property
-    def audit_disagreements(self) -> int: ...
-    @property
-    def set(self) -> tuple[Partition, ...]: ...
-    @property
-    def ranks(self) -> tuple[int, ...]: ...
-    @property
-    def seconds(self) -> float: ...
-    @property
-    def threads(self) -> int: ...
-    @property
-    def certificate(self) -> str | None: ...
-    @property
-    def certificate_steps(self) -> int | None: ...
-    @property
-    def certificate_depth(self) -> int | None: ...
-    def line(self, format: Literal["tsv", "json"] = "tsv") -> str: ...
+    n: int
+    h: int
+    verdict: Literal["YES", "NO", "INTERRUPTED"]
+    trial: int | None
+    candidates: int
+    rejected: int
+    set: tuple[Partition, ...]
+    ranks: tuple[int, ...]
+    seconds: float
+    threads: int
+    certificate: str | None
+    certificate_steps: int | None
+    certificate_depth: int | None
+    decided_by: dict[str, int]
+    audited: int
+    audit_disagreements: int
+    def line(self, format: Literal["tsv", "json"] = "tsv", notation: Notation = "list") -> str: ...
+    def keys(self) -> list[str]: ...
+    def __getitem__(self, name: str) -> object: ...
 
+@dataclass(frozen=True)
 class GenerationRecord:
-    @property
-    def n(self) -> int: ...
-    @property
-    def set(self) -> tuple[Partition, Partition, Partition, Partition]: ...
-    @property
-    def ranks(self) -> tuple[int, int, int, int]: ...
-    @property
-    def size(self) -> int: ...
-    @property
-    def generates(self) -> bool: ...
-    @property
-    def seconds(self) -> float: ...
-    @property
-    def certificate(self) -> str | None: ...
-    @property
-    def certificate_steps(self) -> int | None: ...
-    @property
-    def certificate_depth(self) -> int | None: ...
-    def line(self, format: Literal["tsv", "json"] = "tsv") -> str: ...
+    n: int
+    set: tuple[Partition, Partition, Partition, Partition]
+    ranks: tuple[int, int, int, int]
+    size: int
+    generates: bool
+    seconds: float
+    certificate: str | None
+    certificate_steps: int | None
+    certificate_depth: int | None
+    def line(self, format: Literal["tsv", "json"] = "tsv", notation: Notation = "list") -> str: ...
+    def keys(self) -> list[str]: ...
+    def __getitem__(self, name: str) -> object: ...
 
-# The phases that search() tells its phase callable as each starts.
-Phase = Literal["list", "layer", "search", "check", "certificate"]
+@dataclass(frozen=True)
+class CountRecord:
+    n: int
+    h: int
+    status: Literal["COMPLETE", "INTERRUPTED"]
+    sets: int
+    orbits: int
+    orbit_sizes: tuple[tuple[int, int], ...]
+    by_type: tuple[tuple[tuple[str, str, str, str], int], ...]
+    first: tuple[Partition, ...]
+    first_ranks: tuple[int, ...]
+    candidates: int
+    decided: int
+    seconds: float
+    threads: int
+    def line(self, format: Literal["tsv", "json"] = "tsv", notation: Notation = "list") -> str: ...
+    def keys(self) -> list[str]: ...
+    def __getitem__(self, name: str) -> object: ...
+
+# The phases that search() and count() tell their phase callable as each starts.
+Phase = Literal["list", "layer", "search", "count", "check", "certificate"]
+# progress: a callable progress(fraction, rate), True (a tqdm bar in a
+# Jupyter kernel where tqdm is installed, else quartex-batch's progress line
+# on sys.stderr), "line", "bar", or None / False for none.
+ProgressLike = Union[Callable[[float, float], object], bool, Literal["line", "bar"], None]
+Heights = Union[Sequence[int], str]
 
 def partitions(n: int, height: int | None = None) -> PartitionIterator: ...
 def rank(n: int, p: PartitionLike) -> int: ...
 def partition(n: int, rank: int | PartitionLike) -> Partition: ...
-def height(p: PartitionLike) -> int: ...
+def height(p: PartitionLike, n: int | None = None) -> int: ...
 def join(n: int, p: PartitionLike, q: PartitionLike) -> Partition: ...
 def meet(n: int, p: PartitionLike, q: PartitionLike) -> Partition: ...
 def generates(n: int, partitions: Sequence[PartitionLike], certificate: bool = False) -> GenerationRecord: ...
+def draw(
+    n: int,
+    partitions: Sequence[PartitionLike],
+    format: Literal["tikz", "svg"] | None = None,
+    file: PathName | None = None,
+    notation: Notation | None = None,
+    layout: Literal["ring", "rows"] | None = None,
+) -> str | None: ...
 @overload
 def search(
     n: int,
     h: int,
     threads: int | None = None,
-    checkpoint: str | PathLike[str] | None = None,
-    progress: Callable[[float, float], object] | None = None,
+    checkpoint: PathName | None = None,
+    progress: ProgressLike = None,
     checkpoint_every: float | None = None,
     certificate: bool = False,
     phase: Callable[[Phase, int | None], object] | None = None,
@@ -94,11 +117,35 @@ def search(
 @overload
 def search(
     n: int,
-    h: Sequence[int] | str,
+    h: Heights,
     threads: int | None = None,
-    checkpoint: str | PathLike[str] | None = None,
-    progress: Callable[[float, float], object] | None = None,
+    checkpoint: PathName | None = None,
+    progress: ProgressLike = None,
     checkpoint_every: float | None = None,
     certificate: bool = False,
     phase: Callable[[Phase, int | None], object] | None = None,
 ) -> list[SearchRecord]: ...
+@overload
+def count(
+    n: int,
+    h: int,
+    threads: int | None = None,
+    checkpoint: PathName | None = None,
+    progress: ProgressLike = None,
+    checkpoint_every: float | None = None,
+    phase: Callable[[Phase, int | None], object] | None = None,
+    list_orbits: PathName | None = None,
+    notation: Notation = "list",
+) -> CountRecord: ...
+@overload
+def count(
+    n: int,
+    h: Heights,
+    threads: int | None = None,
+    checkpoint: PathName | None = None,
+    progress: ProgressLike = None,
+    checkpoint_every: float | None = None,
+    phase: Callable[[Phase, int | None], object] | None = None,
+    list_orbits: PathName | None = None,
+    notation: Notation = "list",
+) -> list[CountRecord]: ...

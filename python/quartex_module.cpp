@@ -8,14 +8,17 @@
 // the n used last (a Lattice below). Calls for that n share it; a call for
 // another n drops it before the new one is built, so at most one is held
 // besides those still in use by a running call or an unfinished iterator.
+#include <pybind11/eval.h>
 #include <pybind11/pybind11.h>
 #include <pybind11/stl.h>
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
+#include <cstring>
 #include <exception>
 #include <functional>
 #include <memory>
@@ -29,11 +32,16 @@
 #include <unistd.h>
 
 #include "audit.h"
+#include "capacity.h"
 #include "certificate_file.h"
 #include "checkpoint.h"
+#include "count_audit.h"
+#include "count_checkpoint.h"
+#include "draw.h"
 #include "engine.h"
 #include "engine_lattice.h"
 #include "fast_closure.h"
+#include "layer_view.h"
 #include "memory_list.h"
 #include "partition_text.h"
 #include "progress.h"
@@ -99,6 +107,11 @@ struct type_caster<WholeNumber> {
 
 namespace {
 
+// The name of the type of a Python value, for messages.
+std::string typeNameOf(const py::handle& given) {
+    return py::str(py::type::handle_of(given).attr("__name__")).cast<std::string>();
+}
+
 // The list and lattice of one n, with the closure question (a) runs on.
 // Only the closure is written after the build, under closureLock.
 struct Lattice {
@@ -122,21 +135,31 @@ Cache& sessionCache() {
     return *cache;
 }
 
-// Refuses an n outside the engine's range with quartex-batch's message.
+// Refuses an n outside the engine's range. Messages name the Python
+// parameter ("n=13"), where quartex-batch names its argument ("N: 13").
 void checkSize(int n) {
     if (n < kMinN || n > kEngineMaxN) {
-        throw py::value_error("N: " + std::to_string(n) + " is outside " + std::to_string(kMinN) + " to " +
+        throw py::value_error("n=" + std::to_string(n) + " is outside " + std::to_string(kMinN) + " to " +
                               std::to_string(kEngineMaxN));
     }
 }
 
-// The n given, or ValueError with quartex-batch's message.
+// The n given, or ValueError naming the parameter n.
 int sizeOf(const WholeNumber& n) {
     if (n.value < kMinN || n.value > kEngineMaxN) {
-        throw py::value_error("N: " + n.text + " is outside " + std::to_string(kMinN) + " to " +
+        throw py::value_error("n=" + n.text + " is outside " + std::to_string(kMinN) + " to " +
                               std::to_string(kEngineMaxN));
     }
     return static_cast<int>(n.value);
+}
+
+// The thread count given (default: one per hardware thread), or ValueError
+// naming the parameter threads.
+int threadsOf(const std::optional<WholeNumber>& threads) {
+    if (threads && (threads->value < 1 || threads->value > 1024)) {
+        throw py::value_error("threads=" + threads->text + " is outside 1 to 1024");
+    }
+    return threads ? static_cast<int>(threads->value) : static_cast<int>(std::max(1U, std::thread::hardware_concurrency()));
 }
 
 // ---- Long work off the calling thread -------------------------------------
@@ -167,6 +190,19 @@ struct Watch {
     py::object progress = py::none();
     py::object phase = py::none();
     std::chrono::steady_clock::time_point lastReported{};
+    // progress=True: quartex-batch's progress line on sys.stderr (redrawn
+    // in place when it is a terminal, else one line as each search starts
+    // and every 30 seconds), or a tqdm bar (the bar, None until a search
+    // starts).
+    enum class Shown { nothing, line, bar } shown = Shown::nothing;
+    bool redrawn = false;
+    bool lineOpen = false;  // a redrawn line stands on the terminal
+    py::object bar = py::none();
+    // tqdm.auto (a notebook widget in a Jupyter kernel) where ipywidgets is
+    // installed, else tqdm's text bar: tqdm.auto without ipywidgets would
+    // warn and fall back to it anyway.
+    std::string barModule = "tqdm";
+    std::chrono::steady_clock::time_point lastShown{};
 
     // Between the work and the waiting thread, under lock.
     std::mutex lock;
@@ -184,6 +220,9 @@ struct Watch {
     std::int64_t resumedAt = 0;
     bool searching = false;
     std::chrono::steady_clock::time_point searchStart{}, searchEnd{};
+    // The progress of the height, as quartex-batch's line shows it: the
+    // counts from the work, the rate fed by the waiting thread.
+    Progress line{};
 };
 
 // On the work's thread: the phase starts. Waits until the waiting thread has
@@ -201,10 +240,13 @@ void startPhase(Watch& w, const char* name, std::int32_t h) {
 
 // On the work's thread: the layer searched, its candidates and those decided
 // by earlier runs; then the search starts or ends, and how far it has come.
-void knowLayer(Watch& w, std::int64_t candidates, std::int64_t resumedAt) {
+void knowLayer(Watch& w, std::int32_t n, std::int32_t h, std::int64_t candidates, std::int64_t resumedAt) {
     std::lock_guard<std::mutex> held(w.lock);
     w.candidates = candidates;
     w.decided = w.resumedAt = resumedAt;
+    startProgress(w.line, ProgressStyle::none, n, h, candidates, resumedAt);
+    w.line.decided = resumedAt;
+    w.searchStart = w.searchEnd = std::chrono::steady_clock::time_point{};
 }
 
 void markSearching(Watch& w, bool searching) {
@@ -213,9 +255,11 @@ void markSearching(Watch& w, bool searching) {
     (searching ? w.searchStart : w.searchEnd) = std::chrono::steady_clock::now();
 }
 
-void reportDecided(Watch& w, std::int64_t decided) {
+void reportDecided(Watch& w, const Progress& progress) {
     std::lock_guard<std::mutex> held(w.lock);
-    w.decided = decided;
+    w.decided = progress.decided;
+    w.line.decided = progress.decided;
+    w.line.decidedBy = progress.decidedBy;
 }
 
 // The progress callable's two numbers at now, from the shared state (read
@@ -223,10 +267,19 @@ void reportDecided(Watch& w, std::int64_t decided) {
 struct ProgressNumbers {
     double fraction;
     double rate;
+    Progress line;       // a copy, for the progress line
+    double elapsed;      // seconds of this run's search so far
+    bool searching;
 };
 
-ProgressNumbers progressNumbers(const Watch& w, std::chrono::steady_clock::time_point now) {
-    ProgressNumbers numbers{0.0, 0.0};
+// Reads the shared state and feeds the line's rate estimate (under the lock).
+ProgressNumbers progressNumbers(Watch& w, std::chrono::steady_clock::time_point now) {
+    ProgressNumbers numbers{0.0, 0.0, Progress{}, 0.0, w.searching};
+    if (w.searchStart != std::chrono::steady_clock::time_point{}) {
+        numbers.elapsed = std::chrono::duration<double>((w.searching ? now : w.searchEnd) - w.searchStart).count();
+        addRateSample(w.line.rate, numbers.elapsed, w.line.decided > w.resumedAt ? w.line.decided - w.resumedAt : 0);
+    }
+    numbers.line = w.line;
     if (w.candidates == 0) numbers.fraction = 1.0;  // nothing to decide
     if (w.candidates > 0) numbers.fraction = static_cast<double>(w.decided) / static_cast<double>(w.candidates);
     if (w.searchStart != std::chrono::steady_clock::time_point{}) {
@@ -235,6 +288,119 @@ ProgressNumbers progressNumbers(const Watch& w, std::chrono::steady_clock::time_
         if (elapsed > 0) numbers.rate = static_cast<double>(thisRun) / elapsed;
     }
     return numbers;
+}
+
+// With the GIL, on the waiting thread: progress=True's line or bar. The
+// line is shown as a search or count starts (so that it appears at once,
+// not after the first period) and then at quartex-batch's periods: a
+// quarter of a second redrawn, 30 seconds otherwise. The bar is made as a
+// search starts and moved to the candidates decided.
+void showProgress(Watch& w, const std::string* name, const ProgressNumbers& numbers,
+                  std::chrono::steady_clock::time_point now) {
+    if (w.shown == Watch::Shown::nothing) return;
+    const bool starts = name != nullptr && (*name == "search" || *name == "count");
+    if (!starts && !numbers.searching) return;
+    const double period = w.shown == Watch::Shown::line && !w.redrawn ? 30.0 : 0.25;
+    if (!starts && std::chrono::duration<double>(now - w.lastShown).count() < period) return;
+    w.lastShown = now;
+    const Progress& p = numbers.line;
+    if (w.shown == Watch::Shown::bar) {
+        if (starts) {
+            if (!w.bar.is_none()) w.bar.attr("close")();
+            w.bar = py::module_::import(w.barModule.c_str()).attr("tqdm")(
+                py::arg("total") = p.candidates, py::arg("initial") = p.decided,
+                py::arg("desc") = "n=" + std::to_string(p.n) + " h=" + std::to_string(p.h), py::arg("unit") = " candidates",
+                py::arg("unit_scale") = true, py::arg("smoothing") = 0.1);
+        } else if (!w.bar.is_none()) {
+            w.bar.attr("update")(p.decided - w.bar.attr("n").cast<std::int64_t>());
+        }
+        return;
+    }
+    const py::object err = py::module_::import("sys").attr("stderr");
+    if (err.is_none()) return;
+    if (w.redrawn) {
+        err.attr("write")("\r" + progressLine(p, numbers.elapsed, terminalColumns(STDERR_FILENO)) + "\033[K");
+        w.lineOpen = true;
+    } else {
+        err.attr("write")(progressLine(p, numbers.elapsed, 0) + "\n");
+    }
+    err.attr("flush")();
+}
+
+// With the GIL, after one height's work: the bar brought to its end and
+// closed, a redrawn line cleared, so that what follows starts on a clean
+// line.
+void endShownProgress(Watch& w) {
+    if (!w.bar.is_none()) {
+        py::object bar = w.bar;
+        w.bar = py::none();
+        bar.attr("update")(w.line.decided - bar.attr("n").cast<std::int64_t>());
+        bar.attr("close")();
+    }
+    if (w.lineOpen) {
+        w.lineOpen = false;
+        const py::object err = py::module_::import("sys").attr("stderr");
+        if (!err.is_none()) {
+            err.attr("write")("\r\033[K");
+            err.attr("flush")();
+        }
+    }
+}
+
+// With the GIL: the callables and the progress asked for. progress is a
+// callable, None or False (nothing), True (a tqdm bar in a Jupyter kernel
+// where tqdm is installed, else the line), "line" or "bar".
+void watchProgress(Watch& w, const py::object& progress, const py::object& phase) {
+    if (!phase.is_none() && !PyCallable_Check(phase.ptr())) throw py::type_error("phase must be callable or None");
+    w.phase = phase;
+    if (progress.is_none() || (py::isinstance<py::bool_>(progress) && !progress.cast<bool>())) return;
+    if (PyCallable_Check(progress.ptr())) {
+        w.progress = progress;
+        return;
+    }
+    const py::module_ sys = py::module_::import("sys");
+    bool bar = false;
+    if (py::isinstance<py::bool_>(progress)) {
+        // A Jupyter kernel: IPython's shell of this session has a kernel (a
+        // terminal IPython's has none; an imported ipykernel is no kernel).
+        bool kernel = false;
+        const py::object ipython = sys.attr("modules").attr("get")("IPython");
+        if (!ipython.is_none() && py::hasattr(ipython, "get_ipython")) {
+            const py::object shell = ipython.attr("get_ipython")();
+            kernel = !shell.is_none() && py::hasattr(shell, "kernel");
+        }
+        if (kernel) {
+            try {
+                py::module_::import("tqdm");
+                bar = true;
+            } catch (py::error_already_set&) {
+                // No tqdm: the line.
+            }
+        }
+    } else if (py::isinstance<py::str>(progress) && (progress.cast<std::string>() == "line" || progress.cast<std::string>() == "bar")) {
+        bar = progress.cast<std::string>() == "bar";
+        if (bar) py::module_::import("tqdm");  // ImportError without tqdm
+    } else {
+        throw py::type_error("progress: a callable progress(fraction, rate), True, \"line\", \"bar\" or None, not " +
+                             typeNameOf(progress));
+    }
+    w.shown = bar ? Watch::Shown::bar : Watch::Shown::line;
+    if (bar) {
+        try {
+            py::module_::import("ipywidgets");
+            w.barModule = "tqdm.auto";
+        } catch (py::error_already_set&) {
+            w.barModule = "tqdm";
+        }
+    }
+    if (!bar) {
+        const py::object err = sys.attr("stderr");
+        try {
+            w.redrawn = !err.is_none() && py::hasattr(err, "isatty") && err.attr("isatty")().cast<bool>();
+        } catch (py::error_already_set&) {
+            w.redrawn = false;
+        }
+    }
 }
 
 // With the GIL, on the waiting thread: Python's signal handlers, then the
@@ -261,6 +427,7 @@ void visitPython(Watch& w, const std::string* name, std::int32_t h, ProgressNumb
             w.lastReported = now;
             w.progress(numbers.fraction, numbers.rate);
         }
+        showProgress(w, name, numbers, now);
     } catch (py::error_already_set& e) {
         w.error.emplace(std::move(e));
         w.stop.store(true);
@@ -404,24 +571,39 @@ py::tuple partitionOfRank(const Lattice& lattice, Rank r) {
     return partitionTuple(lattice.list.words[static_cast<std::size_t>(r)]);
 }
 
-// The text quartex-batch reads for a partition given in Python: a string as
-// it is; blocks of whole numbers in the list files' syntax ("1 2 0 3 0"),
-// whose blocks and elements may stand in any order and whose singletons may
-// be left out. No blocks at all is the partition of singletons. Elements
-// below 1 are refused here, since 0 and -1 are that syntax's markers; every
-// other fault is found by the one parser.
-std::string partitionText(const py::handle& given, int n) {
+// The text quartex-batch reads for a partition given in Python, whose
+// parameter is called name in messages ("p", "partitions[2]"): a string as
+// it is; a collection of blocks in the list files' syntax ("1 2 0 3 0").
+// The collection is a sequence (list, tuple) or a set (set, frozenset) of
+// blocks, each block a sequence or a set of whole numbers; blocks and
+// elements may stand in any order and singletons may be left out, so
+// [{1, 3}, {2, 5}], [[1, 3], [2, 5]] and {frozenset({1, 3}), frozenset({2,
+// 5})} are one partition. No blocks at all is the partition of singletons.
+// Elements below 1 are refused here, since 0 and -1 are that syntax's
+// markers; every other fault is found by the one parser.
+// True for what may hold blocks or elements: a sequence or a set, but not
+// a string, bytes or bytearray (whose items are characters or bytes).
+bool isCollection(const py::handle& given) {
+    if (py::isinstance<py::str>(given) || py::isinstance<py::bytes>(given) || PyByteArray_Check(given.ptr())) return false;
+    return PyAnySet_Check(given.ptr()) || py::isinstance<py::sequence>(given);
+}
+
+std::string partitionText(const py::handle& given, int n, const std::string& name) {
     if (py::isinstance<py::str>(given)) return given.cast<std::string>();
-    const char* shape = "a partition is a string or a sequence of blocks, each a sequence of whole numbers";
-    if (!py::isinstance<py::sequence>(given)) throw py::type_error(shape);
+    const std::string shape =
+        name + ": a partition is a string (\"12|34\", \"1 2 0 3 4 0\") or a sequence or set of blocks, each a "
+               "sequence or set of whole numbers ([[1, 2], [3, 4]], [{1, 2}, {3, 4}]), not ";
+    if (!isCollection(given)) throw py::type_error(shape + typeNameOf(given));
     std::string text;
     std::string below;  // the first element below 1, if any
     std::size_t blocks = 0;
     for (const py::handle block : given) {
-        if (py::isinstance<py::str>(block) || !py::isinstance<py::sequence>(block)) throw py::type_error(shape);
+        if (!isCollection(block)) throw py::type_error(shape + typeNameOf(given) + " with a block of type " + typeNameOf(block));
         for (const py::handle element : block) {
             // Any integer type (numpy's too), but not True and False.
-            if (!PyIndex_Check(element.ptr()) || py::isinstance<py::bool_>(element)) throw py::type_error(shape);
+            if (!PyIndex_Check(element.ptr()) || py::isinstance<py::bool_>(element)) {
+                throw py::type_error(shape + "a block with an element of type " + typeNameOf(element));
+            }
             const auto value = py::reinterpret_steal<py::int_>(PyNumber_Index(element.ptr()));
             if (!value) throw py::error_already_set();
             const std::string number = py::str(py::handle(value)).cast<std::string>();
@@ -433,8 +615,8 @@ std::string partitionText(const py::handle& given, int n) {
     }
     if (!below.empty()) {
         text.pop_back();
-        throw py::value_error(quotedInput(text) + " is not a partition of {1,...," + std::to_string(n) + "}: element " +
-                              below + " is not in {1,...," + std::to_string(n) + "}");
+        throw py::value_error(name + ": " + quotedInput(text) + " is not a partition of {1,...," + std::to_string(n) +
+                              "}: element " + below + " is not in {1,...," + std::to_string(n) + "}");
     }
     if (blocks == 0) return "1";
     text.pop_back();
@@ -442,37 +624,77 @@ std::string partitionText(const py::handle& given, int n) {
 }
 
 // The word and rank of a partition given in Python; ValueError with
-// quartex-batch's message when it is not a partition of {1,...,n}.
-Rank rankOf(const Lattice& lattice, const py::handle& given, WideWord& word) {
+// quartex-batch's message, after the parameter's name, when it is not a
+// partition of {1,...,n}.
+Rank rankOf(const Lattice& lattice, const py::handle& given, const std::string& name, WideWord& word) {
     std::string message;
     Rank rank = 0;
-    const std::string text = partitionText(given, lattice.list.n);
-    if (!parseListedPartition(lattice.list, text, "", word, rank, message)) {
+    const std::string text = partitionText(given, lattice.list.n, name);
+    if (!parseListedPartition(lattice.list, text, name + ": ", word, rank, message)) {
         throw py::value_error(message);
     }
     return rank;
 }
 
 // The same without the word.
-Rank rankOf(const Lattice& lattice, const py::handle& given) {
+Rank rankOf(const Lattice& lattice, const py::handle& given, const std::string& name) {
     WideWord word;
-    return rankOf(lattice, given, word);
+    return rankOf(lattice, given, name, word);
+}
+
+// The canonical word of a partition of {1,...,n} given in Python, read by
+// quartex-batch's parser without a list (draw() takes any n of the engine's
+// range, and needs no lattice); ValueError as rankOf.
+WideWord wordOf(const py::handle& given, int n, const std::string& name) {
+    WideWord word;
+    std::string reason;
+    const std::string text = partitionText(given, n, name);
+    if (!parseBatchPartition(text, n, word, reason)) {
+        throw py::value_error(name + ": " + quotedInput(text) + " is not a partition of {1,...," + std::to_string(n) +
+                              "}: " + reason);
+    }
+    return word;
+}
+
+// The partitions given as a collection of partitions (a sequence, not a
+// string): their objects, in order; TypeError naming the parameter.
+std::vector<py::handle> partitionsGiven(const py::handle& given, const std::string& name) {
+    if (py::isinstance<py::str>(given) || !py::isinstance<py::sequence>(given)) {
+        throw py::type_error(name + ": a sequence of four partitions, not " + typeNameOf(given));
+    }
+    std::vector<py::handle> out;
+    for (const py::handle p : given) out.push_back(p);
+    return out;
 }
 
 // The ranks and texts of four different partitions, or ValueError with
 // quartex-batch's message.
-ParsedSet parseFour(const Lattice& lattice, const py::handle& given) {
-    if (py::isinstance<py::str>(given) || !py::isinstance<py::sequence>(given)) {
-        throw py::type_error("the set is a sequence of four partitions");
+// Each partition is read on its own first, so that a refusal names the one
+// at fault ("partitions[2]: ..."); then by quartex-batch's parseSet, whose
+// one remaining refusal is two equal partitions.
+ParsedSet parseFour(const Lattice& lattice, const py::handle& given, const std::string& name) {
+    const std::vector<py::handle> items = partitionsGiven(given, name);
+    if (items.size() != 4) {
+        throw py::value_error(name + ": four partitions, not " + std::to_string(items.size()));
     }
     std::vector<std::string> texts;
-    for (const py::handle p : given) texts.push_back(partitionText(p, lattice.list.n));
-    if (texts.size() != 4) {
-        throw py::value_error("generates needs four partitions, not " + std::to_string(texts.size()));
+    Rank ranks[4];
+    for (std::size_t q = 0; q < 4; ++q) {
+        const std::string at = name + "[" + std::to_string(q) + "]";
+        texts.push_back(partitionText(items[q], lattice.list.n, at));
+        ranks[q] = rankOf(lattice, py::str(texts.back()), at);
     }
     ParsedSet parsed;
     std::string message;
-    if (!parseSet(lattice.list, texts.data(), "", parsed, message)) throw py::value_error(message);
+    if (!parseSet(lattice.list, texts.data(), "", parsed, message)) {
+        std::string which;
+        for (int q = 0; q < 4 && which.empty(); ++q) {
+            for (int p = 0; p < q && which.empty(); ++p) {
+                if (ranks[p] == ranks[q]) which = name + "[" + std::to_string(p) + "] and " + name + "[" + std::to_string(q) + "]: ";
+            }
+        }
+        throw py::value_error(which + message);
+    }
     return parsed;
 }
 
@@ -531,7 +753,14 @@ struct PyGenerationRecord {
 RecordFormat formatNamed(const std::string& name) {
     if (name == "tsv") return RecordFormat::tsv;
     if (name == "json") return RecordFormat::json;
-    throw py::value_error("--format: " + quotedInput(name) + " is not tsv or json");
+    throw py::value_error("format=" + quotedInput(name) + " is not tsv or json");
+}
+
+// The notation named (notation="list" or "blocks"), or ValueError.
+Notation notationOf(const std::string& name) {
+    Notation notation = Notation::list;
+    if (!notationNamed(name, notation)) throw py::value_error("notation=" + quotedInput(name) + " is not list or blocks");
+    return notation;
 }
 
 // ranks[0..count) as a tuple.
@@ -539,6 +768,237 @@ py::tuple ranksTuple(const std::int32_t* ranks, int count) {
     py::tuple t(static_cast<std::size_t>(count));
     for (int q = 0; q < count; ++q) t[static_cast<std::size_t>(q)] = py::int_(ranks[q]);
     return t;
+}
+
+// ---- Records as Python values -------------------------------------------
+//
+// The records are frozen dataclasses made when the module is loaded
+// (dataclasses.make_dataclass), with the fields of quartex-batch's records
+// in their order, so that dataclasses.asdict, equality, hashing, pickling
+// and copying work as for any dataclass, and help() shows each field's
+// type. A field that holds a dict (decided_by) is compared but not hashed.
+// Added to each: line(format) (the line quartex-batch writes, made again
+// from the fields by records.h, so a record read back from a pickle gives
+// it too), keys() and [name] (so that dict(record) works), and a repr that
+// shows partitions in block notation.
+
+// The classes, made once by defineRecordClasses; never released (a module
+// is not unloaded).
+struct RecordClasses {
+    py::handle search, generation, count;
+};
+
+RecordClasses& recordClasses() {
+    static RecordClasses classes;
+    return classes;
+}
+
+// The fields whose values are partitions or tuples of them, shown in block
+// notation by the repr.
+bool holdsPartitions(const std::string& field) { return field == "set" || field == "first"; }
+
+// A partition tuple of {1,...,n} in quartex-batch's block notation
+// (formatBlockNotation: "12|34|56|789", commas from n = 10 on, singletons
+// left out, "1" for the bottom), which every call reads back.
+std::string blockNotation(const py::handle& partition, int n) {
+    return formatBlockNotation(wordOf(partition, n, "set"));
+}
+
+// The repr of a record: ClassName(field=value, ...) in field order, with
+// partitions in block notation and a certificate by its length.
+std::string recordRepr(const py::object& self) {
+    const py::object fields = py::module_::import("dataclasses").attr("fields")(self);
+    const int n = self.attr("n").cast<int>();
+    std::string out = py::str(py::type::handle_of(self).attr("__name__")).cast<std::string>() + "(";
+    bool first = true;
+    for (const py::handle field : fields) {
+        const std::string name = field.attr("name").cast<std::string>();
+        const py::object value = self.attr(name.c_str());
+        out += (first ? "" : ", ") + name + "=";
+        first = false;
+        if (holdsPartitions(name)) {
+            out += "(";
+            bool firstMember = true;
+            for (const py::handle p : value) {
+                out += (firstMember ? "" : ", ") + blockNotation(p, n);
+                firstMember = false;
+            }
+            out += ")";
+        } else if (name == "certificate" && !value.is_none()) {
+            out += "<" + std::to_string(py::len(value)) + " characters>";
+        } else {
+            out += py::repr(value).cast<std::string>();
+        }
+    }
+    return out + ")";
+}
+
+// The members of a record's set in quartex-batch's syntax, with their
+// count, from a tuple of partitions of {1,...,n}.
+int setTexts(const py::handle& set, int n, std::string* texts) {
+    int members = 0;
+    for (const py::handle p : set) {
+        if (members == 4) throw py::value_error("set: more than four partitions");
+        texts[members] = formatPartition(wordOf(p, n, "set"));
+        ++members;
+    }
+    return members;
+}
+
+int ranksInto(const py::handle& ranks, std::int32_t* into) {
+    int q = 0;
+    for (const py::handle r : ranks) {
+        if (q == 4) throw py::value_error("ranks: more than four");
+        into[q++] = r.cast<std::int32_t>();
+    }
+    return q;
+}
+
+// The C string of a verdict or status, for the records of records.h.
+const char* knownWord(const std::string& word) {
+    for (const char* known : {"YES", "NO", "INTERRUPTED", "COMPLETE"}) {
+        if (word == known) return known;
+    }
+    throw py::value_error(quotedInput(word) + " is not a verdict or status of a record");
+}
+
+// quartex-batch's records from the Python ones: the fields read back, the
+// certificate's fields left out (as without --certificate).
+SearchRecord searchRecordOf(const py::object& r) {
+    SearchRecord out{};
+    out.n = r.attr("n").cast<std::int32_t>();
+    out.h = r.attr("h").cast<std::int32_t>();
+    out.verdict = knownWord(r.attr("verdict").cast<std::string>());
+    out.trial = r.attr("trial").is_none() ? 0 : r.attr("trial").cast<std::int64_t>();
+    out.candidates = r.attr("candidates").cast<std::int64_t>();
+    out.rejected = r.attr("rejected").cast<std::int64_t>();
+    out.members = setTexts(r.attr("set"), out.n, out.set);
+    ranksInto(r.attr("ranks"), out.ranks);
+    out.seconds = r.attr("seconds").cast<double>();
+    out.threads = r.attr("threads").cast<int>();
+    const py::dict by = r.attr("decided_by");
+    for (int q = 0; q < kDecisionRules; ++q) {
+        const char* rule = decisionRuleName(q);
+        out.decidedBy.count[q] = by.contains(rule) ? py::object(by[rule]).cast<std::int64_t>() : 0;
+    }
+    out.audited = r.attr("audited").cast<std::int64_t>();
+    out.auditDisagreements = r.attr("audit_disagreements").cast<std::int64_t>();
+    return out;
+}
+
+GenerationRecord generationRecordOf(const py::object& r) {
+    GenerationRecord out{};
+    out.n = r.attr("n").cast<std::int32_t>();
+    if (setTexts(r.attr("set"), out.n, out.set) != 4) throw py::value_error("set: four partitions");
+    ranksInto(r.attr("ranks"), out.ranks);
+    out.size = r.attr("size").cast<std::int32_t>();
+    out.generates = r.attr("generates").cast<bool>();
+    out.seconds = r.attr("seconds").cast<double>();
+    return out;
+}
+
+CountRecord countRecordOf(const py::object& r) {
+    CountRecord out{};
+    out.n = r.attr("n").cast<std::int32_t>();
+    out.h = r.attr("h").cast<std::int32_t>();
+    out.status = knownWord(r.attr("status").cast<std::string>());
+    out.sets = r.attr("sets").cast<std::int64_t>();
+    out.orbits = r.attr("orbits").cast<std::int64_t>();
+    for (const py::handle pair : r.attr("orbit_sizes")) {
+        out.orbitSizes.emplace_back(pair[py::int_(0)].cast<std::int64_t>(), pair[py::int_(1)].cast<std::int64_t>());
+    }
+    for (const py::handle pair : r.attr("by_type")) {
+        std::array<std::string, 4> names;
+        int q = 0;
+        for (const py::handle name : pair[py::int_(0)]) {
+            if (q == 4) throw py::value_error("by_type: four types to an entry");
+            names[static_cast<std::size_t>(q++)] = name.cast<std::string>();
+        }
+        out.byType.emplace_back(names, pair[py::int_(1)].cast<std::int64_t>());
+    }
+    out.members = setTexts(r.attr("first"), out.n, out.first);
+    ranksInto(r.attr("first_ranks"), out.firstRanks);
+    out.candidates = r.attr("candidates").cast<std::int64_t>();
+    out.decided = r.attr("decided").cast<std::int64_t>();
+    out.seconds = r.attr("seconds").cast<double>();
+    out.threads = r.attr("threads").cast<int>();
+    return out;
+}
+
+// One field of a record class: its name, its type as Python writes it, and
+// whether it takes part in the hash.
+struct FieldSpec {
+    const char* name;
+    const char* type;
+    bool hashed = true;
+};
+
+// Makes a frozen dataclass of the module with the fields given and the
+// methods above; line formats through formatLine.
+py::handle makeRecordClass(py::module_& m, const char* name, const char* doc, const std::vector<FieldSpec>& specs,
+                           std::string (*formatLine)(const py::object&, RecordFormat, Notation)) {
+    const py::module_ dataclasses = py::module_::import("dataclasses");
+    // The types are written as Python writes them, so that help() and
+    // typing.get_type_hints show them as they are.
+    py::dict scope;
+    scope["Partition"] = py::eval("tuple[tuple[int, ...], ...]", scope);
+    py::list fields;
+    for (const FieldSpec& spec : specs) {
+        const py::object type = py::eval(spec.type, scope);
+        if (spec.hashed) {
+            fields.append(py::make_tuple(spec.name, type));
+        } else {
+            fields.append(py::make_tuple(spec.name, type, dataclasses.attr("field")(py::arg("hash") = false)));
+        }
+    }
+    py::object cls = dataclasses.attr("make_dataclass")(name, fields, py::arg("frozen") = true, py::arg("repr") = false);
+    cls.attr("__module__") = m.attr("__name__");
+    cls.attr("__doc__") = doc;
+    cls.attr("line") = py::cpp_function(
+        [formatLine](const py::object& self, const std::string& format, const std::string& notation) {
+            return formatLine(self, formatNamed(format), notationOf(notation));
+        },
+        py::name("line"), py::is_method(cls), py::arg("format") = "tsv", py::arg("notation") = "list",
+        "line(format='tsv', notation='list') -> str\n\nThe record as quartex-batch writes it: format 'tsv' (the "
+        "line under the header row) or 'json' (JSON Lines), its partitions in notation 'list' (\"1 2 0 3 4 0\", "
+        "the default) or 'blocks' (\"12|34\"), as --notation writes them.");
+    cls.attr("__repr__") = py::cpp_function([](const py::object& self) { return recordRepr(self); },
+                                            py::name("__repr__"), py::is_method(cls));
+    cls.attr("keys") = py::cpp_function(
+        [](const py::object& self) {
+            py::list names;
+            for (const py::handle field : py::module_::import("dataclasses").attr("fields")(self)) names.append(field.attr("name"));
+            return names;
+        },
+        py::name("keys"), py::is_method(cls), "keys() -> list[str]\n\nThe names of the fields, in order; with [name], "
+        "dict(record) gives a dict of the fields.");
+    cls.attr("__getitem__") = py::cpp_function(
+        [](const py::object& self, const py::str& key) {
+            for (const py::handle field : py::module_::import("dataclasses").attr("fields")(self)) {
+                if (py::str(field.attr("name")).equal(key)) return py::object(self.attr(key));
+            }
+            throw py::key_error(key.cast<std::string>());
+        },
+        py::name("__getitem__"), py::is_method(cls));
+    m.attr(name) = cls;
+    return cls.release();
+}
+
+py::object makeSearchObject(const PySearchRecord& r) {
+    py::dict by;
+    for (int q = 0; q < kDecisionRules; ++q) by[decisionRuleName(q)] = r.record.decidedBy.count[q];
+    const SearchRecord& s = r.record;
+    return recordClasses().search(
+        s.n, s.h, std::string(s.verdict), s.trial > 0 ? py::object(py::int_(s.trial)) : py::none(), s.candidates,
+        s.rejected, r.set, ranksTuple(s.ranks, s.members), s.seconds, s.threads, certificateTextOf(r.certificate),
+        certificateStepsOf(r.certificate), certificateDepthOf(r.certificate), by, s.audited, s.auditDisagreements);
+}
+
+py::object makeGenerationObject(const PyGenerationRecord& r) {
+    const GenerationRecord& g = r.record;
+    return recordClasses().generation(g.n, r.set, ranksTuple(g.ranks, 4), g.size, g.generates, g.seconds,
+                                      certificateTextOf(r.certificate), certificateStepsOf(r.certificate),
+                                      certificateDepthOf(r.certificate));
 }
 
 // ---- Partitions ---------------------------------------------------------
@@ -557,7 +1017,7 @@ struct PartitionIterator {
 PartitionIterator partitionsOf(const WholeNumber& size, const std::optional<WholeNumber>& height) {
     const int n = sizeOf(size);
     if (height && (height->value < 0 || height->value > n - 1)) {
-        throw py::value_error("height " + height->text + " is not a height of n = " + std::to_string(n) + " (0 to " +
+        throw py::value_error("height=" + height->text + " is not a height of n = " + std::to_string(n) + " (0 to " +
                               std::to_string(n - 1) + ")");
     }
     LatticeHandle lattice = latticeFor(n);
@@ -584,25 +1044,35 @@ py::tuple nextPartition(PartitionIterator& it) {
 // rank when it names a partition of the list; ValueError otherwise.
 Rank checkedRank(const Lattice& lattice, const WholeNumber& rank) {
     if (rank.value < 1 || rank.value > lattice.list.count) {
-        throw py::value_error("rank " + rank.text + " is not a rank of n = " + std::to_string(lattice.list.n) +
+        throw py::value_error("rank=" + rank.text + " is not a rank of n = " + std::to_string(lattice.list.n) +
                               " (1 to " + std::to_string(lattice.list.count) + ")");
     }
     return static_cast<Rank>(rank.value);
 }
 
-int heightOf(const py::handle& given) {
-    // Singletons add nothing to the height (the number of elements less the
-    // number of blocks), so the largest base set reads any partition.
+// height(p, n): the height of p in Eq(n). Without n, p is read as a
+// partition of {1,...,9} when it is one, else of {1,...,12}: digits run
+// together ("12|34") then mean what they mean for n <= 9, and any partition
+// with a larger element is read as well. Singletons add nothing to the
+// height (the number of elements less the number of blocks), so the base
+// set read does not change it.
+int heightOf(const py::handle& given, const std::optional<WholeNumber>& size) {
+    int n = size ? sizeOf(*size) : 9;
     WideWord word;
     std::string reason;
-    const std::string text = partitionText(given, kEngineMaxN);
-    if (!parseBatchPartition(text, kEngineMaxN, word, reason)) {
-        throw py::value_error(quotedInput(text) + " is not a partition of {1,...," + std::to_string(kEngineMaxN) +
-                              "}: " + reason);
+    // Without n, an element below 1 is reported as not in {1,...,12}, as
+    // every other fault of a partition read in no smaller set.
+    const std::string text = partitionText(given, size ? n : kEngineMaxN, "p");
+    if (!parseBatchPartition(text, n, word, reason)) {
+        if (!size) n = kEngineMaxN;
+        if (size || !parseBatchPartition(text, n, word, reason)) {
+            throw py::value_error("p: " + quotedInput(text) + " is not a partition of {1,...," + std::to_string(n) + "}: " +
+                                  reason);
+        }
     }
     int blocks = 0;
     for (int p = 0; p < kEngineWordLength && word.at[p] != 0; ++p) blocks += word.at[p] == 1;
-    return kEngineMaxN - blocks;
+    return n - blocks;
 }
 
 // ---- Question (a) -------------------------------------------------------
@@ -615,10 +1085,10 @@ constexpr Rank kWatchedFrom = 100000;
 // generates(n, set, certificate): the record of question (a), closed on the
 // Lattice's closure (under its lock, without the GIL, stopped by Ctrl-C);
 // with the certificate of a generating set when asked.
-PyGenerationRecord generates(const WholeNumber& size, const py::handle& set, bool certificate) {
+py::object generates(const WholeNumber& size, const py::handle& set, bool certificate) {
     const int n = sizeOf(size);
     const LatticeHandle lattice = latticeFor(n);
-    const ParsedSet parsed = parseFour(*lattice, set);
+    const ParsedSet parsed = parseFour(*lattice, set, "partitions");
     PyGenerationRecord result{GenerationRecord{}, py::tuple(), PyCertificate{}};
     GenerationRecord& record = result.record;
     record.n = n;
@@ -649,7 +1119,7 @@ PyGenerationRecord generates(const WholeNumber& size, const py::handle& set, boo
     py::tuple members(4);
     for (int q = 0; q < 4; ++q) members[static_cast<std::size_t>(q)] = partitionOfRank(*lattice, parsed.ranks[q]);
     result.set = members;
-    return result;
+    return makeGenerationObject(result);
 }
 
 // ---- Question (b) -------------------------------------------------------
@@ -709,7 +1179,7 @@ void onSearchCommit(void* context, std::int64_t rejects, SearchPoint next, const
         secondsSince(run.lastWritten) >= run.checkpointEvery) {
         saveCheckpoint(run, run.earlierSeconds + secondsSince(run.start));
     }
-    reportDecided(*run.watch, run.progress.decided);
+    reportDecided(*run.watch, run.progress);
 }
 
 // The work of one height (HeightRun), without the GIL. A refused checkpoint
@@ -745,7 +1215,7 @@ void runHeight(HeightRun& run) {
     run.checkpoint.audit = saved.audit;
     const bool finished = checkpointFinished(saved, layer);
     startProgress(run.progress, ProgressStyle::none, list.n, h, record.candidates, saved.rejected);
-    knowLayer(watch, record.candidates, saved.rejected);
+    knowLayer(watch, list.n, h, record.candidates, saved.rejected);
     run.start = run.lastWritten = std::chrono::steady_clock::now();
     SearchOutcome outcome{};
     if (saved.found) {
@@ -861,6 +1331,7 @@ PySearchRecord searchOneHeight(const LatticeHandle& lattice, std::int32_t h, int
     run.certificate = certificate;
     run.watch = &watch;
     runWatched(watch, [&] { runHeight(run); });
+    endShownProgress(watch);
     if (!run.refusal.empty()) throw py::value_error(run.refusal);
     if (!run.internalError.empty()) throw std::runtime_error(run.internalError);
     if (!run.checkpointWarning.empty()) {
@@ -879,28 +1350,42 @@ PySearchRecord searchOneHeight(const LatticeHandle& lattice, std::int32_t h, int
 }
 
 // The heights asked for: an int, a sequence of ints, or quartex-batch's
-// text ("all", "3,5"), read by quartex-batch's procedure.
+// text ("all", "3,5"), read by quartex-batch's procedure. An int or the
+// ints of a sequence are checked here first, so that the message names
+// the parameter as Python sees it ("h=8", "h[1]=8").
 std::vector<std::int32_t> heightsOf(int n, const py::handle& given, bool& single) {
+    const char* shape = "h: heights are an int, a sequence of ints, or a string such as \"all\" or \"3,5\"";
     std::string text;
     single = false;
+    const auto checked = [&](const py::handle& h, const std::string& name) {
+        if (!py::isinstance<py::int_>(h) || py::isinstance<py::bool_>(h)) throw py::type_error(shape);
+        const WholeNumber value = h.cast<WholeNumber>();
+        if (value.value < 1 || value.value > n - 2) {
+            throw py::value_error(name + "=" + value.text + " is not a height of n = " + std::to_string(n) + " (1 to " +
+                                  std::to_string(n - 2) + ")");
+        }
+        return value.text;
+    };
     if (py::isinstance<py::str>(given)) {
         text = given.cast<std::string>();
     } else if (py::isinstance<py::int_>(given) && !py::isinstance<py::bool_>(given)) {
-        text = py::str(given).cast<std::string>();
+        text = checked(given, "h");
         single = true;
     } else if (py::isinstance<py::sequence>(given)) {
+        std::size_t q = 0;
         for (const py::handle h : given) {
-            if (!py::isinstance<py::int_>(h) || py::isinstance<py::bool_>(h)) {
-                throw py::type_error("heights are an int, a sequence of ints, or a string such as \"all\" or \"3,5\"");
-            }
-            text += (text.empty() ? "" : ",") + py::str(h).cast<std::string>();
+            text += (text.empty() ? "" : ",") + checked(h, "h[" + std::to_string(q++) + "]");
         }
     } else {
-        throw py::type_error("heights are an int, a sequence of ints, or a string such as \"all\" or \"3,5\"");
+        throw py::type_error(shape);
     }
     std::vector<std::int32_t> heights;
     std::string reason;
-    if (!parseHeights(text, n, heights, reason)) throw py::value_error(reason);
+    if (!parseHeights(text, n, heights, reason)) {
+        const std::string option = "--height: ";
+        if (reason.compare(0, option.size(), option) == 0) reason = "h: " + reason.substr(option.size());
+        throw py::value_error(reason);
+    }
     return heights;
 }
 
@@ -935,6 +1420,41 @@ struct HeldCheckpointLock {
     throw error;
 }
 
+// The checkpoint file given (checkpoint, checkpoint_every) for the heights
+// asked, "" for none, checked in quartex-batch's order; ValueError naming
+// the parameter at fault.
+std::string checkpointPathOf(const py::object& checkpoint, std::optional<double> checkpointEvery, std::size_t heights) {
+    std::string path;
+    if (!checkpoint.is_none()) {
+        path = py::module_::import("os").attr("fspath")(checkpoint).cast<std::string>();
+        if (path.empty()) throw py::value_error("checkpoint=\"\" is not a file name");
+    }
+    if (checkpointEvery) {
+        if (path.empty()) throw py::value_error("checkpoint_every needs checkpoint (it says how often that file is written)");
+        if (!(*checkpointEvery >= 0.01 && *checkpointEvery <= 1e9)) {
+            throw py::value_error("checkpoint_every=" + py::str(py::float_(*checkpointEvery)).cast<std::string>() +
+                                  " is outside 0.01 to 1e9 seconds");
+        }
+    }
+    if (!path.empty() && heights != 1) {
+        throw py::value_error("checkpoint keeps the state of one search: give one height");
+    }
+    return path;
+}
+
+// As quartex-batch: the checkpoint's lock first, so that a second run on
+// the same checkpoint, or a folder that cannot hold it, is refused before
+// the list is built and the work started.
+void lockCheckpointOf(const std::string& path, HeldCheckpointLock& held) {
+    if (path.empty()) return;
+    std::string fault;
+    {
+        py::gil_scoped_release release;
+        fault = checkpointLockFault(path, held.fd);
+    }
+    if (!fault.empty()) throw py::value_error(fault);
+}
+
 // search(n, h, ...): checks every argument and takes the checkpoint's lock
 // before the first search, then searches the heights in turn on the Lattice
 // of n; one record for an int h, else a list.
@@ -944,54 +1464,360 @@ py::object search(const WholeNumber& size, const py::object& heights, const std:
     const int n = sizeOf(size);
     bool single = false;
     const std::vector<std::int32_t> asked = heightsOf(n, heights, single);
-    if (threads && (threads->value < 1 || threads->value > 1024)) {
-        throw py::value_error("--threads: " + threads->text + " is outside 1 to 1024");
-    }
-    const int threadCount = threads ? static_cast<int>(threads->value)
-                                    : static_cast<int>(std::max(1U, std::thread::hardware_concurrency()));
-    std::string path;
-    if (!checkpoint.is_none()) {
-        path = py::module_::import("os").attr("fspath")(checkpoint).cast<std::string>();
-        if (path.empty()) throw py::value_error("--checkpoint: \"\" is not a file name (an unset shell variable?)");
-    }
-    // quartex-batch's checks of --checkpoint and --checkpoint-every, in its order.
-    if (checkpointEvery) {
-        if (path.empty()) throw py::value_error("--checkpoint-every needs --checkpoint FILE (it says how often FILE is written)");
-        if (!(*checkpointEvery >= 0.01 && *checkpointEvery <= 1e9)) {
-            throw py::value_error("--checkpoint-every: " + py::str(py::float_(*checkpointEvery)).cast<std::string>() +
-                                  " is outside 0.01 to 1e9 seconds");
-        }
-    }
-    if (!path.empty() && asked.size() != 1) {
-        throw py::value_error("--checkpoint keeps the state of one search: give one height");
-    }
-    if (!progress.is_none() && !PyCallable_Check(progress.ptr())) throw py::type_error("progress must be callable");
-    if (!phase.is_none() && !PyCallable_Check(phase.ptr())) throw py::type_error("phase must be callable");
-    // As quartex-batch: the lock first, so that a second run on the same
-    // checkpoint, or a folder that cannot hold it, is refused before the
-    // list is built and the search started.
-    HeldCheckpointLock held;
-    if (!path.empty()) {
-        std::string fault;
-        {
-            py::gil_scoped_release release;
-            fault = checkpointLockFault(path, held.fd);
-        }
-        if (!fault.empty()) throw py::value_error(fault);
-    }
+    const int threadCount = threadsOf(threads);
+    const std::string path = checkpointPathOf(checkpoint, checkpointEvery, asked.size());
     Watch watch;
-    watch.progress = progress;
-    watch.phase = phase;
+    watchProgress(watch, progress, phase);
+    HeldCheckpointLock held;
+    lockCheckpointOf(path, held);
     py::list records;
     const LatticeHandle lattice = latticeFor(n, watch, false);
     if (watch.error) raiseStopped(watch, records);
     for (const std::int32_t h : asked) {
-        records.append(py::cast(
+        records.append(makeSearchObject(
             searchOneHeight(lattice, h, threadCount, path, checkpointEvery ? *checkpointEvery : 60.0, certificate, watch)));
         if (watch.error) raiseStopped(watch, records);
     }
     if (single) return records[0];
     return records;
+}
+
+// ---- Counts ---------------------------------------------------------------
+
+// One height's count as quartex-batch's countOneHeight runs it, on the
+// work's thread: the layer, the checkpoint read, fitted and its first set
+// closed again, the count by the engine's counting mode, the audit, the
+// independent check of the first set, the checkpoint of the end; then the
+// calling thread makes the answer.
+struct CountHeightRun {
+    // Given.
+    const BatchList* list = nullptr;
+    std::int32_t h = 0;
+    int threads = 1;
+    std::string checkpointPath;  // "" for none
+    double checkpointEvery = 60.0;
+    std::FILE* orbitFile = nullptr;  // list_orbits, or nullptr
+    Notation notation = Notation::list;  // of its lines
+    Watch* watch = nullptr;
+    // The run.
+    EngineLayer layer;
+    CountRecord record{};
+    Progress progress{};
+    CountAudit audit;
+    const CountTally* tally = nullptr;
+    CountCheckpoint checkpoint{};  // the state as far as committed
+    double earlierSeconds = 0.0;
+    std::chrono::steady_clock::time_point start, lastWritten;
+    bool orbitFileFailed = false;
+    // For the calling thread.
+    std::string refusal;            // a refused or damaged checkpoint: ValueError
+    std::string internalError;      // no answer: RuntimeError
+    std::string checkpointWarning;  // the last write of the checkpoint that failed
+    bool resumed = false;
+};
+
+// Writes the count's checkpoint with the given count time of all runs; a
+// failure is kept for a warning and the count goes on.
+void saveCountCheckpoint(CountHeightRun& run, double seconds) {
+    run.checkpoint.seconds = seconds;
+    run.checkpoint.tally = *run.tally;
+    std::string error;
+    if (!writeCountCheckpointFile(run.checkpointPath, run.checkpoint, error)) run.checkpointWarning = error;
+    run.lastWritten = std::chrono::steady_clock::now();
+}
+
+// The engine's commit callback of a count, on the work's thread: the
+// progress, the checkpoint at its interval, the share the waiting thread
+// reports. The orbits of a commit reach the tally before it.
+void onCountCommit(void* context, std::int64_t decided, SearchPoint next, const DecidedBy& by) {
+    CountHeightRun& run = *static_cast<CountHeightRun*>(context);
+    advanceProgress(run.progress, decided, by);
+    run.checkpoint.decided += decided;
+    run.checkpoint.point = next;
+    if (!run.checkpointPath.empty() && secondsSince(run.lastWritten) >= run.checkpointEvery) {
+        saveCountCheckpoint(run, run.earlierSeconds + secondsSince(run.start));
+    }
+    reportDecided(*run.watch, run.progress);
+}
+
+// Each orbit counted: to the audit, and a line of list_orbits (the
+// representative in the syntax of generates --sets), as quartex-batch.
+void onCountOrbit(void* context, const CountedOrbit& orbit) {
+    CountHeightRun& run = *static_cast<CountHeightRun*>(context);
+    auditOrbit(run.audit, orbit);
+    if (run.orbitFile == nullptr || run.orbitFileFailed) return;
+    std::string line;
+    for (int q = 0; q < 4; ++q) {
+        if (q > 0) line += " ; ";
+        const Rank r = run.layer.ranks[static_cast<std::size_t>(orbit.position[q])];
+        line += formatPartitionIn(run.list->words[static_cast<std::size_t>(r)], run.notation);
+    }
+    line += '\n';
+    if (std::fputs(line.c_str(), run.orbitFile) == EOF) run.orbitFileFailed = true;
+}
+
+// The work of one count (CountHeightRun), without the GIL.
+void runCountHeight(CountHeightRun& run) {
+    const BatchList& list = *run.list;
+    Watch& watch = *run.watch;
+    const std::int32_t h = run.h;
+    const int n = list.n;
+    CountRecord& record = run.record;
+    startPhase(watch, "layer", h);
+    orderLayer(list.lattice, h, run.layer);
+    const EngineLayer& layer = run.layer;
+    record.n = n;
+    record.h = h;
+    record.candidates = layerCandidates(layer.L, layer.R);
+    record.threads = run.threads;
+    run.checkpoint = CountCheckpoint{n, h, layerChecksum(list, h, layer), SearchPoint{1, 2, 3}, 0, 0.0, {}};
+    CountCheckpoint saved{};
+    if (!run.checkpointPath.empty()) {
+        std::string reason;
+        const CheckpointFile file = readCountCheckpointFile(run.checkpointPath, saved, reason);
+        if (file == CheckpointFile::refused || (file == CheckpointFile::read && !countCheckpointFits(saved, list, h, layer, reason))) {
+            run.refusal = "checkpoint " + shownInput(run.checkpointPath) + " " + reason + "; it is left as it is";
+            return;
+        }
+        run.resumed = file == CheckpointFile::read;
+        // The checkpoint's first set is closed again before the count goes
+        // on: one that does not generate is a damaged file.
+        if (run.resumed && saved.tally.hasFirst) {
+            WideWord first[4];
+            for (int q = 0; q < 4; ++q) {
+                first[q] = list.words[static_cast<std::size_t>(layer.ranks[static_cast<std::size_t>(saved.tally.first[q])])];
+            }
+            if (checkGeneration(first, 4, n, nullptr) != CheckOutcome::generates) {
+                run.refusal = "checkpoint " + shownInput(run.checkpointPath) +
+                              " is damaged (its first set does not generate Eq(" + std::to_string(n) +
+                              ") when closed independently); it is left as it is";
+                return;
+            }
+        }
+        if (run.resumed) run.earlierSeconds = saved.seconds;
+    }
+    const SearchPoint start = run.resumed ? saved.point : SearchPoint{1, 2, 3};
+    const SearchPoint end = searchEnd(layer);
+    // A finished checkpoint gives its record again exactly, seconds
+    // included, and is not rewritten.
+    const bool finished = run.resumed && start.i == end.i && start.j == end.j && start.k == end.k;
+    if (run.orbitFile != nullptr) {
+        std::fprintf(run.orbitFile, "# n = %d h = %d\n", n, h);
+        if (run.resumed) {
+            std::fprintf(run.orbitFile,
+                         "# resumed from a checkpoint: the %lld orbits counted before it are not listed here\n",
+                         static_cast<long long>(saved.tally.orbits));
+        }
+    }
+    run.audit.random.seed(static_cast<std::uint64_t>(n) * 1000 + static_cast<std::uint64_t>(h));
+    drawCandidates(run.audit, layer);
+    const auto prepared = std::make_unique<PreparedView>();
+    CountTally tally = saved.tally;
+    run.tally = &tally;
+    startProgress(run.progress, ProgressStyle::none, n, h, record.candidates, 0);
+    knowLayer(watch, n, h, record.candidates, run.resumed ? saved.decided : 0);
+    run.start = run.lastWritten = std::chrono::steady_clock::now();
+    SearchOutcome outcome{SearchVerdict::none, {0, 0, 0, 0}, saved.decided, 0, start, DecidedBy{}};
+    if (!finished) {
+        startPhase(watch, "count", h);
+        SearchRequest request{h, run.threads, &watch.stop, onCountCommit, &run, start, &list.lattice, &layer};
+        request.count = &tally;
+        request.onOrbit = onCountOrbit;
+        request.prepared = prepared.get();
+        markSearching(watch, true);
+        outcome = runSearchEngine(request);
+        markSearching(watch, false);
+    }
+    record.seconds = finished ? saved.seconds : run.earlierSeconds + secondsSince(run.start);
+    if (outcome.verdict == SearchVerdict::badStart) {
+        run.internalError = "internal error: the count refused its start";
+        return;
+    }
+    startPhase(watch, "check", h);
+    // As quartex-batch: a stop while the engine prepared the view leaves it
+    // unprepared and nothing counted by this run, so nothing to audit.
+    std::string disagreement;
+    if (prepared->lattice != nullptr || outcome.verdict != SearchVerdict::stopped) {
+        if (prepared->lattice == nullptr) prepareView(prepared->view, list.lattice, layer);
+        disagreement = checkAudit(run.audit, list, layer, prepared->view, start, outcome.next);
+    }
+    if (!disagreement.empty()) {
+        run.internalError = "internal error: the count of n = " + std::to_string(n) + " h = " + std::to_string(h) +
+                            " fails its audit: " + disagreement + "; no answer is given";
+        return;
+    }
+    const bool stopped = outcome.verdict == SearchVerdict::stopped;
+    if (!run.checkpointPath.empty() && !finished) {
+        run.checkpoint.decided = outcome.rejected;
+        run.checkpoint.point = stopped ? outcome.next : end;
+        saveCountCheckpoint(run, record.seconds);
+    }
+    record.status = stopped ? "INTERRUPTED" : "COMPLETE";
+    record.decided = outcome.rejected;
+    record.sets = tally.sets;
+    record.orbits = tally.orbits;
+    const std::int64_t nFactorial = factorial(n);
+    for (int k = kStabiliserOrders - 1; k >= 1; --k) {
+        if (tally.byStabiliser[k] > 0) record.orbitSizes.emplace_back(nFactorial / k, tally.byStabiliser[k]);
+    }
+    for (const auto& [reps, orbits] : tally.byType) {
+        std::array<std::string, 4> names;
+        for (std::size_t q = 0; q < 4; ++q) names[q] = typeName(list.lattice, layer.ranks[static_cast<std::size_t>(reps[q])]);
+        record.byType.emplace_back(names, orbits);
+    }
+    std::stable_sort(record.byType.begin(), record.byType.end(),
+                     [](const auto& x, const auto& y) { return x.second > y.second; });
+    if (tally.hasFirst) {
+        record.members = 4;
+        WideWord first[4];
+        for (int q = 0; q < 4; ++q) {
+            record.firstRanks[q] = layer.ranks[static_cast<std::size_t>(tally.first[q])];
+            first[q] = list.words[static_cast<std::size_t>(record.firstRanks[q])];
+            record.first[q] = formatPartition(first[q]);
+        }
+        // The first set is the search's answer: closed again independently.
+        if (checkGeneration(first, 4, n, nullptr) != CheckOutcome::generates) {
+            run.internalError = "internal error: the first set counted for n = " + std::to_string(n) + " h = " +
+                                std::to_string(h) + " does not generate Eq(" + std::to_string(n) +
+                                ") when closed independently; no answer is given";
+            return;
+        }
+    }
+}
+
+std::string countLine(const py::object& r, RecordFormat format, Notation notation) {
+    return formatRecord(countRecordOf(r), format, notation);
+}
+
+py::object makeCountObject(const Lattice& lattice, const CountRecord& c) {
+    py::list sizes;
+    for (const auto& [size, orbits] : c.orbitSizes) sizes.append(py::make_tuple(size, orbits));
+    py::list types;
+    for (const auto& [names, orbits] : c.byType) {
+        types.append(py::make_tuple(py::make_tuple(names[0], names[1], names[2], names[3]), orbits));
+    }
+    py::tuple first(static_cast<std::size_t>(c.members));
+    for (int q = 0; q < c.members; ++q) first[static_cast<std::size_t>(q)] = partitionOfRank(lattice, c.firstRanks[q]);
+    return recordClasses().count(c.n, c.h, std::string(c.status), c.sets, c.orbits, py::tuple(sizes), py::tuple(types),
+                                 first, ranksTuple(c.firstRanks, c.members), c.candidates, c.decided, c.seconds,
+                                 c.threads);
+}
+
+// count(n, h, ...): checks every argument as search() does, takes the
+// checkpoint's lock and opens list_orbits before the first count, then
+// counts the heights in turn; one record for an int h, else a list.
+py::object count(const WholeNumber& size, const py::object& heights, const std::optional<WholeNumber>& threads,
+                 const py::object& checkpoint, const py::object& progress, std::optional<double> checkpointEvery,
+                 const py::object& phase, const py::object& listOrbits, const std::string& notationName) {
+    const int n = sizeOf(size);
+    bool single = false;
+    const std::vector<std::int32_t> asked = heightsOf(n, heights, single);
+    const int threadCount = threadsOf(threads);
+    const std::string path = checkpointPathOf(checkpoint, checkpointEvery, asked.size());
+    const Notation notation = notationOf(notationName);
+    Watch watch;
+    watchProgress(watch, progress, phase);
+    std::string orbitsPath;
+    if (!listOrbits.is_none()) {
+        orbitsPath = py::module_::import("os").attr("fspath")(listOrbits).cast<std::string>();
+        if (orbitsPath.empty()) throw py::value_error("list_orbits=\"\" is not a file name");
+    }
+    HeldCheckpointLock held;
+    lockCheckpointOf(path, held);
+    struct OrbitFile {
+        std::FILE* file = nullptr;
+        ~OrbitFile() {
+            if (file != nullptr) std::fclose(file);
+        }
+    } orbitFile;
+    if (!orbitsPath.empty()) {
+        orbitFile.file = std::fopen(orbitsPath.c_str(), "w");
+        if (orbitFile.file == nullptr) {
+            throw py::value_error("list_orbits: cannot write " + shownInput(orbitsPath) + ": " + std::strerror(errno));
+        }
+    }
+    py::list records;
+    const LatticeHandle lattice = latticeFor(n, watch, false);
+    if (watch.error) raiseStopped(watch, records);
+    for (const std::int32_t h : asked) {
+        CountHeightRun run;
+        run.list = &lattice->list;
+        run.h = h;
+        run.threads = threadCount;
+        run.checkpointPath = path;
+        run.checkpointEvery = checkpointEvery ? *checkpointEvery : 60.0;
+        run.orbitFile = orbitFile.file;
+        run.notation = notation;
+        run.watch = &watch;
+        runWatched(watch, [&] { runCountHeight(run); });
+        endShownProgress(watch);
+        if (!run.refusal.empty()) throw py::value_error(run.refusal);
+        if (!run.internalError.empty()) throw std::runtime_error(run.internalError);
+        if (run.orbitFileFailed || (orbitFile.file != nullptr && std::fflush(orbitFile.file) == EOF)) {
+            throw py::value_error("list_orbits: " + shownInput(orbitsPath) + " cannot be written");
+        }
+        if (!run.checkpointWarning.empty()) {
+            const std::string warning = "the checkpoint was not written: " + run.checkpointWarning;
+            if (PyErr_WarnEx(PyExc_RuntimeWarning, warning.c_str(), 1) != 0) throw py::error_already_set();
+        }
+        records.append(makeCountObject(*lattice, run.record));
+        if (watch.error) raiseStopped(watch, records);
+    }
+    if (orbitFile.file != nullptr) {
+        const int closed = std::fclose(orbitFile.file);
+        orbitFile.file = nullptr;
+        if (closed != 0) throw py::value_error("list_orbits: " + shownInput(orbitsPath) + " cannot be written");
+    }
+    if (single) return records[0];
+    return records;
+}
+
+// ---- Pictures -------------------------------------------------------------
+
+// draw(n, partitions, format, file, notation, layout): the picture of
+// draw.h, the bytes quartex-batch draw writes with the same options;
+// returned as text, or written to file (in the format its extension names
+// unless format is given; a file whose extension names none is refused, as
+// quartex-batch refuses it) and None returned.
+py::object draw(const WholeNumber& size, const py::handle& partitions, const std::optional<std::string>& formatName,
+                const py::object& file, const std::optional<std::string>& notation,
+                const std::optional<std::string>& layout) {
+    const int n = sizeOf(size);
+    const std::vector<py::handle> items = partitionsGiven(partitions, "partitions");
+    if (items.size() != 4) throw py::value_error("partitions: four partitions, not " + std::to_string(items.size()));
+    WideWord words[4];
+    for (std::size_t q = 0; q < 4; ++q) words[q] = wordOf(items[q], n, "partitions[" + std::to_string(q) + "]");
+    std::string path;
+    if (!file.is_none()) {
+        path = py::module_::import("os").attr("fspath")(file).cast<std::string>();
+        if (path.empty()) throw py::value_error("file=\"\" is not a file name");
+    }
+    DrawFormat format = DrawFormat::tikz;
+    if (formatName) {
+        if (*formatName == "svg") {
+            format = DrawFormat::svg;
+        } else if (*formatName != "tikz") {
+            throw py::value_error("format=" + quotedInput(*formatName) + " is not tikz or svg");
+        }
+    } else if (!path.empty() && !drawFormatOfFile(path, format)) {
+        throw py::value_error("file=" + shownInput(path) +
+                              ": the extension names the format: .tex or .tikz (TikZ), .svg, or give format=\"tikz\" or \"svg\"");
+    }
+    DrawStyle style;
+    if (notation) style.captions = notationOf(*notation);
+    if (layout && !drawLayoutNamed(*layout, style.layout)) {
+        throw py::value_error("layout=" + quotedInput(*layout) + " is not ring or rows");
+    }
+    const std::string text = drawPartitions(n, words, format, style);
+    if (path.empty()) return py::str(text);
+    std::string reason;
+    bool written = false;
+    {
+        py::gil_scoped_release release;
+        written = writeDrawFile(path, text, reason);
+    }
+    if (!written) throw py::value_error("file: " + reason);
+    return py::none();
 }
 
 }  // namespace
@@ -1001,13 +1827,16 @@ PYBIND11_MODULE(quartex, m) {
 
 The questions of quartex-batch, for n = 4 to 12, from a Python session:
 generates() asks whether four partitions generate Eq(n), search() whether
-Eq(n) has a generating set of four partitions of one height. Both run on
-the same engine as quartex-batch and give the same records.
+Eq(n) has a generating set of four partitions of one height, count() how
+many there are; draw() pictures four partitions. All run on the same
+engine and procedures as quartex-batch and give the same records, as
+frozen dataclasses.
 
-A partition of {1,...,n} is given as a sequence of blocks ([[1, 2], [3],
-[4]] or ((1, 2),); blocks and elements in any order, singletons may be left
-out) or as a string in either syntax of quartex-batch ("1 2 0 3 0 4 0",
-"12|3", "1,2|3"). Partitions are returned as tuples of blocks, each a tuple
+A partition of {1,...,n} is given as a sequence or set of blocks, each a
+sequence or set of whole numbers ([[1, 2], [3], [4]], ((1, 2),),
+[{1, 2}, {3}], {frozenset({1, 2})}; blocks and elements in any order,
+singletons may be left out) or as a string in either syntax of
+quartex-batch ("1 2 0 3 0 4 0", "12|3", "1,2|3"). Partitions are returned as tuples of blocks, each a tuple
 of its elements ascending, the blocks by least element, singletons
 included, so that equal partitions compare and hash equal:
 ((1, 2), (3,), (4,)).
@@ -1015,7 +1844,13 @@ included, so that equal partitions compare and hash equal:
 Ranks are the places in the list order of quartex-batch (the line numbers
 of the list file n.txt, counted from 1). The list and lattice of the n used
 last are kept for the next call; a call with another n replaces them.
-Bad input raises ValueError with quartex-batch's message.)";
+Bad input raises ValueError with quartex-batch's message, naming the
+parameter at fault as Python calls it ("n=13 is outside 4 to 12",
+"partitions[2]: ...").)";
+    // The signatures are written at the head of each docstring, with the
+    // types Python users read (pybind11 would show its own: handle, object).
+    py::options options;
+    options.disable_function_signatures();
 
     py::class_<PartitionIterator>(m, "PartitionIterator",
                                   "The partitions of one n in list order; len() gives how many are left.")
@@ -1024,83 +1859,57 @@ Bad input raises ValueError with quartex-batch's message.)";
         .def("__len__", [](const PartitionIterator& it) { return it.left; })
         .def("__length_hint__", [](const PartitionIterator& it) { return it.left; });
 
-    py::class_<PySearchRecord>(m, "SearchRecord",
-                               "The answer of search() for one height: the fields of quartex-batch's record.")
-        .def_property_readonly("n", [](const PySearchRecord& r) { return r.record.n; })
-        .def_property_readonly("h", [](const PySearchRecord& r) { return r.record.h; })
-        .def_property_readonly("verdict", [](const PySearchRecord& r) { return std::string(r.record.verdict); },
-                               "'YES', 'NO', or 'INTERRUPTED' (never returned: an interruption raises, with the record)")
-        .def_property_readonly(
-            "trial",
-            [](const PySearchRecord& r) -> py::object {
-                return r.record.trial > 0 ? py::object(py::int_(r.record.trial)) : py::none();
-            },
-            "The trial number of the set found (its place in the candidate order, from 1), or None")
-        .def_property_readonly("candidates", [](const PySearchRecord& r) { return r.record.candidates; },
-                               "The candidate sets of the height, up to automorphism")
-        .def_property_readonly("rejected", [](const PySearchRecord& r) { return r.record.rejected; },
-                               "Candidates rejected in order before the verdict")
-        .def_property_readonly(
-            "decided_by",
-            [](const PySearchRecord& r) {
-                py::dict by;
-                for (int q = 0; q < kDecisionRules; ++q) by[decisionRuleName(q)] = r.record.decidedBy.count[q];
-                return by;
-            },
-            "The rejected candidates by the rule that rejected each: a dict from the rule's name (the record's "
-            "decided_by) to a count; the counts add up to rejected")
-        .def_property_readonly("audited", [](const PySearchRecord& r) { return r.record.audited; },
-                               "Rejected candidates decided again by the audit's plain closure (of all runs, when "
-                               "resumed from a checkpoint), at quartex-batch's default share")
-        .def_property_readonly("audit_disagreements", [](const PySearchRecord& r) { return r.record.auditDisagreements; },
-                               "Of those, the ones that generate: always 0 (a disagreement raises RuntimeError)")
-        .def_property_readonly("set", [](const PySearchRecord& r) { return r.set; },
-                               "The four partitions found, in the order quartex prints them; () for NO")
-        .def_property_readonly("ranks", [](const PySearchRecord& r) { return ranksTuple(r.record.ranks, r.record.members); },
-                               "Their ranks; () for NO")
-        .def_property_readonly("seconds", [](const PySearchRecord& r) { return r.record.seconds; },
-                               "Wall-clock seconds of the search (of all runs, when resumed from a checkpoint)")
-        .def_property_readonly("threads", [](const PySearchRecord& r) { return r.record.threads; })
-        .def_property_readonly("certificate", [](const PySearchRecord& r) { return certificateTextOf(r.certificate); },
-                               "With certificate=True and a YES: the certificate that the set generates Eq(n), the "
-                               "text quartex-batch --certificate writes to its file; else None")
-        .def_property_readonly("certificate_steps", [](const PySearchRecord& r) { return certificateStepsOf(r.certificate); },
-                               "The number of steps of the certificate, or None")
-        .def_property_readonly("certificate_depth", [](const PySearchRecord& r) { return certificateDepthOf(r.certificate); },
-                               "The depth of the certificate's deepest step, or None")
-        .def(
-            "line", [](const PySearchRecord& r, const std::string& format) { return formatRecord(r.record, formatNamed(format)); },
-            py::arg("format") = "tsv", "The record as quartex-batch writes it: format 'tsv' or 'json'.")
-        .def("__repr__", [](const PySearchRecord& r) {
-            return "SearchRecord(" + formatRecord(r.record, RecordFormat::json) + ")";
-        });
-
-    py::class_<PyGenerationRecord>(m, "GenerationRecord",
-                                   "The answer of generates(): the fields of quartex-batch's record.")
-        .def_property_readonly("n", [](const PyGenerationRecord& r) { return r.record.n; })
-        .def_property_readonly("set", [](const PyGenerationRecord& r) { return r.set; }, "The four partitions, in the order given")
-        .def_property_readonly("ranks", [](const PyGenerationRecord& r) { return ranksTuple(r.record.ranks, 4); })
-        .def_property_readonly("size", [](const PyGenerationRecord& r) { return r.record.size; },
-                               "The number of elements of the sublattice [X] the four generate")
-        .def_property_readonly("generates", [](const PyGenerationRecord& r) { return r.record.generates; },
-                               "True when [X] is all of Eq(n)")
-        .def_property_readonly("seconds", [](const PyGenerationRecord& r) { return r.record.seconds; })
-        .def_property_readonly("certificate", [](const PyGenerationRecord& r) { return certificateTextOf(r.certificate); },
-                               "With certificate=True and a generating set: the certificate that it generates Eq(n), "
-                               "the text quartex-batch --certificate writes to its file; else None")
-        .def_property_readonly("certificate_steps",
-                               [](const PyGenerationRecord& r) { return certificateStepsOf(r.certificate); },
-                               "The number of steps of the certificate, or None")
-        .def_property_readonly("certificate_depth",
-                               [](const PyGenerationRecord& r) { return certificateDepthOf(r.certificate); },
-                               "The depth of the certificate's deepest step, or None")
-        .def(
-            "line",
-            [](const PyGenerationRecord& r, const std::string& format) { return formatRecord(r.record, formatNamed(format)); },
-            py::arg("format") = "tsv", "The record as quartex-batch writes it: format 'tsv' or 'json'.")
-        .def("__repr__", [](const PyGenerationRecord& r) {
-            return "GenerationRecord(" + formatRecord(r.record, RecordFormat::json) + ")";
-        });
+    const char* certificateType = "str | None";
+    recordClasses().search = makeRecordClass(
+        m, "SearchRecord",
+        "The answer of search() for one height: the fields of quartex-batch's record, in its order.\n\n"
+        "n, h; verdict 'YES' or 'NO' (an interruption raises, with the INTERRUPTED record); trial, the place of the "
+        "set found in the candidate order (from 1), or None; candidates, the candidate sets of the height up to "
+        "automorphism; rejected, those rejected in order before the verdict; set, the four partitions found in the "
+        "order quartex prints them, () for NO; ranks, theirs; seconds, the wall-clock seconds of the search (of all "
+        "runs, when resumed from a checkpoint); threads; certificate, certificate_steps, certificate_depth, with "
+        "certificate=True and a YES the text quartex-batch --certificate writes to its file and its size, else None; "
+        "decided_by, the rejected candidates by the rule that rejected each (a dict from rule to count, adding up to "
+        "rejected); audited, the rejected candidates decided again by the audit's plain closure; "
+        "audit_disagreements, of those the ones that generate (always 0: a disagreement raises RuntimeError).\n\n"
+        "A frozen dataclass: dataclasses.asdict(r), dict(r), ==, hash() (decided_by left out of it) and pickle work; "
+        "r.line() is the line quartex-batch writes.",
+        {{"n", "int"}, {"h", "int"}, {"verdict", "str"}, {"trial", "int | None"}, {"candidates", "int"},
+         {"rejected", "int"}, {"set", "tuple[Partition, ...]"}, {"ranks", "tuple[int, ...]"}, {"seconds", "float"},
+         {"threads", "int"}, {"certificate", certificateType}, {"certificate_steps", "int | None"},
+         {"certificate_depth", "int | None"}, {"decided_by", "dict[str, int]", false}, {"audited", "int"},
+         {"audit_disagreements", "int"}},
+        [](const py::object& r, RecordFormat format, Notation notation) { return formatRecord(searchRecordOf(r), format, notation); });
+    recordClasses().generation = makeRecordClass(
+        m, "GenerationRecord",
+        "The answer of generates(): the fields of quartex-batch's record, in its order.\n\n"
+        "n; set, the four partitions in the order given; ranks, theirs; size, the number of elements of the "
+        "sublattice [X] they generate; generates, True when that is all of Eq(n); seconds; certificate, "
+        "certificate_steps, certificate_depth, with certificate=True and a generating set the text quartex-batch "
+        "--certificate writes to its file and its size, else None.\n\n"
+        "A frozen dataclass: dataclasses.asdict(r), dict(r), ==, hash() and pickle work; r.line() is the line "
+        "quartex-batch writes.",
+        {{"n", "int"}, {"set", "tuple[Partition, Partition, Partition, Partition]"},
+         {"ranks", "tuple[int, int, int, int]"}, {"size", "int"}, {"generates", "bool"}, {"seconds", "float"},
+         {"certificate", certificateType}, {"certificate_steps", "int | None"}, {"certificate_depth", "int | None"}},
+        [](const py::object& r, RecordFormat format, Notation notation) { return formatRecord(generationRecordOf(r), format, notation); });
+    recordClasses().count = makeRecordClass(
+        m, "CountRecord",
+        "The answer of count() for one height: the fields of quartex-batch count's record, in its order.\n\n"
+        "n, h; status 'COMPLETE' (an interruption raises, with the INTERRUPTED record, whose counts cover the "
+        "candidates decided); sets, the generating 4-element subsets of the layer; orbits, the same up to "
+        "permutations of {1,...,n}; orbit_sizes, pairs (orbit size, orbits of that size) by ascending size; "
+        "by_type, pairs (the four members' types, orbits), most orbits first, a type being a member's block sizes "
+        "descending joined by '+'; first, the first generating set in candidate order (the set search finds), () "
+        "when none; first_ranks, theirs; candidates, the candidate sets of the layer; decided, those decided in "
+        "order; seconds; threads.\n\n"
+        "A frozen dataclass: dataclasses.asdict(r), dict(r), ==, hash() and pickle work; r.line() is the line "
+        "quartex-batch count writes.",
+        {{"n", "int"}, {"h", "int"}, {"status", "str"}, {"sets", "int"}, {"orbits", "int"},
+         {"orbit_sizes", "tuple[tuple[int, int], ...]"}, {"by_type", "tuple[tuple[tuple[str, str, str, str], int], ...]"},
+         {"first", "tuple[Partition, ...]"}, {"first_ranks", "tuple[int, ...]"}, {"candidates", "int"},
+         {"decided", "int"}, {"seconds", "float"}, {"threads", "int"}},
+        countLine);
 
     m.def("partitions", &partitionsOf, py::arg("n"), py::arg("height") = py::none(),
           R"(partitions(n, height=None) -> iterator of partitions
@@ -1113,7 +1922,7 @@ iterator is the number still to come.
 [((1, 2, 3, 4),)])");
 
     m.def(
-        "rank", [](const WholeNumber& n, const py::object& p) { return rankOf(*latticeFor(sizeOf(n)), p); }, py::arg("n"), py::arg("p"),
+        "rank", [](const WholeNumber& n, const py::object& p) { return rankOf(*latticeFor(sizeOf(n)), p, "p"); }, py::arg("n"), py::arg("p"),
         R"(rank(n, p) -> int
 
 The rank of the partition p of {1,...,n}: its place in the list order,
@@ -1129,7 +1938,7 @@ counted from 1 (the line of n.txt that holds it).
             if (py::isinstance<py::int_>(rankOrPartition) && !py::isinstance<py::bool_>(rankOrPartition)) {
                 return partitionOfRank(*lattice, checkedRank(*lattice, rankOrPartition.cast<WholeNumber>()));
             }
-            return partitionOfRank(*lattice, rankOf(*lattice, rankOrPartition));
+            return partitionOfRank(*lattice, rankOf(*lattice, rankOrPartition, "rank"));
         },
         py::arg("n"), py::arg("rank"),
         R"(partition(n, rank) -> partition
@@ -1140,24 +1949,34 @@ form.
 
 >>> quartex.partition(4, 7)
 ((1, 2), (3, 4))
+>>> quartex.partition(5, "3,2,5")
+((1,), (2, 3, 5), (4,))
 >>> quartex.partition(5, "3,2|5")
-((1,), (2, 3, 5), (4,)))");
+((1,), (2, 3), (4,), (5,)))");
 
-    m.def("height", &heightOf, py::arg("p"),
-          R"(height(p) -> int
+    m.def("height", &heightOf, py::arg("p"), py::arg("n") = py::none(),
+          R"(height(p, n=None) -> int
 
 The height of the partition p in Eq(n): the number of elements less the
-number of blocks, the same for every n that holds p.
+number of blocks, the same for every n that holds p. With n, p is read as
+a partition of {1,...,n}, as every other call reads it. Without n, p is
+read as a partition of {1,...,9} when it is one, else of {1,...,12}: digits
+run together ("12|34") mean what they mean for n <= 9 ({1,2},{3,4}), and
+partitions with elements 10 to 12 are read as well ("1,10|2,3").
 
 >>> quartex.height([[1, 2, 3], [4, 5]])
-3)");
+3
+>>> quartex.height("12|34"), quartex.height("12|34", n=4)
+(2, 2)
+>>> quartex.height("1,2|3,4", n=10)
+2)");
 
     m.def(
         "join",
         [](const WholeNumber& n, const py::object& p, const py::object& q) {
             const LatticeHandle lattice = latticeFor(sizeOf(n));
-            const Rank a = rankOf(*lattice, p);
-            const Rank b = rankOf(*lattice, q);
+            const Rank a = rankOf(*lattice, p, "p");
+            const Rank b = rankOf(*lattice, q, "q");
             return partitionOfRank(*lattice, joinRank(lattice->list.lattice.blocks, a, b));
         },
         py::arg("n"), py::arg("p"), py::arg("q"),
@@ -1173,8 +1992,8 @@ blocks join the blocks of p and q that overlap.
         "meet",
         [](const WholeNumber& n, const py::object& p, const py::object& q) {
             const LatticeHandle lattice = latticeFor(sizeOf(n));
-            const Rank a = rankOf(*lattice, p);
-            const Rank b = rankOf(*lattice, q);
+            const Rank a = rankOf(*lattice, p, "p");
+            const Rank b = rankOf(*lattice, q, "q");
             return partitionOfRank(*lattice, meetRank(lattice->list.lattice.blocks, a, b));
         },
         py::arg("n"), py::arg("p"), py::arg("q"),
@@ -1212,7 +2031,7 @@ scripts/check-certificate.py checks it. All three are None otherwise.
     m.def("search", &search, py::arg("n"), py::arg("h"), py::arg("threads") = py::none(),
           py::arg("checkpoint") = py::none(), py::arg("progress") = py::none(),
           py::arg("checkpoint_every") = py::none(), py::arg("certificate") = false, py::arg("phase") = py::none(),
-          R"(search(n, h, threads=None, checkpoint=None, progress=None, checkpoint_every=None, certificate=False, phase=None)
+          R"(search(n, h, threads=None, checkpoint=None, progress=None, checkpoint_every=None, certificate=False, phase=None) -> SearchRecord | list[SearchRecord]
 
 Question (b): does Eq(n) have a generating set of four partitions of
 height h? h is an int (one SearchRecord is returned), or a sequence of ints
@@ -1240,9 +2059,13 @@ included, and is not rewritten. The search holds the checkpoint's lock, as
 quartex-batch does: a second run on the same file, from Python or
 quartex-batch, is refused at once (ValueError), as is a file in a folder
 that cannot be written. quartex-batch reads the same files.
-progress: a callable progress(fraction, rate), called as each phase starts
-and at most once a second between, with the share of the candidates
-decided (0 to 1) and the candidates decided per second in this run.
+progress: True shows progress without a callable: in a Jupyter kernel
+where tqdm is installed, a tqdm bar per height; elsewhere quartex-batch's
+progress line on sys.stderr, redrawn in place on a terminal, else one line
+as each search starts and every 30 seconds. "line" or "bar" chooses one.
+A callable is called progress(fraction, rate) as each phase starts and at
+most once a second between, with the share of the candidates decided (0
+to 1) and the candidates decided per second in this run.
 phase: a callable phase(name, h), called as each phase starts, before its
 work: "list" (h None; building the list of Eq(n), when it is not kept from
 an earlier call), then for each height "layer", "search" (not for a
@@ -1268,4 +2091,64 @@ yet checked, in the record and the checkpoint, as quartex-batch does.
 
 >>> quartex.search(6, 2).trial
 16241)");
+
+    m.def("count", &count, py::arg("n"), py::arg("h"), py::arg("threads") = py::none(),
+          py::arg("checkpoint") = py::none(), py::arg("progress") = py::none(),
+          py::arg("checkpoint_every") = py::none(), py::arg("phase") = py::none(), py::arg("list_orbits") = py::none(),
+          py::arg("notation") = "list",
+          R"(count(n, h, threads=None, checkpoint=None, progress=None, checkpoint_every=None, phase=None, list_orbits=None, notation='list') -> CountRecord | list[CountRecord]
+
+Every generating set of four partitions of height h of Eq(n), counted as
+sets and as orbits under the permutations of {1,...,n}: quartex-batch
+count, by the same procedures (the engine's counting mode, its audit, the
+independent check of the first set), with the same records. h is an int
+(one CountRecord) or a sequence of ints or a string such as "all" or "3,5"
+(a list of records).
+
+Each record has quartex-batch count's fields: n, h, status ('COMPLETE'),
+sets, orbits, orbit_sizes ((size, orbits), ...), by_type (((four types),
+orbits), ...), first (the first generating set in candidate order, the one
+search() finds, or ()), first_ranks, candidates, decided, seconds,
+threads; record.line('tsv') or line('json') is the line quartex-batch
+count writes.
+
+threads, checkpoint, checkpoint_every, progress and phase as for search():
+the checkpoint is quartex-batch count's file (either can resume the
+other's count; a search's checkpoint is refused), the phases are "list",
+then for each height "layer", "count" and "check" (the audit and the first
+set closed again).
+list_orbits: a file that receives one representative of each orbit
+counted, a line each, as quartex-batch count --list-orbits writes it, its
+partitions in notation 'list' or 'blocks' (as --notation).
+Ctrl-C stops the count and raises KeyboardInterrupt with records and
+record (INTERRUPTED, its counts covering the candidates decided), as
+search() does.
+
+>>> r = quartex.count(6, 2)
+>>> r.sets, r.orbits
+(12840, 27))");
+
+    m.def("draw", &draw, py::arg("n"), py::arg("partitions"), py::arg("format") = py::none(),
+          py::arg("file") = py::none(), py::arg("notation") = py::none(), py::arg("layout") = py::none(),
+          R"(draw(n, partitions, format=None, file=None, notation=None, layout=None) -> str | None
+
+The picture of four partitions of {1,...,n} for papers, as quartex-batch
+draw makes it, byte for byte: each partition a block diagram on a circle
+of 1..n, the panels labelled a to d in the order given. The partitions
+need not be different; a record's set draws as draw(r.n, r.set).
+
+format: "tikz" (a tikzpicture for LaTeX with \usepackage{tikz}) or "svg"
+(an SVG document). Without file the text is returned (tikz unless format
+says otherwise). With file, the picture is written there and None is
+returned; its format is format, else that of the file's extension (.svg
+gives svg, .tex and .tikz give tikz; another is refused).
+notation: the captions' and TikZ comments' notation, "blocks" (the
+default, "12|34") or "list" ("1 2 0 3 4 0").
+layout: "ring" (the elements on a circle, a block a rounded hull) or
+"rows" (the elements in a row, a block a bar below them); default: ring up
+to n = 9, rows from n = 10 on.
+
+>>> svg = quartex.draw(4, ["1 0 2 3 4 0", "12|34", "123|4", "13|24"], format="svg")
+>>> svg.startswith("<?xml")
+True)");
 }

@@ -12,6 +12,15 @@ def run_batch(*arguments):
     return done.returncode, done.stdout, done.stderr
 
 
+def as_batch_says(message, name, option):
+    """A message of the module in quartex-batch's words: the Python name
+    that starts it ("p: ", "n=", "h: ") replaced by the command line's
+    ("", "N: ", "--height: "), the rest, which the same procedure wrote,
+    unchanged."""
+    assert message.startswith(name), (message, name)
+    return option + message[len(name):]
+
+
 @pytest.fixture(scope="session")
 def batch():
     return run_batch

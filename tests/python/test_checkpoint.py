@@ -63,20 +63,22 @@ def test_refusals_come_before_anything_starts(tmp_path):
     told = []
     missing = tmp_path / "no-such-folder" / "h3.cp"
     cases = [
-        (dict(checkpoint=missing), ["--checkpoint", missing]),
-        (dict(checkpoint_every=5), ["--checkpoint-every", "5"]),
+        (dict(checkpoint=missing), ["--checkpoint", missing], None),
+        (dict(checkpoint_every=5), ["--checkpoint-every", "5"],
+         "checkpoint_every needs checkpoint (it says how often that file is written)"),
         (dict(checkpoint=tmp_path / "h.cp", checkpoint_every=0.001), ["--checkpoint", tmp_path / "h.cp",
-                                                                      "--checkpoint-every", "0.001"]),
+                                                                      "--checkpoint-every", "0.001"],
+         "checkpoint_every=0.001 is outside 0.01 to 1e9 seconds"),
+        (dict(checkpoint=""), ["--checkpoint", ""], 'checkpoint="" is not a file name'),
     ]
-    for keywords, arguments in cases:
+    for keywords, arguments, message in cases:
         with pytest.raises(ValueError) as raised:
             quartex.search(8, 3, phase=lambda *a: told.append(a), progress=lambda *a: told.append(a), **keywords)
         status, out, err = run_batch("search", 8, "--height", 3, *arguments)
         assert (status, out) == (2, "")
-        assert err == f"quartex-batch: {raised.value}\n"
-    with pytest.raises(ValueError) as raised:
-        quartex.search(8, 3, checkpoint="", phase=lambda *a: told.append(a))
-    assert run_batch("search", 8, "--height", 3, "--checkpoint", "") == (2, "", f"quartex-batch: {raised.value}\n")
+        # The checkpoint's own refusal is quartex-batch's; the module's
+        # checks of its parameters name them.
+        assert str(raised.value) == (message or err.removeprefix("quartex-batch: ").rstrip("\n"))
     assert told == [] and not missing.parent.exists()
 
 

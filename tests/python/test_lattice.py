@@ -7,7 +7,7 @@ import random
 import pytest
 
 import quartex
-from conftest import run_batch
+from conftest import as_batch_says, run_batch
 
 BELL = {4: 15, 5: 52, 6: 203, 7: 877, 8: 4140, 9: 21147, 10: 115975, 11: 678570}
 
@@ -140,18 +140,18 @@ def test_a_refused_text_has_the_message_of_quartex_batch(text):
         quartex.rank(4, text)
     status, out, err = run_batch("generates", 4, text, "12", "13", "14")
     assert (status, out) == (2, "")
-    assert err == f"quartex-batch: {raised.value}\n"
+    assert err == "quartex-batch: " + as_batch_says(str(raised.value), "p: ", "") + "\n"
 
 
 # Blocks are read as the text in the list files' syntax, which the message
-# quotes.
+# quotes after the parameter's name.
 @pytest.mark.parametrize("blocks, message", [
-    ([[1, 5]], '"1 5 0" is not a partition of {1,...,4}: element 5 is not in {1,...,4}'),
-    ([[1, 2], [2]], '"1 2 0 2 0" is not a partition of {1,...,4}: element 2 is repeated'),
-    ([[1], []], '"1 0 0" is not a partition of {1,...,4}: an empty block (0 without elements before it)'),
-    ([[0, 1]], '"0 1 0" is not a partition of {1,...,4}: element 0 is not in {1,...,4}'),
-    ([[2], [-3, 1]], '"2 0 -3 1 0" is not a partition of {1,...,4}: element -3 is not in {1,...,4}'),
-    ([[10**12]], '"1000000000000 0" is not a partition of {1,...,4}: "1000000000000" is not a number'),
+    ([[1, 5]], 'p: "1 5 0" is not a partition of {1,...,4}: element 5 is not in {1,...,4}'),
+    ([[1, 2], [2]], 'p: "1 2 0 2 0" is not a partition of {1,...,4}: element 2 is repeated'),
+    ([[1], []], 'p: "1 0 0" is not a partition of {1,...,4}: an empty block (0 without elements before it)'),
+    ([[0, 1]], 'p: "0 1 0" is not a partition of {1,...,4}: element 0 is not in {1,...,4}'),
+    ([[2], [-3, 1]], 'p: "2 0 -3 1 0" is not a partition of {1,...,4}: element -3 is not in {1,...,4}'),
+    ([[10**12]], 'p: "1000000000000 0" is not a partition of {1,...,4}: "1000000000000" is not a number'),
 ])
 def test_refused_blocks(blocks, message):
     with pytest.raises(ValueError) as raised:
@@ -160,15 +160,35 @@ def test_refused_blocks(blocks, message):
 
 
 @pytest.mark.parametrize("call, message", [
-    (lambda: quartex.partitions(3), "N: 3 is outside 4 to 12"),
-    (lambda: quartex.rank(13, "1,13"), "N: 13 is outside 4 to 12"),
-    (lambda: quartex.search(3, 1), "N: 3 is outside 4 to 12"),
-    (lambda: quartex.search(5, 1, threads=0), "--threads: 0 is outside 1 to 1024"),
-    (lambda: quartex.partitions(5, height=5), "height 5 is not a height of n = 5 (0 to 4)"),
-    (lambda: quartex.partition(4, 16), "rank 16 is not a rank of n = 4 (1 to 15)"),
-    (lambda: quartex.partition(4, 0), "rank 0 is not a rank of n = 4 (1 to 15)"),
-    (lambda: quartex.join(4, "12", "15"), '"15" is not a partition of {1,...,4}: element 5 is not in {1,...,4}'),
-    (lambda: quartex.height("1 2 0 13 0"), '"1 2 0 13 0" is not a partition of {1,...,12}: element 13 is not in {1,...,12}'),
+    (lambda: quartex.partitions(3), "n=3 is outside 4 to 12"),
+    (lambda: quartex.rank(13, "1,13"), "n=13 is outside 4 to 12"),
+    (lambda: quartex.search(3, 1), "n=3 is outside 4 to 12"),
+    (lambda: quartex.count(13, 1), "n=13 is outside 4 to 12"),
+    (lambda: quartex.draw(3, ["1", "12", "13", "23"]), "n=3 is outside 4 to 12"),
+    (lambda: quartex.search(5, 1, threads=0), "threads=0 is outside 1 to 1024"),
+    (lambda: quartex.count(5, 1, threads=1025), "threads=1025 is outside 1 to 1024"),
+    (lambda: quartex.search(9, 8), "h=8 is not a height of n = 9 (1 to 7)"),
+    (lambda: quartex.count(9, [3, 8]), "h[1]=8 is not a height of n = 9 (1 to 7)"),
+    (lambda: quartex.partitions(5, height=5), "height=5 is not a height of n = 5 (0 to 4)"),
+    (lambda: quartex.partition(4, 16), "rank=16 is not a rank of n = 4 (1 to 15)"),
+    (lambda: quartex.partition(4, 0), "rank=0 is not a rank of n = 4 (1 to 15)"),
+    (lambda: quartex.partition(4, "15"), 'rank: "15" is not a partition of {1,...,4}: element 5 is not in {1,...,4}'),
+    (lambda: quartex.join(4, "12", "15"), 'q: "15" is not a partition of {1,...,4}: element 5 is not in {1,...,4}'),
+    (lambda: quartex.meet(4, "15", "12"), 'p: "15" is not a partition of {1,...,4}: element 5 is not in {1,...,4}'),
+    (lambda: quartex.height("1 2 0 13 0"), 'p: "1 2 0 13 0" is not a partition of {1,...,12}: element 13 is not in {1,...,12}'),
+    (lambda: quartex.height("1,10|2", n=9), 'p: "1,10|2" is not a partition of {1,...,9}: element 10 is not in {1,...,9}'),
+    (lambda: quartex.height("12|34", n=13), "n=13 is outside 4 to 12"),
+    (lambda: quartex.generates(5, ["12", "13", "1 6 0", "14"]),
+     'partitions[2]: "1 6 0" is not a partition of {1,...,5}: element 6 is not in {1,...,5}'),
+    (lambda: quartex.generates(5, ["12", "13", [[2, 1]], "14"]),
+     'partitions[0] and partitions[2]: "12" and "2 1 0" are the same partition; X must hold four different ones'),
+    (lambda: quartex.generates(5, ["12", "13"]), "partitions: four partitions, not 2"),
+    (lambda: quartex.draw(5, ["12", "13", "14", {frozenset({7})}]),
+     'partitions[3]: "7 0" is not a partition of {1,...,5}: element 7 is not in {1,...,5}'),
+    (lambda: quartex.draw(5, ["12", "13", "14", "15"], format="png"), 'format="png" is not tikz or svg'),
+    (lambda: quartex.search(8, 1).line("t\tsv"), 'format="t\\tsv" is not tsv or json'),
+    (lambda: quartex.search(8, 1, checkpoint="", progress=True), 'checkpoint="" is not a file name'),
+    (lambda: quartex.count(8, [1, 2], checkpoint="c.cp"), "checkpoint keeps the state of one search: give one height"),
 ])
 def test_errors_of_size_rank_and_height(call, message):
     with pytest.raises(ValueError) as raised:
@@ -182,7 +202,7 @@ def test_size_message_is_that_of_quartex_batch():
             quartex.partitions(n)
         status, _, err = run_batch("list", n)
         assert status == 2
-        assert err.splitlines()[0] == "quartex-batch: " + str(raised.value)
+        assert err.splitlines()[0] == "quartex-batch: " + as_batch_says(str(raised.value), "n=", "N: ")
 
 
 @pytest.mark.parametrize("given", [5, [[1, "2"]], [1, 2], [[1, True]], [[1.0, 2]], None])
@@ -193,14 +213,15 @@ def test_what_is_no_partition_at_all_is_a_type_error(given):
 
 # Integers beyond any C type are out of range, not a fault of the module.
 @pytest.mark.parametrize("call, message", [
-    (lambda: quartex.partition(5, 10**20), "rank 100000000000000000000 is not a rank of n = 5 (1 to 52)"),
-    (lambda: quartex.partition(5, -2**63 - 1), "rank -9223372036854775809 is not a rank of n = 5 (1 to 52)"),
-    (lambda: quartex.partitions(10**20), "N: 100000000000000000000 is outside 4 to 12"),
-    (lambda: quartex.rank(-10**20, "12"), "N: -100000000000000000000 is outside 4 to 12"),
-    (lambda: quartex.partitions(5, height=2**64), "height 18446744073709551616 is not a height of n = 5 (0 to 4)"),
-    (lambda: quartex.search(5, 1, threads=10**20), "--threads: 100000000000000000000 is outside 1 to 1024"),
-    (lambda: quartex.partition(5, 10**100), "rank 10000000000000000000... (101 digits) is not a rank of n = 5 (1 to 52)"),
-    (lambda: quartex.partition(5, 10**6000), "rank an integer of 19932 bits is not a rank of n = 5 (1 to 52)"),
+    (lambda: quartex.partition(5, 10**20), "rank=100000000000000000000 is not a rank of n = 5 (1 to 52)"),
+    (lambda: quartex.partition(5, -2**63 - 1), "rank=-9223372036854775809 is not a rank of n = 5 (1 to 52)"),
+    (lambda: quartex.partitions(10**20), "n=100000000000000000000 is outside 4 to 12"),
+    (lambda: quartex.rank(-10**20, "12"), "n=-100000000000000000000 is outside 4 to 12"),
+    (lambda: quartex.partitions(5, height=2**64), "height=18446744073709551616 is not a height of n = 5 (0 to 4)"),
+    (lambda: quartex.search(5, 1, threads=10**20), "threads=100000000000000000000 is outside 1 to 1024"),
+    (lambda: quartex.search(5, 10**30), "h=1000000000000000000000000000000 is not a height of n = 5 (1 to 3)"),
+    (lambda: quartex.partition(5, 10**100), "rank=10000000000000000000... (101 digits) is not a rank of n = 5 (1 to 52)"),
+    (lambda: quartex.partition(5, 10**6000), "rank=an integer of 19932 bits is not a rank of n = 5 (1 to 52)"),
 ])
 def test_huge_integers_are_out_of_range(call, message):
     with pytest.raises(ValueError) as raised:
@@ -225,18 +246,18 @@ def test_what_is_no_integer_is_a_type_error(call):
 LONG = "1 " + "x" * 60000
 
 
-@pytest.mark.parametrize("call, arguments", [
-    (lambda: quartex.rank(4, "1\x002"), ["generates", 4, "1\x012", "12", "13", "14"]),
-    (lambda: quartex.rank(4, "\x1b[31m1 2 0"), ["generates", 4, "\x1b[31m1 2 0", "12", "13", "14"]),
-    (lambda: quartex.rank(4, LONG), ["generates", 4, LONG, "12", "13", "14"]),
-    (lambda: quartex.search(8, "1\n"), ["search", 8, "--height", "1\n"]),
+@pytest.mark.parametrize("call, arguments, name, option", [
+    (lambda: quartex.rank(4, "1\x002"), ["generates", 4, "1\x012", "12", "13", "14"], "p: ", ""),
+    (lambda: quartex.rank(4, "\x1b[31m1 2 0"), ["generates", 4, "\x1b[31m1 2 0", "12", "13", "14"], "p: ", ""),
+    (lambda: quartex.rank(4, LONG), ["generates", 4, LONG, "12", "13", "14"], "p: ", ""),
+    (lambda: quartex.search(8, "1\n"), ["search", 8, "--height", "1\n"], "h: ", "--height: "),
     (lambda: quartex.search(6, 2, checkpoint="/no-such-folder\n/h.cp"),
-     ["search", 6, "--height", 2, "--checkpoint", "/no-such-folder\n/h.cp"]),
+     ["search", 6, "--height", 2, "--checkpoint", "/no-such-folder\n/h.cp"], "", ""),
 ])
-def test_echoed_input_is_quoted_and_shortened_as_quartex_batch_does(call, arguments):
+def test_echoed_input_is_quoted_and_shortened_as_quartex_batch_does(call, arguments, name, option):
     with pytest.raises(ValueError) as raised:
         call()
-    message = str(raised.value)
+    message = as_batch_says(str(raised.value), name, option)
     assert len(message) < 400 and not any(ord(c) < 0x20 for c in message)
     status, out, err = run_batch(*arguments)
     assert (status, out) == (2, "")
@@ -245,8 +266,8 @@ def test_echoed_input_is_quoted_and_shortened_as_quartex_batch_does(call, argume
 
 
 @pytest.mark.parametrize("call, message", [
-    (lambda: quartex.height("1 2 0 \x1b[2J"), '"1 2 0 \\x1b[2J" is not a partition of {1,...,12}: "\\x1b[2J" is not a number'),
-    (lambda: quartex.search(8, 1).line("t\tsv"), '--format: "t\\tsv" is not tsv or json'),
+    (lambda: quartex.height("1 2 0 \x1b[2J"), 'p: "1 2 0 \\x1b[2J" is not a partition of {1,...,12}: "\\x1b[2J" is not a number'),
+    (lambda: quartex.search(8, 1).line("t\tsv"), 'format="t\\tsv" is not tsv or json'),
 ])
 def test_echoes_of_the_module_itself_are_quoted(call, message):
     with pytest.raises(ValueError) as raised:

@@ -6,7 +6,7 @@ import threading
 import pytest
 
 import quartex
-from conftest import run_batch
+from conftest import as_batch_says, run_batch
 
 # The trial of the set of n = 9, h = 3: the costliest height of n = 9.
 N10H4_TRIAL = 503706837002
@@ -78,26 +78,37 @@ def test_generates_refuses_what_quartex_batch_refuses(sets):
         quartex.generates(4, sets)
     status, _, err = run_batch("generates", 4, *sets)
     assert status == 2
-    assert str(raised.value).replace("generates needs four partitions, not", "") in err
+    # The module names the argument at fault before quartex-batch's reason.
+    if len(sets) != 4:
+        assert str(raised.value) == f"partitions: four partitions, not {len(sets)}"
+        assert err.endswith(f"four partitions (or --sets FILE), not {len(sets)}\n")
+    else:
+        assert str(raised.value).startswith("partitions[")
+        assert err == "quartex-batch: " + str(raised.value).split(": ", 1)[1] + "\n"
 
 
-@pytest.mark.parametrize("heights, arguments", [
-    (0, ["--height", "0"]),
-    ([2, 8], ["--height", "2,8"]),
-    ("all,3", ["--height", "all,3"]),
-    ("x", ["--height", "x"]),
+@pytest.mark.parametrize("heights, arguments, message", [
+    (0, ["--height", "0"], "h=0 is not a height of n = 8 (1 to 6)"),
+    ([2, 8], ["--height", "2,8"], "h[1]=8 is not a height of n = 8 (1 to 6)"),
+    ([2, 2], ["--height", "2,2"], None),
+    ("all,3", ["--height", "all,3"], None),
+    ("x", ["--height", "x"], None),
 ])
-def test_heights_refused_as_quartex_batch_refuses_them(heights, arguments):
+def test_heights_refused_as_quartex_batch_refuses_them(heights, arguments, message):
     with pytest.raises(ValueError) as raised:
         quartex.search(8, heights)
     status, _, err = run_batch("search", 8, *arguments)
     assert status == 2
-    assert err == f"quartex-batch: {raised.value}\n"
+    if message:
+        assert str(raised.value) == message
+    else:
+        # A text is read by quartex-batch's procedure: its message, after h.
+        assert err == "quartex-batch: " + as_batch_says(str(raised.value), "h: ", "--height: ") + "\n"
 
 
 def test_checkpoint_of_one_height_only_and_refused_checkpoint(tmp_path):
     path = tmp_path / "h2.cp"
-    with pytest.raises(ValueError, match="--checkpoint keeps the state of one search: give one height"):
+    with pytest.raises(ValueError, match="checkpoint keeps the state of one search: give one height"):
         quartex.search(7, [2, 3], checkpoint=path)
     done = quartex.search(7, 2, checkpoint=path)
     again = quartex.search(7, 2, checkpoint=str(path))  # a finished checkpoint gives its record at once
