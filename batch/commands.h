@@ -49,6 +49,13 @@ struct GenerationOptions {
     RecordFormat format;
     std::string drawFile;                 // "" for none; else the picture of the set (four partitions only)
     std::string certificate;              // "" for none; else the certificate file of each YES (FILE.sK for the sets of --sets)
+    // The list-free path (free_command.h): asked for by --free, by N > 12,
+    // or by any of its budgets and its witness file.
+    bool free = false;
+    double seconds = 0;                   // the time budget of each set; 0 for none
+    std::int64_t memory = std::int64_t{4} << 30;  // the closure's bytes for each set
+    bool memoryGiven = false;
+    std::string witness;                  // "" for none; else the witness file of each NO (FILE.sK for --sets)
 };
 
 struct ListOptions {

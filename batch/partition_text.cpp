@@ -9,7 +9,7 @@ constexpr int kNoBlock = -1;
 // The partition being read: the block label of each element 1..n, or
 // kNoBlock while the element has not been written.
 struct Labels {
-    int label[kEngineMaxN + 1];
+    int label[kPartitionTextMaxN + 1];
     int blocks;  // labels handed out so far
 };
 
@@ -161,9 +161,9 @@ bool readBlockNotation(std::string_view text, int n, Labels& labels, std::string
 
 }  // namespace
 
-bool parseBatchPartition(std::string_view text, int n, WideWord& word, std::string& reason) {
+bool parsePartitionLabels(std::string_view text, int n, std::uint8_t* label, std::string& reason) {
     Labels labels{};
-    for (int e = 0; e <= kEngineMaxN; ++e) labels.label[e] = kNoBlock;
+    for (int e = 0; e <= kPartitionTextMaxN; ++e) labels.label[e] = kNoBlock;
     labels.blocks = 0;
     text = trimmed(text);
     if (text.empty()) {
@@ -187,22 +187,37 @@ bool parseBatchPartition(std::string_view text, int n, WideWord& word, std::stri
     const bool read = blockNotation ? readBlockNotation(text, n, labels, reason) : readListSyntax(text, n, labels, reason);
     if (!read) return false;
 
-    // Elements not written are singletons; then write the blocks in order of
-    // their least elements, each ascending, as the canonical word.
+    // Elements not written are singletons; then the blocks are numbered in
+    // the order of their least elements.
     for (int e = 1; e <= n; ++e) {
         if (labels.label[e] == kNoBlock) labels.label[e] = labels.blocks++;
     }
+    int renamed[kPartitionTextMaxN + 1];
+    for (int b = 0; b <= kPartitionTextMaxN; ++b) renamed[b] = kNoBlock;
+    int next = 0;
+    for (int e = 1; e <= n; ++e) {
+        int& to = renamed[labels.label[e]];
+        if (to == kNoBlock) to = next++;
+        label[e - 1] = static_cast<std::uint8_t>(to);
+    }
+    return true;
+}
+
+bool parseBatchPartition(std::string_view text, int n, WideWord& word, std::string& reason) {
+    std::uint8_t label[kEngineMaxN];
+    if (!parsePartitionLabels(text, n, label, reason)) return false;
+    // The canonical word: the blocks in order of their least elements, each
+    // ascending.
     for (auto& byte : word.at) byte = 0;
-    bool written[kEngineMaxN + 1] = {};
     int p = 0;
-    for (int least = 1; least <= n; ++least) {
-        if (written[least]) continue;
-        for (int e = least; e <= n; ++e) {
-            if (labels.label[e] == labels.label[least]) {
-                word.at[p++] = static_cast<std::uint8_t>(e + 1);
-                written[e] = true;
-            }
+    for (int b = 0; b < n; ++b) {
+        bool any = false;
+        for (int e = 0; e < n; ++e) {
+            if (label[e] != b) continue;
+            word.at[p++] = static_cast<std::uint8_t>(e + 2);
+            any = true;
         }
+        if (!any) break;
         word.at[p++] = 1;
     }
     return true;
