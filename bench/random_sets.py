@@ -1,12 +1,13 @@
 #!/usr/bin/env python3
 """Random sets of four partitions for the generates benchmarks.
 
-    random_sets.py N COUNT SEED HEIGHT|mixed
+    random_sets.py N COUNT SEED HEIGHT|mixed|horizontal|both
 
 A partition of height h (n - h blocks) is made from the singletons by h
 merges of two blocks drawn at random (not uniform among the partitions of
 that height, but every one can come). "mixed" draws each member's height
-from 1 to N-1 on its own. Writes COUNT lines in the syntax of
+from 1 to N-1 on its own; "horizontal" draws one height from 1 to N-2 for
+all four members of a set; "both" alternates the two. Writes COUNT lines in the syntax of
 generates --sets (list syntax, " ; " between members); members of one set
 are all different.
 """
@@ -28,12 +29,22 @@ def partition(n, h, rng):
 def main(argv):
     n, count, seed, height = int(argv[1]), int(argv[2]), int(argv[3]), argv[4]
     rng = random.Random(seed)
+    done = []
     for _ in range(count):
         while True:
-            heights = [rng.randint(1, n - 1) if height == "mixed" else int(height) for _ in range(4)]
+            mode = height
+            if mode == "both":
+                mode = "mixed" if len(done) % 2 == 0 else "horizontal"
+            if mode == "mixed":
+                heights = [rng.randint(1, n - 1) for _ in range(4)]
+            elif mode == "horizontal":
+                heights = [rng.randint(1, n - 2)] * 4
+            else:
+                heights = [int(mode)] * 4
             members = [partition(n, h, rng) for h in heights]
             if len(set(members)) == 4:
                 break
+        done.append(1)
         print(" ; ".join(members))
 
 
