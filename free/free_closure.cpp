@@ -119,6 +119,18 @@ bool startStore(FreeStore& s, int n, const Label* const* generators, const FreeB
     return true;
 }
 
+std::uint32_t findMember(const FreeStore& s, const Label* p) {
+    if (s.count == 0) return kNoMember;
+    Label padded[kFreeMaxN + 8] = {};
+    std::memcpy(padded, p, static_cast<std::size_t>(s.n));
+    const std::size_t mask = s.table.size() - 1;
+    for (std::size_t at = hashOf(padded, s.stride) & mask;; at = (at + 1) & mask) {
+        const std::uint32_t m = s.table[at];
+        if (m == kNoMember) return kNoMember;
+        if (std::memcmp(memberLabels(s, m), padded, static_cast<std::size_t>(s.stride)) == 0) return m;
+    }
+}
+
 std::uint32_t addMember(FreeStore& s, const Label* p, FreeFormed how, bool& isNew) {
     isNew = false;
     Label padded[kFreeMaxN + 8] = {};
@@ -241,6 +253,35 @@ bool descendByPairs(FreeStore& s, int maxWidenings) {
         queueHead = 0;
         return true;
     };
+    // Whether offering p would lower the least member of an open pair: some
+    // open pair of p's blocks has none yet, or one not below p.
+    std::vector<std::uint32_t> belowStamp;
+    std::vector<std::uint8_t> belowResult;
+    std::uint32_t checkStamp = 0;
+    const auto lowersSome = [&](const Label* p) {
+        if (belowStamp.size() < s.capacity) {
+            belowStamp.resize(s.capacity, 0);
+            belowResult.resize(s.capacity, 0);
+        }
+        if (++checkStamp == 0) {
+            std::fill(belowStamp.begin(), belowStamp.end(), 0);
+            checkStamp = 1;
+        }
+        ElementSet masks[kFreeMaxN];
+        freeBlockMasks(p, n, masks);
+        for (int i = 0; i < n; ++i) {
+            for (ElementSet rest = masks[p[i]] & pending[i]; rest != 0; rest &= rest - 1) {
+                const std::uint32_t at = least[static_cast<std::size_t>(i * n + __builtin_ctzll(rest))];
+                if (at == kNoMember) return true;
+                if (belowStamp[at] != checkStamp) {
+                    belowStamp[at] = checkStamp;
+                    belowResult[at] = freeBelow(s.scratch, memberLabels(s, at), p, n) ? 1 : 0;
+                }
+                if (!belowResult[at]) return true;
+            }
+        }
+        return false;
+    };
     std::uint32_t generators = s.count;
     for (std::uint32_t g = 0; g < generators; ++g) queue.push_back(g);
     if (!drain()) return false;
@@ -280,6 +321,9 @@ bool descendByPairs(FreeStore& s, int maxWidenings) {
                 if (budgetSpent(s)) return false;
                 freeJoin(s.scratch, memberLabels(s, pool[u]), memberLabels(s, pool[v]), joined, n);
                 ++s.pairOperations;
+                // Most joins lower no least member; those are not kept, so
+                // that the store holds only what may lead to an atom.
+                if (findMember(s, joined) != kNoMember || !lowersSome(joined)) continue;
                 bool isNew = false;
                 const std::uint32_t j =
                     addMember(s, joined, FreeFormed{pool[u], pool[v], FreeOp::join, depthOf(s, pool[u], pool[v])}, isNew);

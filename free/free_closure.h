@@ -82,6 +82,9 @@ bool startStore(FreeStore& s, int n, const Label* const* generators, const FreeB
 // (s.stopped tells which). isNew tells whether it was added.
 std::uint32_t addMember(FreeStore& s, const Label* p, FreeFormed how, bool& isNew);
 
+// The member number of p, or kNoMember when it is not a member.
+std::uint32_t findMember(const FreeStore& s, const Label* p);
+
 // True when a budget has run out; sets s.stopped. Reads the clock every
 // few thousand calls only.
 bool budgetSpent(FreeStore& s);

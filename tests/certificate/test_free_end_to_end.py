@@ -99,9 +99,20 @@ def test_a_file_of_sets_gives_one_record_and_file_each(tmp_path):
             assert check(CERTIFICATE_CHECKER, tmp_path / row[6])[0] == 0
 
 
+def path_construction(n):
+    """The matchings {1,2},{3,4},... and {2,3},{4,5},..., the odd elements
+    and the even elements: a generating set of Eq(n) (results/construction.tsv)."""
+    return [
+        "|".join("%d,%d" % (i, i + 1) for i in range(1, n, 2)),
+        "|".join("%d,%d" % (i, i + 1) for i in range(2, n, 2)),
+        ",".join(str(i) for i in range(1, n + 1, 2)),
+        ",".join(str(i) for i in range(2, n + 1, 2)),
+    ]
+
+
 def test_a_spent_budget_gives_unknown(tmp_path):
-    m, n, partitions = SETS[-1]
-    out = batch("generates", str(n), *partitions.split(" ; "), "--memory", "1M", cwd=tmp_path).splitlines()
+    # The descent of n = 40 holds about 1.6 MB.
+    out = batch("generates", "40", *path_construction(40), "--memory", "1M", cwd=tmp_path).splitlines()
     row = out[1].split("\t")
     assert (row[4], row[6], row[7], row[10]) == ("unknown", "UNKNOWN", "descent", "memory")
 
