@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <limits>
 
 #include "random.h"
@@ -12,30 +14,62 @@ namespace {
 
 constexpr std::int64_t kNoSample = std::numeric_limits<std::int64_t>::max();
 
+// The largest block of a share: 2^60 indices, so that the blocks of the
+// largest layer (under 2^63 candidates) number at most 8.
+constexpr int kLargestBlockShift = 60;
+
 // The number of candidates passed over before the next sampled one: the
 // failures before the first success of trials that succeed with
-// probability fraction, floor(log u / log(1 - fraction)) for u uniform in
+// probability share, floor(log u / log(1 - share)) for u uniform in
 // (0, 1] (geometric). Advances the generator of s.
 double drawGap(AuditSampler& s) {
     const double u = (static_cast<double>(splitMix64(s.state) >> 11) + 1.0) * 0x1.0p-53;
     return std::floor(std::log(u) / s.logKeep);
 }
 
+// The first index of block b and the index after it.
+std::int64_t blockFirst(const AuditSampler& s, std::int64_t b) {
+    if (s.rule.perDoubling) return (std::int64_t{1} << b) - 1;  // the trial 2^b
+    return b << s.blockShift;
+}
+std::int64_t blockEnd(const AuditSampler& s, std::int64_t b) {
+    if (s.rule.perDoubling) return b >= 62 ? kNoSample : (std::int64_t{1} << (b + 1)) - 1;
+    return b + 1 > (kNoSample >> s.blockShift) ? kNoSample : (b + 1) << s.blockShift;
+}
+
 // Moves s to the first sampled index of block b or, when that block has
-// none, of the first later block that has one.
+// none, of the first later block that has one; none at or past s.end. The
+// loop visits at most the blocks before s.end: 63 doublings, or a share's
+// (end >> blockShift) + 1 blocks, each holding about 1 / share indices.
 void enterBlock(AuditSampler& s, std::int64_t b) {
     for (;; ++b) {
-        s.block = b;
-        // The seed depends on the block alone, so any run that reaches the
-        // block draws the same indices in it.
-        s.state = (static_cast<std::uint64_t>(b) * 0xD1B54A32D192ED03ULL) ^ 0x6A09E667F3BCC909ULL;
-        const std::int64_t first = b << s.blockShift;
-        const double gap = drawGap(s);
-        if (gap < static_cast<double>(std::int64_t{1} << s.blockShift)) {
-            s.next = first + static_cast<std::int64_t>(gap);
+        const std::int64_t first = blockFirst(s, b);
+        if (first >= s.end) {
+            s.next = kNoSample;
             return;
         }
-        if (b + 1 > (kNoSample >> s.blockShift)) {
+        s.block = b;
+        // The seed depends on the block alone, so any run that reaches the
+        // block draws the same indices in it; the doublings have seeds of
+        // their own.
+        s.state = (static_cast<std::uint64_t>(b) * 0xD1B54A32D192ED03ULL) ^
+                  (s.rule.perDoubling ? 0xBB67AE8584CAA73BULL : 0x6A09E667F3BCC909ULL);
+        if (s.rule.perDoubling) {
+            // value / 2^b, exact for the powers of two.
+            s.share = std::min(1.0, std::ldexp(s.rule.value, -static_cast<int>(b)));
+            if (s.share >= 1.0) {
+                s.next = first;
+                return;
+            }
+            s.logKeep = std::log1p(-s.share);
+        }
+        const double gap = drawGap(s);
+        if (gap < static_cast<double>(blockEnd(s, b) - first)) {
+            s.next = first + static_cast<std::int64_t>(gap);
+            if (s.next >= s.end) s.next = kNoSample;
+            return;
+        }
+        if (blockEnd(s, b) == kNoSample) {
             s.next = kNoSample;
             return;
         }
@@ -44,43 +78,62 @@ void enterBlock(AuditSampler& s, std::int64_t b) {
 
 }  // namespace
 
-AuditSampler startAuditSampler(double fraction, std::int64_t from) {
-    AuditSampler s{fraction, 0.0, 0, 0, 0, kNoSample};
-    if (!(fraction > 0.0)) return s;
-    if (fraction >= 1.0) {
+bool auditRuleValid(AuditRule rule) {
+    if (rule.perDoubling) return rule.value >= kSmallestAuditPerDoubling && rule.value <= kLargestAuditPerDoubling;
+    return rule.value == 0.0 || (rule.value >= kSmallestAuditShare && rule.value <= 1.0);
+}
+
+AuditSampler startAuditSampler(AuditRule rule, std::int64_t from, std::int64_t end) {
+    AuditSampler s{rule, 0.0, 0.0, 0, end, 0, 0, kNoSample};
+    if (!auditRuleValid(rule) || !(rule.value > 0.0) || from >= end) return s;
+    if (rule.perDoubling) {
+        // The doubling of the trial from + 1.
+        std::int64_t b = 0;
+        while (b < 62 && blockEnd(s, b) <= from) ++b;
+        enterBlock(s, b);
+    } else if (rule.value >= 1.0) {
+        s.share = 1.0;
         s.next = from;
         return s;
+    } else {
+        s.share = rule.value;
+        s.logKeep = std::log1p(-rule.value);
+        // About 1 / share indices a block, at least 1024 and at most 2^60;
+        // the share is at least kSmallestAuditShare, so the logarithm is
+        // finite and clamped before it becomes an integer.
+        s.blockShift = static_cast<int>(
+            std::clamp(std::ceil(-std::log2(rule.value)), 10.0, static_cast<double>(kLargestBlockShift)));
+        enterBlock(s, from >> s.blockShift);
     }
-    s.logKeep = std::log1p(-fraction);
-    // About 1 / fraction indices a block, at least 1024 and at most 2^52.
-    s.blockShift = std::clamp(static_cast<int>(std::ceil(std::log2(1.0 / fraction))), 10, 52);
-    enterBlock(s, from >> s.blockShift);
     while (s.next < from) advanceAuditSampler(s);
     return s;
 }
 
 void advanceAuditSampler(AuditSampler& s) {
     if (s.next == kNoSample) return;
-    if (s.fraction >= 1.0) {
+    if (s.share >= 1.0) {
         ++s.next;
+        if (s.next >= s.end) s.next = kNoSample;
+        else if (s.rule.perDoubling && s.next >= blockEnd(s, s.block)) enterBlock(s, s.block + 1);
         return;
     }
-    const std::int64_t blockEnd = (s.block + 1) << s.blockShift;
+    const std::int64_t end = blockEnd(s, s.block);
     const double gap = drawGap(s);
-    if (gap < static_cast<double>(blockEnd - s.next - 1)) {
+    if (gap < static_cast<double>(end - s.next - 1)) {
         s.next += static_cast<std::int64_t>(gap) + 1;
+        if (s.next >= s.end) s.next = kNoSample;
         return;
     }
-    if (s.block + 1 > (kNoSample >> s.blockShift)) {
+    if (end == kNoSample) {
         s.next = kNoSample;
         return;
     }
     enterBlock(s, s.block + 1);
 }
 
-AuditRun startAudit(const BatchList& list, const EngineLayer& layer, double fraction, std::int64_t from) {
+AuditRun startAudit(const BatchList& list, const EngineLayer& layer, AuditRule rule, std::int64_t from) {
     AuditRun run{};
-    run.sampler = startAuditSampler(fraction, from);
+    run.sampler = startAuditSampler(rule, from, candidatesBefore(layer, searchEnd(layer)));
     run.list = &list;
     run.layer = &layer;
     run.from = from;
@@ -104,49 +157,116 @@ bool auditCandidate(AuditRun& run, std::int64_t index, const std::int32_t ranks[
     return true;
 }
 
-void auditRejected(AuditRun& run, std::int64_t rejects, const std::atomic<bool>* stop) {
+bool auditRejected(AuditRun& run, std::int64_t rejects, const std::atomic<bool>* stop) {
+    if (run.cut) return false;
+    // The state before the range, restored when a stop cuts it short.
+    const AuditSampler before = run.sampler;
+    const std::int64_t auditedBefore = run.audited;
+    const std::int64_t disagreementsBefore = run.disagreements;
     const std::int64_t end = run.reported + rejects;
-    run.reported = end;
     AuditSampler& s = run.sampler;
     while (s.next < end) {
         std::int32_t position[4];
-        if (!candidateAt(*run.layer, s.next, position)) return;  // past the layer: never for a commit's range
+        if (!candidateAt(*run.layer, s.next, position)) break;  // past the layer: never for a commit's range
         std::int32_t ranks[4];
         for (int q = 0; q < 4; ++q) ranks[q] = run.layer->ranks[static_cast<std::size_t>(position[q])];
-        if (!auditCandidate(run, s.next, ranks, stop)) return;
+        if (!auditCandidate(run, s.next, ranks, stop)) {
+            run.cut = true;
+            // A disagreement found in the range stands (the search ends as
+            // an internal error); without one the range is left as it was.
+            if (run.disagreements == disagreementsBefore) {
+                run.sampler = before;
+                run.audited = auditedBefore;
+            }
+            return false;
+        }
         advanceAuditSampler(s);
     }
+    run.reported = end;
+    return true;
 }
 
-double defaultAuditFraction(std::int32_t n) {
-    // The audit costs fraction * rejected * (mean time of one decision
-    // again). Measured on one thread (bench/audit_bench.cpp; searches with
-    // --audit 0), the mean over a few hundred sampled rejects (n = 10: 40,
-    // n = 11 and 12: 5 to 10) and the height that limits the fraction:
-    //   n <= 7: 0.01 to 0.06 ms; all rejects of n = 7 (4.5e5) in 0.08 s of
-    //           search: 1e-4 audits about 45 of them, some 2 ms in all.
-    //   n = 8:  0.02 to 0.30 ms; h = 3, 5.9e7 rejects in 0.09 s: 1e-7 costs
-    //           about 1.8 ms, 2 % of it (all heights: 1.9 ms in 0.17 s).
-    //   n = 9:  0.03 to 0.28 ms; h = 3, 7.2e8 rejects at 0.235 ms in 0.5 to
-    //           0.64 s: 5e-8 costs 8.4 ms, 1.3 to 1.7 % (all heights 11 ms
-    //           in 1.2 s).
-    //   n = 10: 1.6 to 2.9 ms, but 26 ms at h = 4, 5.0e11 rejects in 10 s:
-    //           1e-11 costs 0.13 s there, 1.3 %; h = 3, 5, 6, 7 (6.3e9,
-    //           3.9e9, 1.4e9, 1.8e10 rejects) then audit 0.06, 0.04, 0.01
-    //           and 0.2 candidates on average.
-    //   n = 11: 15 to 17 ms (h = 5 and 8); the fastest rate of results/,
-    //           h = 8 at 2.6e11 rejects/s (1.4 s): 3e-12 costs 1.2 %.
-    //   n = 12: 0.37 s (h = 10) to 0.99 s (h = 4); the fastest rate, h = 9
-    //           at 1.2e12 rejects/s (95 s): 1e-14 costs about 1.2 %.
+AuditRule formerDefaultAuditRule(std::int32_t n) {
+    // The shares this program audited by default until it kept its rule in
+    // its checkpoints (format 4): the largest that kept the fastest height
+    // of each n under 2 % of its time, which left most heights of n = 10 to
+    // 12 with no sampled candidate at all.
     struct Entry {
         std::int32_t n;
-        double fraction;
+        double share;
     };
     constexpr Entry kTable[] = {
         {7, 1e-4}, {8, 1e-7}, {9, 5e-8}, {10, 1e-11}, {11, 3e-12}, {12, 1e-14},
     };
     for (const Entry& e : kTable) {
-        if (n <= e.n) return e.fraction;
+        if (n <= e.n) return AuditRule{false, e.share};
     }
-    return kTable[std::size(kTable) - 1].fraction;
+    return AuditRule{false, kTable[std::size(kTable) - 1].share};
+}
+
+AuditRule defaultAuditRule(std::int32_t n) {
+    // Value candidates a doubling of the trial number: a search that rejects
+    // R candidates audits about value * (log2 R + 1) of them, mostly of small
+    // trial numbers within each doubling, whose closures are among the
+    // cheapest. Measured on one thread (bench/audit_bench.cpp N H REJECTED
+    // default, the whole sample of a search that rejects REJECTED; the
+    // searches with --audit 0), per height:
+    //   n = 9:  13 to 15 candidates at 0.04 to 0.06 ms, 1 ms, every search
+    //           under 0.11 s (all heights 6 ms in 0.18 s).
+    //   n = 10: 14 to 20 candidates at 0.12 to 0.3 ms, 2 to 4 ms; h = 4
+    //           (2.1 s) 3 ms, 0.15 %; h = 5 (0.95 s) 4 ms, 0.4 %.
+    //   n = 11: 0.2 gives 4 to 8 candidates at 2.6 to 3.2 ms, 14 to 20 ms;
+    //           h = 3 (0.85 s) 2.4 %, h = 5 (1.2 s) 1.9 %, h = 8 (1.1 s)
+    //           1.8 %, h = 7 (2.9 s) 0.5 %, h = 6 (12 s) 0.1 %; h = 4 is far
+    //           longer, h = 1, 2 and 9 far shorter with 1 to 4 candidates.
+    //   n = 12: one closure 55 ms (h = 4 and 9); 0.05 gives about two
+    //           candidates, 0.12 s, under 2 % from searches of about 6 s on
+    //           (h = 3 takes 0.8 s: 14 %).
+    // n up to 8: every search is under 0.1 s; the value of n = 9 to 10 audits
+    // a few milliseconds there.
+    struct Entry {
+        std::int32_t n;
+        double perDoubling;
+    };
+    constexpr Entry kTable[] = {
+        {10, 0.5}, {11, 0.2}, {12, 0.05},
+    };
+    for (const Entry& e : kTable) {
+        if (n <= e.n) return AuditRule{true, e.perDoubling};
+    }
+    return AuditRule{true, kTable[std::size(kTable) - 1].perDoubling};
+}
+
+std::string auditRuleText(AuditRule rule) {
+    char value[40];
+    std::snprintf(value, sizeof value, "%.17g", rule.value);
+    return std::string(rule.perDoubling ? "per_doubling " : "share ") + value;
+}
+
+bool parseAuditRule(const std::string& text, AuditRule& rule) {
+    const std::size_t space = text.find(' ');
+    if (space == std::string::npos) return false;
+    const std::string kind = text.substr(0, space);
+    const std::string value = text.substr(space + 1);
+    if (kind != "share" && kind != "per_doubling") return false;
+    // Plain decimal digits only: no blanks, hexadecimal, inf or nan.
+    if (value.empty() || value.find_first_not_of("0123456789.eE+-") != std::string::npos) return false;
+    char* end = nullptr;
+    const double v = std::strtod(value.c_str(), &end);
+    if (end == nullptr || *end != '\0' || !std::isfinite(v)) return false;
+    const AuditRule read{kind == "per_doubling", v};
+    if (!auditRuleValid(read)) return false;
+    rule = read;
+    return true;
+}
+
+std::string describeAuditRule(AuditRule rule) {
+    char value[40];
+    std::snprintf(value, sizeof value, "%.17g", rule.value);
+    return rule.perDoubling ? std::string(value) + " per doubling of the trial number"
+                            : std::string("a share of ") + value;
+}
+
+bool sameAuditRule(AuditRule a, AuditRule b) {
+    return a.perDoubling == b.perDoubling && a.value == b.value;
 }

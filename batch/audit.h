@@ -7,8 +7,9 @@
 //
 // The sample is a function of the candidates' indices in candidate order
 // alone (0 for the first candidate of the layer): each candidate is in it
-// with probability `fraction`, independently of the others, by a generator
-// seeded by the block of indices it falls in. So whichever threads,
+// with the probability its rule gives its index (AuditRule below),
+// independently of the others, by a generator seeded by the block of
+// indices it falls in. So whichever threads,
 // processes or work units decide a search, and wherever a resumed run
 // starts, the candidates of the same range are sampled alike. Every
 // candidate before a search's verdict is rejected, so the sample of a run is
@@ -21,26 +22,60 @@
 
 #include <atomic>
 #include <cstdint>
+#include <string>
 
 #include "engine_lattice.h"
 #include "memory_list.h"
 
+// How a search's sample is drawn. Both rules give each candidate its own
+// chance, by its trial number t (its index + 1) alone:
+// - share: probability `value` for every candidate (--audit FRACTION);
+// - perDoubling (the default): probability min(1, value / 2^m) for the
+//   trials 2^m to 2^(m+1) - 1, so that each doubling of the trial numbers
+//   holds `value` sampled candidates on average, and a search that rejects
+//   R candidates audits about value * (log2 R + 1). A uniform share small
+//   enough for the fastest heights (1e12 rejects a second at n = 12) audits
+//   nothing at the others; the search's time grows with its rejects far more
+//   slowly than the rejects do, so a sample per doubling costs about the
+//   same share of a short search as of a long one.
+struct AuditRule {
+    bool perDoubling;
+    double value;  // share: 0 (none) or kSmallestAuditShare to 1; perDoubling: kAuditPerDoublingRange
+};
+
+// Shares below this are refused: the largest layer (n = 12, h = 7, 5.7e18
+// candidates) would have about five sampled candidates, and below some
+// 1e-300 the geometric draws of the sampler cannot be represented.
+inline constexpr double kSmallestAuditShare = 1e-18;
+// The values a perDoubling rule may take (a checkpoint's is checked).
+inline constexpr double kSmallestAuditPerDoubling = 1e-6;
+inline constexpr double kLargestAuditPerDoubling = 1e6;
+
+// True when rule is one the sampler draws from (the ranges above, or the
+// share 0). Reads rule.
+bool auditRuleValid(AuditRule rule);
+
 // Where the sample stands: the next sampled index and the generator of its
-// block. Blocks hold 2^blockShift indices, about 1 / fraction, so that
-// finding the sample of a long range costs about one draw per sampled
-// candidate and none per candidate passed over.
+// block. A share's blocks hold 2^blockShift indices, about 1 / share, so
+// that finding the sample of a long range costs about one draw per sampled
+// candidate and none per candidate passed over; under perDoubling a block
+// is one doubling (block m: the trials 2^m to 2^(m+1) - 1), drawn at its
+// own share. No index at or past end (the layer's candidates) is sampled,
+// which also bounds the walk over blocks that hold none.
 struct AuditSampler {
-    double fraction;        // 0 (no sample) to 1 (every candidate)
-    double logKeep;         // log(1 - fraction)
-    int blockShift;
+    AuditRule rule;
+    double share;           // the share in the current block
+    double logKeep;         // log(1 - share)
+    int blockShift;         // share rule: log2 of the block's size
+    std::int64_t end;       // no sampled index at or past it
     std::int64_t block;     // the block of next
     std::uint64_t state;    // splitmix64 state of that block
     std::int64_t next;      // the next sampled index; INT64_MAX when none
 };
 
-// A sampler at the given fraction, at the first sampled index at or after
-// from. Writes nothing else.
-AuditSampler startAuditSampler(double fraction, std::int64_t from);
+// A sampler of rule (auditRuleValid), at the first sampled index at or
+// after from and before end. Writes nothing else.
+AuditSampler startAuditSampler(AuditRule rule, std::int64_t from, std::int64_t end);
 
 // Moves s to the sampled index after s.next.
 void advanceAuditSampler(AuditSampler& s);
@@ -57,17 +92,24 @@ struct AuditRun {
     std::int64_t disagreements;    // of those, the ones that generate
     std::int64_t firstIndex;       // the index of the first that generates
     std::int32_t firstRanks[4];    // and its ranks
+    bool cut;                      // a stop left a range unaudited: no later range is taken
 };
 
 // An audit of the search of layer of list whose run starts at the
-// candidate with index from, at the given fraction.
-AuditRun startAudit(const BatchList& list, const EngineLayer& layer, double fraction, std::int64_t from);
+// candidate with index from, by the given rule.
+AuditRun startAudit(const BatchList& list, const EngineLayer& layer, AuditRule rule, std::int64_t from);
 
 // The next rejects candidates in candidate order have been rejected (the
 // engine's commit, engine.h): decides again those of them that are sampled
-// and belong to this run, and counts them; a stop during a closure leaves
-// the rest of the range unaudited. Reads list and layer; writes run.
-void auditRejected(AuditRun& run, std::int64_t rejects, const std::atomic<bool>* stop);
+// and belong to this run, and counts them. True when every sampled
+// candidate of the range was decided. A stop during a closure gives false
+// and leaves run as it was before the range (its disagreements aside) with
+// run.cut set, and every later range is then refused alike: the caller
+// keeps the state of the last range audited whole, so that its record and
+// checkpoint count no rejected candidate whose sample was not decided
+// (the resumed run decides them again, and audits them). Reads list and
+// layer; writes run.
+bool auditRejected(AuditRun& run, std::int64_t rejects, const std::atomic<bool>* stop);
 
 // Decides again the candidate with the given ranks of list, presented as
 // rejected: counts it in run.audited, and in run.disagreements when it
@@ -75,7 +117,24 @@ void auditRejected(AuditRun& run, std::int64_t rejects, const std::atomic<bool>*
 // flag ended the closure (nothing counted). Reads list; writes run.
 bool auditCandidate(AuditRun& run, std::int64_t index, const std::int32_t ranks[4], const std::atomic<bool>* stop);
 
-// The fraction audited by default at n: the largest that keeps the audit's
-// cost under 2 % of a search's time at every height measured (see the
-// table in audit.cpp).
-double defaultAuditFraction(std::int32_t n);
+// The rule audited by default at n: perDoubling, with the largest value
+// that keeps the audit under about 2 % of a search's time at the heights
+// measured (see the table in audit.cpp).
+AuditRule defaultAuditRule(std::int32_t n);
+
+// The rule of the checkpoints of formats 1 to 3, which did not keep theirs:
+// the uniform share that was then the default at n.
+AuditRule formerDefaultAuditRule(std::int32_t n);
+
+// The rule as text, "share F" or "per_doubling A" (F and A exact, %.17g),
+// and back: false when text is neither or its value is outside the rule's
+// range (auditRuleValid).
+std::string auditRuleText(AuditRule rule);
+bool parseAuditRule(const std::string& text, AuditRule& rule);
+
+// The rule as the user reads it: "a share of F" or "A per doubling of the
+// trial number".
+std::string describeAuditRule(AuditRule rule);
+
+// True when a and b draw the same sample.
+bool sameAuditRule(AuditRule a, AuditRule b);

@@ -5,7 +5,9 @@
 #include <cstring>
 #include <fstream>
 
+#include "file_replace.h"
 #include "partition_text.h"
+#include "quoting.h"
 #include "status.h"
 
 namespace {
@@ -112,11 +114,19 @@ int issueCertificate(const BatchList& list, const Rank* ranks, const std::string
                      ranks[0], ranks[1], ranks[2], ranks[3], list.n);
         return kInternalErrorStatus;
     }
+    // A fifo would hold the run until a reader came, and a certificate is a
+    // file for a referee, so only a regular file (or a new one) is written.
+    const std::string kind = notRegularFault(path);
+    if (!kind.empty()) {
+        std::fprintf(stderr, "quartex-batch: cannot write the certificate %s: it %s\n", shownInput(path).c_str(),
+                     kind.c_str());
+        return kOutputFailureStatus;
+    }
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     if (out) out << text;
     if (out) out.close();
     if (!out) {
-        std::fprintf(stderr, "quartex-batch: cannot write the certificate %s: %s\n", path.c_str(),
+        std::fprintf(stderr, "quartex-batch: cannot write the certificate %s: %s\n", shownInput(path).c_str(),
                      errno != 0 ? std::strerror(errno) : "write failed");
         return kOutputFailureStatus;
     }

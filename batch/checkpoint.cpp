@@ -10,6 +10,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "quoting.h"
+
 
 namespace {
 
@@ -99,6 +101,7 @@ std::string checkpointText(const Checkpoint& c) {
     for (int q = 0; q < kDecisionRules; ++q) body << " " << decisionRuleName(q) << " " << c.decidedBy.count[q];
     body << "\n";
     body << "audited " << c.audited << "\n";
+    body << "audit " << auditRuleText(c.audit) << "\n";
     return withChecksumLine(body.str());
 }
 
@@ -135,11 +138,15 @@ bool parseCheckpoint(const std::string& text, Checkpoint& c, std::string& reason
     std::string layer;
     std::string found;
     std::string word;
+    const auto damaged = [&reason](const std::string& why) {
+        reason = "is damaged (" + why + ")";
+        return false;
+    };
     bool ok = static_cast<bool>(in >> word >> format) && word == "format" &&
               format >= kOldestCheckpointFormat && format <= kCheckpointFormat;
     ok = ok && (in >> word >> c.n) && word == "n";
     ok = ok && (in >> word >> c.h) && word == "h";
-    ok = ok && (in >> word >> layer) && word == "layer" && layer.size() == 16;
+    ok = ok && (in >> word >> layer) && word == "layer";
     ok = ok && (in >> word >> c.point.i >> c.point.j >> c.point.k) && word == "point";
     ok = ok && (in >> word >> c.rejected) && word == "rejected";
     ok = ok && (in >> word >> found) && word == "found";
@@ -150,32 +157,49 @@ bool parseCheckpoint(const std::string& text, Checkpoint& c, std::string& reason
         std::istringstream first(found);
         ok = static_cast<bool>(first >> c.position[0]) && (in >> c.position[1] >> c.position[2] >> c.position[3]);
     }
-    ok = ok && (in >> word >> c.seconds) && word == "seconds" && c.seconds >= 0;
+    ok = ok && (in >> word >> c.seconds) && word == "seconds";
+    if (!ok) return damaged("its lines are not those of a checkpoint");
+    // Each field in its range; the point, the found set and the layer are
+    // checked against the layer (checkpointFitsSearch).
+    if (layer.size() != 16 || layer.find_first_not_of("0123456789abcdef") != std::string::npos) {
+        return damaged("its layer checksum is not sixteen hex digits");
+    }
+    c.layerChecksum = std::strtoull(layer.c_str(), nullptr, 16);
+    if (c.rejected < 0) return damaged("its rejected count is below 0");
+    if (!(c.seconds >= 0 && c.seconds <= kLargestCheckpointSeconds)) return damaged("its seconds are out of range");
     c.decidedBy = DecidedBy{};
-    if (ok && format == kOldestCheckpointFormat) {
+    if (format == kOldestCheckpointFormat) {
         c.decidedBy.count[ruleEarlierRun] = c.rejected;
-    } else if (ok) {
+    } else {
         ok = (in >> word) && word == "decided_by";
+        std::int64_t sum = 0;
+        bool sums = true;
         for (int q = 0; ok && q < kDecisionRules; ++q) {
-            ok = (in >> word >> c.decidedBy.count[q]) && word == decisionRuleName(q) && c.decidedBy.count[q] >= 0;
+            ok = (in >> word >> c.decidedBy.count[q]) && word == decisionRuleName(q);
+            if (ok && c.decidedBy.count[q] < 0) {
+                return damaged("its decided_by count " + std::string(decisionRuleName(q)) + " is below 0");
+            }
+            sums = sums && ok && addChecked(sum, c.decidedBy.count[q], sum);
         }
-        if (ok && totalDecided(c.decidedBy) != c.rejected) {
-            reason = "is damaged (its decided_by counts do not add up to its rejected count)";
-            return false;
-        }
+        if (!ok) return damaged("its lines are not those of a checkpoint");
+        if (!sums || sum != c.rejected) return damaged("its decided_by counts do not add up to its rejected count");
     }
     c.audited = 0;
-    if (ok && format >= 3) ok = (in >> word >> c.audited) && word == "audited" && c.audited >= 0;
-    if (ok) {
-        char* end = nullptr;
-        errno = 0;
-        c.layerChecksum = std::strtoull(layer.c_str(), &end, 16);
-        ok = errno == 0 && end != nullptr && *end == '\0';
+    if (format >= 3) {
+        if (!((in >> word >> c.audited) && word == "audited")) return damaged("its lines are not those of a checkpoint");
+        if (c.audited < 0 || c.audited > c.rejected) {
+            return damaged("its audited count is outside 0 to its rejected count");
+        }
     }
-    if (!ok || (in >> word)) {
-        reason = "is damaged (its lines are not those of a checkpoint)";
-        return false;
+    c.auditKept = format >= 4;
+    c.audit = formerDefaultAuditRule(c.n);
+    if (format >= 4) {
+        std::string kind;
+        std::string value;
+        if (!((in >> word >> kind >> value) && word == "audit")) return damaged("its lines are not those of a checkpoint");
+        if (!parseAuditRule(kind + " " + value, c.audit)) return damaged("its audit rule is not one this program samples");
     }
+    if (in >> word) return damaged("its lines are not those of a checkpoint");
     return true;
 }
 
@@ -223,9 +247,24 @@ bool checkpointFitsSearch(const Checkpoint& c, const BatchList& list, std::int32
 }
 
 CheckpointFile readSmallFile(const std::string& path, std::size_t limit, std::string& text, std::string& reason) {
-    std::FILE* file = std::fopen(path.c_str(), "rb");
-    if (file == nullptr) {
+    // O_NONBLOCK: opening a fifo would otherwise wait for a writer; the
+    // flag is of no matter to a regular file.
+    const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
         if (errno == ENOENT) return CheckpointFile::missing;
+        reason = std::string("cannot be read: ") + std::strerror(errno);
+        return CheckpointFile::refused;
+    }
+    struct stat info {};
+    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        close(fd);
+        reason = S_ISDIR(info.st_mode) ? "is a folder, not a file" : notRegularFault(path);
+        if (reason.empty()) reason = "is not a regular file";
+        return CheckpointFile::refused;
+    }
+    std::FILE* file = fdopen(fd, "rb");
+    if (file == nullptr) {
+        close(fd);
         reason = std::string("cannot be read: ") + std::strerror(errno);
         return CheckpointFile::refused;
     }
@@ -255,64 +294,36 @@ bool writeCheckpointFile(const std::string& path, const Checkpoint& c, std::stri
     return replaceFileAtomically(path, checkpointText(c), error);
 }
 
-bool replaceFileAtomically(const std::string& path, const std::string& text, std::string& error) {
-    const std::string fresh = path + ".new";
-    const int fd = open(fresh.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0) {
-        error = "cannot create " + fresh + ": " + std::strerror(errno);
-        return false;
-    }
-    std::size_t done = 0;
-    bool ok = true;
-    while (ok && done < text.size()) {
-        const ssize_t wrote = write(fd, text.data() + done, text.size() - done);
-        if (wrote < 0 && errno == EINTR) continue;
-        ok = wrote > 0;
-        if (ok) done += static_cast<std::size_t>(wrote);
-    }
-    if (!ok) error = "cannot write " + fresh + ": " + std::strerror(errno);
-    if (ok && fsync(fd) != 0) {
-        ok = false;
-        error = "cannot flush " + fresh + " to disk: " + std::strerror(errno);
-    }
-    if (close(fd) != 0 && ok) {
-        ok = false;
-        error = "cannot close " + fresh + ": " + std::strerror(errno);
-    }
-    if (ok && std::rename(fresh.c_str(), path.c_str()) != 0) {
-        ok = false;
-        error = "cannot rename " + fresh + " to " + path + ": " + std::strerror(errno);
-    }
-    if (!ok) {
-        unlink(fresh.c_str());
-        return false;
-    }
-    // The rename is durable once the folder is on disk too.
-    const std::size_t slash = path.rfind('/');
-    const std::string folder = slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
-    const int dir = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir >= 0) {
-        fsync(dir);
-        close(dir);
-    }
-    return true;
-}
-
 int lockCheckpoint(const std::string& path, bool& busy, std::string& error) {
     busy = false;
-    const std::string lockPath = path + ".lock";
+    const std::string resolved = resolvedLinkPath(path);
+    struct stat info {};
+    if (stat(resolved.c_str(), &info) == 0) {
+        if (!S_ISREG(info.st_mode)) {
+            error = notRegularFault(resolved);
+            return -1;
+        }
+        if (info.st_nlink > 1) {
+            error = "has " + std::to_string(info.st_nlink) +
+                    " names (hard links): each write makes it a new file, which the other names would not see; "
+                    "keep one name and give that (a symbolic link is followed)";
+            return -1;
+        }
+    }
+    const std::string lockPath = resolved + ".lock";
     const int fd = open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
     if (fd < 0) {
-        error = "cannot be written (cannot create " + lockPath + ": " + std::strerror(errno) + ")";
+        error = "cannot be written (cannot create " + shownInput(lockPath) + ": " + std::strerror(errno) + ")";
         return -1;
     }
     if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
         busy = errno == EWOULDBLOCK;
-        error = busy ? "is in use by another run (" + lockPath + " is locked)"
-                     : "cannot be locked (" + lockPath + "): " + std::strerror(errno);
+        error = busy ? "is in use by another run (" + shownInput(lockPath) + " is locked)"
+                     : "cannot be locked (" + shownInput(lockPath) + "): " + std::strerror(errno);
         close(fd);
         return -1;
     }
+    removeStrayTemporaries(resolved);
     return fd;
 }
 
@@ -320,6 +331,17 @@ std::string checkpointLockFault(const std::string& path) {
     bool busy = false;
     std::string error;
     if (lockCheckpoint(path, busy, error) >= 0) return "";
-    return "checkpoint " + path + " " + error +
-           (busy ? "; wait for that run to end, or give another FILE" : "; give a FILE in a folder that can be written");
+    // Only a lock file that cannot be created is a matter of the folder.
+    const bool folder = error.rfind("cannot be written", 0) == 0 || error.rfind("cannot be locked", 0) == 0;
+    return "checkpoint " + shownInput(path) + " " + error +
+           (busy ? "; wait for that run to end, or give another FILE"
+                 : folder ? "; give a FILE in a folder that can be written" : "");
+}
+
+std::string checkpointStopNote(bool asked, bool lastWriteHeld, std::int64_t written) {
+    if (!asked) return "";
+    if (lastWriteHeld) return "; the checkpoint holds the place to resume from";
+    if (written < 0) return "; no checkpoint could be written: a new run starts from the beginning";
+    return "; the checkpoint could not be written at the stop: the last one written holds the place after " +
+           std::to_string(written) + " candidates";
 }

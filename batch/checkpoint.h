@@ -2,9 +2,9 @@
 // search of one height has come, so that a run killed at any moment resumes
 // where the file says and ends with the record of an uninterrupted run.
 //
-// The file is replaced atomically (a new file beside it, flushed to disk,
-// renamed over the old one), so a kill or a power loss leaves the previous
-// checkpoint whole. Its last line is a checksum of all lines before it; a
+// The file is replaced atomically (file_replace.h: a new file beside it of
+// the writing process's own, flushed to disk, renamed over the old one), so
+// a kill or a power loss leaves the previous checkpoint whole. Its last line is a checksum of all lines before it; a
 // file that is truncated, altered, of another format, or written for another
 // n, height or layer is refused, never trusted.
 #pragma once
@@ -12,17 +12,21 @@
 #include <cstdint>
 #include <string>
 
+#include "audit.h"
 #include "decided_by.h"
 #include "engine.h"
 #include "engine_lattice.h"
+#include "file_replace.h"
 #include "memory_list.h"
 
 // Format 2 adds how the candidates were decided (decided_by); format 1
 // files, without it, are still read, their candidates as decided by an
 // earlier run. Format 3 adds the candidates the audit decided again
 // (audited); in files of formats 1 and 2 it is 0, as their runs had no
-// audit.
-inline constexpr int kCheckpointFormat = 3;
+// audit. Format 4 adds the rule of the audit's sample (audit), which a
+// resumed run keeps; files of formats 1 to 3 were sampled at the share that
+// was then the default at n (formerDefaultAuditRule, audit.h).
+inline constexpr int kCheckpointFormat = 4;
 inline constexpr int kOldestCheckpointFormat = 1;
 
 // The first lines of the two kinds of checkpoint, so that each command can
@@ -41,7 +45,22 @@ struct Checkpoint {
     double seconds;               // search time spent by all runs so far
     DecidedBy decidedBy;          // rejected, split by rule; from a format 1 file all ruleEarlierRun
     std::int64_t audited = 0;     // rejected candidates the audit of all runs so far decided again (audit.h)
+    AuditRule audit{false, 0.0};  // the rule of the sample, from the first run on (share 0: none)
+    bool auditKept = false;       // read: the file names its rule (format 4); else audit is the former default
 };
+
+// a + b in sum, or false when it does not fit in 64 bits: the counts of a
+// checkpoint are summed by these, so that a crafted file whose counts
+// overflow is refused, never wrapped round to a sum that matches.
+inline bool addChecked(std::int64_t a, std::int64_t b, std::int64_t& sum) { return !__builtin_add_overflow(a, b, &sum); }
+inline bool multiplyChecked(std::int64_t a, std::int64_t b, std::int64_t& product) {
+    return !__builtin_mul_overflow(a, b, &product);
+}
+
+// The largest search or count time a checkpoint may hold, in seconds (some
+// 30000 years): a larger one is damage, and would print as hundreds of
+// digits.
+inline constexpr double kLargestCheckpointSeconds = 1e12;
 
 // A checksum of the layer as the search walks it: n, h, the numbers of
 // partitions and of representatives, and the words of its partitions in
@@ -51,9 +70,12 @@ std::uint64_t layerChecksum(const BatchList& list, std::int32_t h, const EngineL
 // The text of the file, checksum line included.
 std::string checkpointText(const Checkpoint& c);
 
-// Reads the text of a file. False with reason set when it is not a whole,
-// unaltered checkpoint of a format this program reads, or when its
-// decided_by counts do not add up to its rejected count.
+// Reads the text of a file. False with reason set (naming the field at
+// fault) when it is not a whole, unaltered checkpoint of a format this
+// program reads, or a field is outside its range: a count below 0, decided_by
+// counts that do not add up to the rejected count (summed without
+// overflow), audited beyond rejected, seconds past
+// kLargestCheckpointSeconds, an audit rule the sampler does not draw from.
 bool parseCheckpoint(const std::string& text, Checkpoint& c, std::string& reason);
 
 // True when the point of c stands for its rejected count, so that c may be
@@ -82,14 +104,9 @@ std::string withChecksumLine(const std::string& body);
 bool checksumHolds(const std::string& text, std::string& body, std::string& reason);
 
 // Reads the file at path into text, up to about limit bytes: missing when
-// there is no such file, refused (reason set) when it cannot be read.
+// there is no such file, refused (reason set) when it cannot be read or is
+// no regular file. A fifo is refused without waiting for a writer.
 CheckpointFile readSmallFile(const std::string& path, std::size_t limit, std::string& text, std::string& reason);
-
-// Replaces the file at path by text, atomically: writes path + ".new",
-// flushes it to disk, renames it over path and flushes the folder. False
-// with error set when any step fails; path is then untouched and the new
-// file removed.
-bool replaceFileAtomically(const std::string& path, const std::string& text, std::string& error);
 
 // Reads and parses the file at path: missing when there is no such file,
 // refused (reason set) when it cannot be read or parsed.
@@ -98,15 +115,32 @@ CheckpointFile readCheckpointFile(const std::string& path, Checkpoint& c, std::s
 // Replaces the file at path by the checkpoint (replaceFileAtomically).
 bool writeCheckpointFile(const std::string& path, const Checkpoint& c, std::string& error);
 
-// Takes an advisory lock (flock) on path + ".lock", created when missing and
-// left in place (removing it would let a third run lock a new file while a
-// second still waits on the old one), so that two runs never keep the same
-// checkpoint. Returns the descriptor, to be held open for the whole run (the
-// lock goes with it, also when the run is killed), or -1 with error set:
-// busy when another run holds the lock, otherwise the file cannot be
-// created, which also shows that the checkpoint could never be written.
+// Takes an advisory lock (flock) on R + ".lock", R the file path leads to
+// (resolvedLinkPath), created when missing and left in place (removing it
+// would let a third run lock a new file while a second still waits on the
+// old one), so that two runs never keep the same checkpoint: two symbolic
+// links to one checkpoint share its lock. A checkpoint with more than one
+// name (hard links) is refused: each write replaces the file by a new one,
+// which the other names would never see, and a lock beside one name does
+// not guard the others (nor would a lock on the file itself, whose inode
+// each write replaces). So is one that is no regular file (a fifo would
+// block the read). With the lock taken, the temporaries that dead runs
+// left beside R are removed (removeStrayTemporaries). Returns the
+// descriptor, to be held open for the whole run (the lock goes with it,
+// also when the run is killed), or -1 with error set: busy when another run
+// holds the lock, otherwise the checkpoint is refused or the lock file
+// cannot be created, which also shows that the checkpoint could never be
+// written.
 int lockCheckpoint(const std::string& path, bool& busy, std::string& error);
 
 // lockCheckpoint with the one-line refusal both commands give: "" when the
 // lock is taken, else the message (without the program's prefix).
 std::string checkpointLockFault(const std::string& path);
+
+// What the message of a stopped run says of its checkpoint, "" without one
+// (asked false): where the next run resumes. lastWriteHeld tells whether the
+// write at the stop succeeded; written is the count of decided candidates
+// in the file as last written (by this run or, when it wrote none, the run
+// it resumed from), or -1 when no checkpoint was ever written. A full disk
+// or a removed folder must not leave the claim that the place is kept.
+std::string checkpointStopNote(bool asked, bool lastWriteHeld, std::int64_t written);

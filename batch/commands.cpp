@@ -27,6 +27,7 @@
 #include "memory_list.h"
 #include "partition_text.h"
 #include "progress.h"
+#include "quoting.h"
 #include "status.h"
 #include "verify.h"
 
@@ -35,6 +36,13 @@ namespace {
 int refuse(const std::string& message) {
     std::fprintf(stderr, "quartex-batch: %s\n", message.c_str());
     return kUsageStatus;
+}
+
+// A share as --audit takes it (%.17g: the value exactly).
+std::string auditText(double share) {
+    char text[40];
+    std::snprintf(text, sizeof text, "%.17g", share);
+    return text;
 }
 
 // Builds the list of {1,...,n}; a list that fails its check is a fault of
@@ -155,26 +163,35 @@ struct SearchRun {
     double earlierSeconds;     // search time of the runs before this one
     AuditRun audit;            // the rejected candidates of this run decided again
     std::int64_t earlierAudited;  // those of the runs before this one
+    // The rejected count of the checkpoint as the file holds it (-1: no
+    // file), and whether the latest write succeeded, for the stop message.
+    std::int64_t writtenRejected = -1;
+    bool lastWriteHeld = false;
 };
 
 // Writes the checkpoint of the run with the given search time of all runs;
 // a failure is reported and the search goes on (the previous checkpoint
-// stays whole).
+// stays whole). Notes in the run whether it held, and what the file holds.
 void saveCheckpoint(SearchRun& run, double seconds) {
     run.checkpoint.seconds = seconds;
     std::string error;
-    if (!writeCheckpointFile(run.options->checkpoint, run.checkpoint, error)) {
+    run.lastWriteHeld = writeCheckpointFile(run.options->checkpoint, run.checkpoint, error);
+    if (!run.lastWriteHeld) {
         std::fprintf(stderr, "quartex-batch: warning: the checkpoint was not written: %s\n", error.c_str());
+    } else {
+        run.writtenRejected = run.checkpoint.rejected;
     }
     run.lastWritten = std::chrono::steady_clock::now();
 }
 
 // The engine's commit callback: candidates decided in order feed the
 // progress line, the audit (on this thread, while the workers go on) and
-// the checkpoint.
+// the checkpoint. A range whose audit a signal cut short is not taken, nor
+// any after it: run.checkpoint stays the state of the last range audited
+// whole, which the record and the checkpoint then give.
 void onSearchCommit(void* context, std::int64_t rejects, SearchPoint next, const DecidedBy& by) {
     SearchRun& run = *static_cast<SearchRun*>(context);
-    auditRejected(run.audit, rejects, &stopRequested);
+    if (!auditRejected(run.audit, rejects, &stopRequested)) return;
     run.checkpoint.audited = run.earlierAudited + run.audit.audited;
     advanceProgress(run.progress, rejects, by);
     run.checkpoint.rejected += rejects;
@@ -189,8 +206,9 @@ void onSearchCommit(void* context, std::int64_t rejects, SearchPoint next, const
 // The record of a generating set at the given layer positions, after the
 // independent check: YES when the check passes; when a signal stops the
 // check, INTERRUPTED with the set and its trial kept (found, not yet
-// checked). Returns the check's outcome; a failed check is an internal
-// error and is reported here.
+// checked). Returns the check's outcome; the caller reports a failed check
+// (an internal error for a set the engine found, a damaged checkpoint for a
+// set read from one).
 CheckOutcome recordFoundSet(SearchRecord& record, const BatchList& list, const EngineLayer& layer,
                             const std::int32_t* position) {
     record.trial = record.rejected + 1;
@@ -205,12 +223,6 @@ CheckOutcome recordFoundSet(SearchRecord& record, const BatchList& list, const E
     // engine, before it is reported.
     const CheckOutcome check = checkGeneration(found, 4, record.n, &stopRequested);
     record.verdict = check == CheckOutcome::generates ? "YES" : "INTERRUPTED";
-    if (check == CheckOutcome::fails) {
-        std::fprintf(stderr,
-                     "quartex-batch: internal error: the set found for n = %d h = %d (ranks %d,%d,%d,%d) does not "
-                     "generate Eq(%d) when closed independently; no answer is given\n",
-                     record.n, record.h, record.ranks[0], record.ranks[1], record.ranks[2], record.ranks[3], record.n);
-    }
     return check;
 }
 
@@ -232,25 +244,44 @@ int searchOneHeight(const SearchOptions& options, const BatchList& list, std::in
     SearchRun run{};
     run.options = &options;
     run.layer = &layer;
-    run.audit = startAudit(list, layer, 0.0, 0);  // none until the search starts
+    run.audit = startAudit(list, layer, AuditRule{false, 0.0}, 0);  // none until the search starts
     run.checkpoint = Checkpoint{options.n, h, layerChecksum(list, h, layer), SearchPoint{1, 2, 3}, 0, false,
                                 {0, 0, 0, 0}, 0.0, DecidedBy{}};
+    run.checkpoint.auditKept = true;
     Checkpoint saved{};
+    // A fresh search samples by --audit's share, else by the default rule.
+    saved.audit = options.audit >= 0.0 ? AuditRule{false, options.audit} : defaultAuditRule(options.n);
     if (!options.checkpoint.empty()) {
         std::string reason;
         const CheckpointFile file = readCheckpointFile(options.checkpoint, saved, reason);
         if (file == CheckpointFile::read && !checkpointFitsSearch(saved, list, h, layer, reason)) {
-            return refuse("checkpoint " + options.checkpoint + " " + reason + "; it is left as it is");
+            return refuse("checkpoint " + shownInput(options.checkpoint) + " " + reason + "; it is left as it is");
         }
         if (file == CheckpointFile::refused) {
-            return refuse("checkpoint " + options.checkpoint + " " + reason + "; it is left as it is");
+            return refuse("checkpoint " + shownInput(options.checkpoint) + " " + reason + "; it is left as it is");
         }
         if (file == CheckpointFile::read) {
+            // The file holds the state the run starts from; a finished one
+            // (the check of a found set stopped again) is not rewritten.
+            run.writtenRejected = saved.rejected;
+            run.lastWriteHeld = true;
+            // The sample is the checkpoint's, from its first run on: another
+            // rule would audit this run's candidates by other odds than the
+            // earlier runs'. A file of formats 1 to 3 does not say its rule:
+            // an --audit given with it names the share it was started with.
+            const bool asked = options.audit >= 0.0;
+            if (saved.auditKept && asked && !sameAuditRule(saved.audit, AuditRule{false, options.audit})) {
+                return refuse("checkpoint " + shownInput(options.checkpoint) + " was started with an audit of " +
+                              describeAuditRule(saved.audit) + ", not --audit " + auditText(options.audit) +
+                              "; resume it without --audit" + (saved.audit.perDoubling ? "" : " or with --audit " +
+                              auditText(saved.audit.value)) + "; it is left as it is");
+            }
+            if (!saved.auditKept && asked) saved.audit = AuditRule{false, options.audit};
             run.earlierSeconds = saved.seconds;
             run.earlierAudited = saved.audited;
             if (!options.quiet) {
                 std::fprintf(stderr, "quartex-batch: resuming n = %d h = %d from %s: %lld of %lld candidates decided\n",
-                             options.n, h, options.checkpoint.c_str(), static_cast<long long>(saved.rejected),
+                             options.n, h, shownInput(options.checkpoint).c_str(), static_cast<long long>(saved.rejected),
                              static_cast<long long>(record.candidates));
             }
         }
@@ -258,6 +289,7 @@ int searchOneHeight(const SearchOptions& options, const BatchList& list, std::in
 
     // A finished checkpoint (a set found, or every candidate decided) gives
     // its record again exactly, seconds included, and is not rewritten.
+    run.checkpoint.audit = saved.audit;
     const SearchPoint end = searchEnd(layer);
     const bool finished = saved.found || (saved.point.i > 0 && saved.point.i == end.i && saved.point.j == end.j &&
                                           saved.point.k == end.k);
@@ -273,8 +305,7 @@ int searchOneHeight(const SearchOptions& options, const BatchList& list, std::in
         const SearchPoint start = saved.point.i > 0 ? saved.point : SearchPoint{1, 2, 3};
         // A resumed run audits its own candidates; the record adds those the
         // checkpoint counts for the earlier runs.
-        const double fraction = options.audit >= 0.0 ? options.audit : defaultAuditFraction(options.n);
-        run.audit = startAudit(list, layer, fraction, candidatesBefore(layer, start));
+        run.audit = startAudit(list, layer, saved.audit, candidatesBefore(layer, start));
         SearchRequest request{h,     options.threads, &stopRequested, onSearchCommit, &run, start,
                               &list.lattice, &layer};
         request.before = &saved.decidedBy;
@@ -286,6 +317,15 @@ int searchOneHeight(const SearchOptions& options, const BatchList& list, std::in
     // the two agree; the independent check below is not search time.
     record.seconds = finished ? saved.seconds : run.earlierSeconds + secondsSince(run.start);
     finishProgress(run.progress);
+    // A signal cut the audit of a range short: the search ends at the last
+    // range audited whole, so that no candidate counted as rejected has a
+    // sample left undecided; the resumed run decides the rest again.
+    if (run.audit.cut && run.audit.disagreements == 0) {
+        outcome.verdict = SearchVerdict::stopped;
+        outcome.rejected = run.checkpoint.rejected;
+        outcome.decidedBy = run.checkpoint.decidedBy;
+        outcome.next = run.checkpoint.point;
+    }
 
     record.rejected = outcome.rejected;
     record.decidedBy = outcome.decidedBy;
@@ -309,7 +349,18 @@ int searchOneHeight(const SearchOptions& options, const BatchList& list, std::in
     switch (outcome.verdict) {
         case SearchVerdict::found: {
             const CheckOutcome check = recordFoundSet(record, list, layer, outcome.position);
-            if (check == CheckOutcome::fails) return kInternalErrorStatus;
+            if (check == CheckOutcome::fails && saved.found) {
+                return refuse("checkpoint " + options.checkpoint + " is damaged (its generating set does not generate "
+                              "Eq(" + std::to_string(options.n) + ") when closed independently); it is left as it is");
+            }
+            if (check == CheckOutcome::fails) {
+                std::fprintf(stderr,
+                             "quartex-batch: internal error: the set found for n = %d h = %d (ranks %d,%d,%d,%d) does "
+                             "not generate Eq(%d) when closed independently; no answer is given\n",
+                             record.n, record.h, record.ranks[0], record.ranks[1], record.ranks[2], record.ranks[3],
+                             record.n);
+                return kInternalErrorStatus;
+            }
             checkStopped = check == CheckOutcome::stopped;
             // A certificate only for a checked set: an unchecked one is no answer.
             if (!checkStopped && !options.certificate.empty()) {
@@ -348,7 +399,9 @@ int searchOneHeight(const SearchOptions& options, const BatchList& list, std::in
                      "quartex-batch: interrupted at n = %d h = %d during the independent check of the set found at "
                      "trial %lld: the set is not yet checked and is no answer%s\n",
                      options.n, h, static_cast<long long>(record.trial),
-                     options.checkpoint.empty() ? "" : "; the checkpoint holds it, to be checked on the next run");
+                     options.checkpoint.empty() || !run.lastWriteHeld
+                         ? checkpointStopNote(!options.checkpoint.empty(), false, run.writtenRejected).c_str()
+                         : "; the checkpoint holds it, to be checked on the next run");
         return interruptedStatus();
     }
     if (outcome.verdict == SearchVerdict::found && !options.drawFile.empty()) {
@@ -361,7 +414,7 @@ int searchOneHeight(const SearchOptions& options, const BatchList& list, std::in
     if (outcome.verdict == SearchVerdict::stopped) {
         std::fprintf(stderr, "quartex-batch: interrupted at n = %d h = %d after %lld of %lld candidates%s\n", options.n,
                      h, static_cast<long long>(outcome.rejected), static_cast<long long>(record.candidates),
-                     options.checkpoint.empty() ? "" : "; the checkpoint holds the place to resume from");
+                     checkpointStopNote(!options.checkpoint.empty(), run.lastWriteHeld, run.writtenRejected).c_str());
         return interruptedStatus();
     }
     return kAnsweredStatus;
@@ -423,18 +476,20 @@ int runGenerationCommand(const GenerationOptions& options) {
     std::string name;
     if (options.setsFile == "-") {
         // A closed standard input is no empty file: the caller gave no sets.
-        if (fcntl(STDIN_FILENO, F_GETFD) == -1) return refuse("--sets -: standard input is closed");
+        if (options.standardInputClosed || fcntl(STDIN_FILENO, F_GETFD) == -1) {
+            return refuse("--sets -: standard input is closed");
+        }
         in = &std::cin;
         name = "standard input";
     } else if (!options.setsFile.empty()) {
         struct stat info {};
         if (stat(options.setsFile.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) {
-            return refuse("cannot read " + options.setsFile + ": it is a folder");
+            return refuse("cannot read " + shownInput(options.setsFile) + ": it is a folder");
         }
         file.open(options.setsFile);
-        if (!file) return refuse("cannot read " + options.setsFile + ": " + std::strerror(errno));
+        if (!file) return refuse("cannot read " + shownInput(options.setsFile) + ": " + std::strerror(errno));
         in = &file;
-        name = options.setsFile;
+        name = shownInput(options.setsFile);
     }
 
     const auto list = std::make_unique<BatchList>();

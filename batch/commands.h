@@ -24,7 +24,8 @@ struct SearchOptions {
     std::string drawFile;               // "" for none; else the picture of each set found (draw.h)
     std::string certificate;            // "" for none; else the certificate file of each YES (one per height)
     // The share of the rejected candidates decided again by the plain
-    // closure (audit.h), 0 to 1; below 0: defaultAuditFraction(n).
+    // closure (audit.h), 0 or kSmallestAuditShare to 1; below 0: the rule of
+    // a checkpoint resumed, else defaultAuditRule(n).
     double audit = -1.0;
     // Tests only: a wrong shortcut for the audit to catch (engine.h).
     ExtraRule extraRule = nullptr;
@@ -49,6 +50,7 @@ struct GenerationOptions {
     RecordFormat format;
     std::string drawFile;                 // "" for none; else the picture of the set (four partitions only)
     std::string certificate;              // "" for none; else the certificate file of each YES (FILE.sK for the sets of --sets)
+    bool standardInputClosed = false;     // descriptor 0 was closed when the program started (now /dev/null)
     // The list-free path (free_command.h): asked for by --free, by N > 12,
     // or by any of its budgets and its witness file.
     bool free = false;

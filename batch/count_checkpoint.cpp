@@ -85,7 +85,11 @@ bool parseCountCheckpoint(const std::string& text, CountCheckpoint& c, std::stri
     ok = ok && (in >> word >> layer) && word == "layer" && layer.size() == 16;
     ok = ok && (in >> word >> c.point.i >> c.point.j >> c.point.k) && word == "point";
     ok = ok && (in >> word >> c.decided) && word == "decided" && c.decided >= 0;
-    ok = ok && (in >> word >> c.seconds) && word == "seconds" && c.seconds >= 0;
+    ok = ok && (in >> word >> c.seconds) && word == "seconds";
+    if (ok && !(c.seconds >= 0 && c.seconds <= kLargestCheckpointSeconds)) {
+        reason = "is damaged (its seconds are out of range)";
+        return false;
+    }
     CountTally& t = c.tally;
     ok = ok && (in >> word >> t.sets) && word == "sets" && t.sets >= 0;
     ok = ok && (in >> word >> t.orbits) && word == "orbits" && t.orbits >= 0;
@@ -95,15 +99,16 @@ bool parseCountCheckpoint(const std::string& text, CountCheckpoint& c, std::stri
         std::istringstream one(first);
         ok = static_cast<bool>(one >> t.first[0]) && (in >> t.first[1] >> t.first[2] >> t.first[3]);
     }
-    if (ok) {
-        char* end = nullptr;
-        c.layerChecksum = std::strtoull(layer.c_str(), &end, 16);
-        ok = end != nullptr && *end == '\0';
-    }
+    // Sixteen hex digits: strtoull alone would also take a sign or blanks.
+    ok = ok && layer.find_first_not_of("0123456789abcdef") == std::string::npos;
+    if (ok) c.layerChecksum = std::strtoull(layer.c_str(), nullptr, 16);
     // The lines of the stabiliser orders, then of the types, each ascending.
     std::int64_t byStabiliser = 0;
     std::int64_t byType = 0;
     std::int64_t sets = 0;
+    // The sums are checked for overflow: a crafted file's counts could
+    // otherwise wrap round to totals that match.
+    bool sums = true;
     int lastOrder = 0;
     const std::int64_t nFactorial = c.n >= 1 && c.n <= kEngineMaxN ? factorial(c.n) : 0;
     while (ok && in >> word) {
@@ -114,8 +119,9 @@ bool parseCountCheckpoint(const std::string& text, CountCheckpoint& c, std::stri
             if (!ok) break;
             t.byStabiliser[k] = orbits;
             lastOrder = k;
-            byStabiliser += orbits;
-            sets += nFactorial / k * orbits;
+            std::int64_t orbitSets = 0;
+            sums = sums && addChecked(byStabiliser, orbits, byStabiliser) &&
+                   multiplyChecked(nFactorial / k, orbits, orbitSets) && addChecked(sets, orbitSets, sets);
         } else if (word == "types") {
             std::array<LayerPosition, 4> types{};
             std::int64_t orbits = 0;
@@ -124,7 +130,7 @@ bool parseCountCheckpoint(const std::string& text, CountCheckpoint& c, std::stri
                  (t.byType.empty() || t.byType.rbegin()->first < types);
             if (!ok) break;
             t.byType.emplace_hint(t.byType.end(), types, orbits);
-            byType += orbits;
+            sums = sums && addChecked(byType, orbits, byType);
         } else {
             ok = false;
         }
@@ -133,8 +139,15 @@ bool parseCountCheckpoint(const std::string& text, CountCheckpoint& c, std::stri
         reason = "is damaged (its lines are not those of a count checkpoint)";
         return false;
     }
-    if (byStabiliser != t.orbits || byType != t.orbits || sets != t.sets || t.hasFirst != (t.orbits > 0)) {
-        reason = "is damaged (its counts do not add up)";
+    // The first sum that fails names the field.
+    const char* fault = !sums                        ? "the orbits by stabiliser or by type, or their sets, overflow"
+                        : byStabiliser != t.orbits   ? "the orbits by stabiliser order are not its orbits"
+                        : byType != t.orbits         ? "the orbits by type are not its orbits"
+                        : sets != t.sets             ? "its sets are not the orbit sizes times their orbits"
+                        : t.hasFirst != (t.orbits > 0) ? "its first set and its orbits disagree"
+                                                     : nullptr;
+    if (fault != nullptr) {
+        reason = std::string("is damaged (its counts do not add up: ") + fault + ")";
         return false;
     }
     return true;
@@ -155,6 +168,11 @@ bool countCheckpointFits(const CountCheckpoint& c, const BatchList& list, std::i
     const std::int64_t before = candidatesBefore(layer, c.point);
     if (before < 0 || before != c.decided) {
         reason = "is damaged (its decided count does not match its point)";
+        return false;
+    }
+    // Each orbit counted is one candidate decided (the least of its orbit).
+    if (c.tally.orbits > c.decided) {
+        reason = "is damaged (its orbits outnumber its decided candidates)";
         return false;
     }
     // Type representatives stand at the first R positions of the layer; the

@@ -23,6 +23,7 @@
 #include "orbits.h"
 #include "partition_text.h"
 #include "progress.h"
+#include "quoting.h"
 #include "status.h"
 #include "verify.h"
 
@@ -65,6 +66,10 @@ struct CountRun {
     std::chrono::steady_clock::time_point start;
     std::chrono::steady_clock::time_point lastWritten;
     double earlierSeconds;  // count time of the runs before this one
+    // The decided count of the checkpoint as the file holds it (-1: no
+    // file), and whether the latest write succeeded, for the stop message.
+    std::int64_t writtenDecided = -1;
+    bool lastWriteHeld = false;
 };
 
 // Draws the audit's candidates: i among the representatives, j < k < l after it.
@@ -143,13 +148,16 @@ std::string checkAudit(const CountAudit& audit, const BatchList& list, const Eng
 
 // Writes the checkpoint of the run with the given count time of all runs;
 // a failure is reported and the count goes on (the previous checkpoint
-// stays whole).
+// stays whole). Notes in the run whether it held, and what the file holds.
 void saveCountCheckpoint(CountRun& run, double seconds) {
     run.checkpoint.seconds = seconds;
     run.checkpoint.tally = *run.tally;
     std::string error;
-    if (!writeCountCheckpointFile(run.options->checkpoint, run.checkpoint, error)) {
+    run.lastWriteHeld = writeCountCheckpointFile(run.options->checkpoint, run.checkpoint, error);
+    if (!run.lastWriteHeld) {
         std::fprintf(stderr, "quartex-batch: warning: the checkpoint was not written: %s\n", error.c_str());
+    } else {
+        run.writtenDecided = run.checkpoint.decided;
     }
     run.lastWritten = std::chrono::steady_clock::now();
 }
@@ -223,21 +231,39 @@ int countOneHeight(const CountOptions& options, const BatchList& list, std::int3
         std::string reason;
         const CheckpointFile file = readCountCheckpointFile(options.checkpoint, saved, reason);
         if (file == CheckpointFile::read && !countCheckpointFits(saved, list, h, layer, reason)) {
-            std::fprintf(stderr, "quartex-batch: checkpoint %s %s; it is left as it is\n", options.checkpoint.c_str(),
-                         reason.c_str());
+            std::fprintf(stderr, "quartex-batch: checkpoint %s %s; it is left as it is\n",
+                         shownInput(options.checkpoint).c_str(), reason.c_str());
             return kUsageStatus;
         }
         if (file == CheckpointFile::refused) {
-            std::fprintf(stderr, "quartex-batch: checkpoint %s %s; it is left as it is\n", options.checkpoint.c_str(),
-                         reason.c_str());
+            std::fprintf(stderr, "quartex-batch: checkpoint %s %s; it is left as it is\n",
+                         shownInput(options.checkpoint).c_str(), reason.c_str());
             return kUsageStatus;
         }
         resumed = file == CheckpointFile::read;
+        // The checkpoint's first set is closed again before the count goes
+        // on: one that does not generate is a damaged file (status 2), not
+        // an internal error hours later.
+        if (resumed && saved.tally.hasFirst) {
+            WideWord first[4];
+            for (int q = 0; q < 4; ++q) {
+                first[q] = list.words[static_cast<std::size_t>(layer.ranks[static_cast<std::size_t>(saved.tally.first[q])])];
+            }
+            if (checkGeneration(first, 4, options.n, nullptr) != CheckOutcome::generates) {
+                std::fprintf(stderr,
+                             "quartex-batch: checkpoint %s is damaged (its first set does not generate Eq(%d) when "
+                             "closed independently); it is left as it is\n",
+                             options.checkpoint.c_str(), options.n);
+                return kUsageStatus;
+            }
+        }
         if (resumed) {
+            run.writtenDecided = saved.decided;
+            run.lastWriteHeld = true;  // the file holds the state the run starts from
             run.earlierSeconds = saved.seconds;
             if (!options.quiet) {
                 std::fprintf(stderr, "quartex-batch: resuming n = %d h = %d from %s: %lld of %lld candidates decided\n",
-                             options.n, h, options.checkpoint.c_str(), static_cast<long long>(saved.decided),
+                             options.n, h, shownInput(options.checkpoint).c_str(), static_cast<long long>(saved.decided),
                              static_cast<long long>(record.candidates));
             }
         }
@@ -280,7 +306,7 @@ int countOneHeight(const CountOptions& options, const BatchList& list, std::int3
         return kInternalErrorStatus;
     }
     if (run.orbitFileFailed || (orbitFile != nullptr && std::fflush(orbitFile) == EOF)) {
-        std::fprintf(stderr, "quartex-batch: --list-orbits %s cannot be written\n", options.listOrbits.c_str());
+        std::fprintf(stderr, "quartex-batch: --list-orbits %s cannot be written\n", shownInput(options.listOrbits).c_str());
         return kOutputFailureStatus;
     }
     if (prepared->lattice == nullptr) prepareView(prepared->view, list.lattice, layer);
@@ -335,7 +361,7 @@ int countOneHeight(const CountOptions& options, const BatchList& list, std::int3
         std::fprintf(stderr, "quartex-batch: interrupted at n = %d h = %d after %lld of %lld candidates; the counts "
                              "cover the candidates decided%s\n",
                      options.n, h, static_cast<long long>(outcome.rejected), static_cast<long long>(record.candidates),
-                     options.checkpoint.empty() ? "" : "; the checkpoint holds the place to resume from");
+                     checkpointStopNote(!options.checkpoint.empty(), run.lastWriteHeld, run.writtenDecided).c_str());
         return interruptedStatus();
     }
     return kAnsweredStatus;
@@ -358,8 +384,8 @@ int runCountCommand(const CountOptions& options) {
     if (processRank() == 0 && !options.listOrbits.empty()) {
         orbitFile = std::fopen(options.listOrbits.c_str(), "w");
         if (orbitFile == nullptr) {
-            std::fprintf(stderr, "quartex-batch: --list-orbits: cannot write %s: %s\n", options.listOrbits.c_str(),
-                         std::strerror(errno));
+            std::fprintf(stderr, "quartex-batch: --list-orbits: cannot write %s: %s\n",
+                         shownInput(options.listOrbits).c_str(), std::strerror(errno));
             releaseWorkers();
             return kUsageStatus;
         }
@@ -385,7 +411,7 @@ int runCountCommand(const CountOptions& options) {
     }
     releaseWorkers();
     if (orbitFile != nullptr && std::fclose(orbitFile) != 0 && status == kAnsweredStatus) {
-        std::fprintf(stderr, "quartex-batch: --list-orbits %s cannot be written\n", options.listOrbits.c_str());
+        std::fprintf(stderr, "quartex-batch: --list-orbits %s cannot be written\n", shownInput(options.listOrbits).c_str());
         status = kOutputFailureStatus;
     }
     return status;

@@ -7,7 +7,9 @@
 #include <cstring>
 #include <vector>
 
+#include "file_replace.h"
 #include "partition_text.h"
+#include "quoting.h"
 
 namespace {
 
@@ -322,16 +324,24 @@ std::string drawFileForHeight(const std::string& path, std::int32_t h) {
 }
 
 bool writeDrawFile(const std::string& path, const std::string& text, std::string& reason) {
+    // A picture is a file for a paper: a fifo (which would hold the run
+    // until a reader came) or a device is refused; standard output is the
+    // draw command's default.
+    const std::string kind = notRegularFault(path);
+    if (!kind.empty()) {
+        reason = "cannot write " + shownInput(path) + ": it " + kind;
+        return false;
+    }
     std::FILE* file = std::fopen(path.c_str(), "wb");
     if (file == nullptr) {
-        reason = "cannot write " + path + ": " + std::strerror(errno);
+        reason = "cannot write " + shownInput(path) + ": " + std::strerror(errno);
         return false;
     }
     const bool written = std::fwrite(text.data(), 1, text.size(), file) == text.size();
     const int writeError = errno;
     const bool closed = std::fclose(file) == 0;
     if (!written || !closed) {
-        reason = "cannot write " + path + ": " + std::strerror(written ? errno : writeError);
+        reason = "cannot write " + shownInput(path) + ": " + std::strerror(written ? errno : writeError);
         return false;
     }
     return true;

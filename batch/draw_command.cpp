@@ -5,6 +5,7 @@
 #include "commands.h"
 #include "draw.h"
 #include "partition_text.h"
+#include "quoting.h"
 #include "status.h"
 
 int runDrawCommand(const DrawOptions& options) {
@@ -16,8 +17,9 @@ int runDrawCommand(const DrawOptions& options) {
     for (int q = 0; q < 4; ++q) {
         std::string reason;
         if (!parseBatchPartition(options.partitions[static_cast<std::size_t>(q)], options.n, words[q], reason)) {
-            std::fprintf(stderr, "quartex-batch: \"%s\" is not a partition of {1,...,%d}: %s\n",
-                         options.partitions[static_cast<std::size_t>(q)].c_str(), options.n, reason.c_str());
+            std::fprintf(stderr, "quartex-batch: %s is not a partition of {1,...,%d}: %s\n",
+                         quotedInput(options.partitions[static_cast<std::size_t>(q)]).c_str(), options.n,
+                         reason.c_str());
             return kUsageStatus;
         }
     }

@@ -13,9 +13,11 @@
 #include <unistd.h>
 
 #include "certificate_file.h"
+#include "file_replace.h"
 #include "free_check.h"
 #include "interrupt.h"
 #include "partition_text.h"
+#include "quoting.h"
 #include "status.h"
 
 namespace {
@@ -35,14 +37,14 @@ bool parseFreeSet(int n, const std::string* texts, const std::string& where, Fre
     for (int q = 0; q < 4; ++q) {
         std::string reason;
         if (!parsePartitionLabels(texts[q], n, set.labels[q], reason)) {
-            message = where + "\"" + texts[q] + "\" is not a partition of {1,...," + std::to_string(n) + "}: " + reason;
+            message = where + quotedInput(texts[q]) + " is not a partition of {1,...," + std::to_string(n) + "}: " + reason;
             return false;
         }
         set.text[q] = freePartitionText(set.labels[q], n);
         for (int p = 0; p < q; ++p) {
             if (std::memcmp(set.labels[p], set.labels[q], static_cast<std::size_t>(n)) == 0) {
-                message = where + "\"" + texts[p] + "\" and \"" + texts[q] +
-                          "\" are the same partition; X must hold four different ones";
+                message = where + quotedInput(texts[p]) + " and " + quotedInput(texts[q]) +
+                          " are the same partition; X must hold four different ones";
                 return false;
             }
         }
@@ -91,12 +93,21 @@ SetLine readNextSet(std::istream& in, const std::string& name, int n, long long&
     return SetLine::end;
 }
 
+// Writes a certificate or witness file; as for the list path's
+// certificates, only a regular file (or a new one) is written, so that a
+// fifo cannot hold the run.
 bool writeFile(const std::string& path, const std::string& text, const char* what) {
+    const std::string kind = notRegularFault(path);
+    if (!kind.empty()) {
+        std::fprintf(stderr, "quartex-batch: cannot write the %s %s: it %s\n", what, shownInput(path).c_str(),
+                     kind.c_str());
+        return false;
+    }
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     if (out) out << text;
     if (out) out.close();
     if (!out) {
-        std::fprintf(stderr, "quartex-batch: cannot write the %s %s: %s\n", what, path.c_str(),
+        std::fprintf(stderr, "quartex-batch: cannot write the %s %s: %s\n", what, shownInput(path).c_str(),
                      errno != 0 ? std::strerror(errno) : "write failed");
         return false;
     }
@@ -352,18 +363,20 @@ int runFreeGenerationCommand(const GenerationOptions& options) {
     std::istream* in = nullptr;
     std::string name;
     if (options.setsFile == "-") {
-        if (fcntl(STDIN_FILENO, F_GETFD) == -1) return refuse("--sets -: standard input is closed");
+        if (options.standardInputClosed || fcntl(STDIN_FILENO, F_GETFD) == -1) {
+            return refuse("--sets -: standard input is closed");
+        }
         in = &std::cin;
         name = "standard input";
     } else if (!options.setsFile.empty()) {
         struct stat info {};
         if (stat(options.setsFile.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) {
-            return refuse("cannot read " + options.setsFile + ": it is a folder");
+            return refuse("cannot read " + shownInput(options.setsFile) + ": it is a folder");
         }
         file.open(options.setsFile);
-        if (!file) return refuse("cannot read " + options.setsFile + ": " + std::strerror(errno));
+        if (!file) return refuse("cannot read " + shownInput(options.setsFile) + ": " + std::strerror(errno));
         in = &file;
-        name = options.setsFile;
+        name = shownInput(options.setsFile);
     }
     const auto store = std::make_unique<FreeStore>();
     bool headerWritten = false;

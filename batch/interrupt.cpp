@@ -10,7 +10,7 @@ std::atomic<bool> stopRequested{false};
 namespace {
 
 // The first signal and when it came; written only by the handler, which
-// runs with both signals blocked, so the two never race.
+// runs with all three signals blocked, so the two never race.
 volatile std::sig_atomic_t caughtSignal = 0;
 timespec firstSignalAt{};
 
@@ -46,8 +46,18 @@ void installInterruptHandlers() {
     sigemptyset(&action.sa_mask);
     sigaddset(&action.sa_mask, SIGINT);
     sigaddset(&action.sa_mask, SIGTERM);
+    sigaddset(&action.sa_mask, SIGHUP);
     sigaction(SIGINT, &action, nullptr);
     sigaction(SIGTERM, &action, nullptr);
+    // A closed terminal or ssh session sends SIGHUP: a request to stop like
+    // SIGTERM, which would otherwise end the run without a record or a
+    // checkpoint of where it was. A run started under nohup has SIGHUP
+    // ignored, on purpose: it stays so.
+    struct sigaction hangup {};
+    if (sigaction(SIGHUP, nullptr, &hangup) != 0 || hangup.sa_handler != SIG_IGN) sigaction(SIGHUP, &action, nullptr);
 }
 
-int interruptedStatus() { return caughtSignal == SIGTERM ? kInterruptedBySigterm : kInterruptedBySigint; }
+int interruptedStatus() {
+    if (caughtSignal == SIGTERM) return kInterruptedBySigterm;
+    return caughtSignal == SIGHUP ? kInterruptedBySighup : kInterruptedBySigint;
+}

@@ -1,4 +1,4 @@
-// SIGINT and SIGTERM end a running search in an orderly way: the handler
+// SIGINT, SIGTERM and SIGHUP end a running search in an orderly way: the handler
 // only raises a flag, which the search engine reads; the program then
 // writes the record of the interrupted height and ends with the status of
 // the signal.
@@ -6,7 +6,7 @@
 
 #include <atomic>
 
-// Raised by the first SIGINT or SIGTERM. A signal handler can only touch
+// Raised by the first SIGINT, SIGTERM or SIGHUP. A signal handler can only touch
 // program-wide lock-free state, hence a global.
 extern std::atomic<bool> stopRequested;
 
@@ -16,7 +16,8 @@ extern std::atomic<bool> stopRequested;
 // one request often arrives twice within microseconds.
 inline constexpr double kSecondSignalGrace = 2.0;
 
-// Installs the handlers. A signal later than the grace period after the
+// Installs the handlers (none for SIGHUP when it is ignored, as under
+// nohup). A signal later than the grace period after the
 // first (a deliberate second Ctrl-C) gets the default action and ends the
 // program at once, without a record.
 void installInterruptHandlers();

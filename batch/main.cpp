@@ -6,21 +6,26 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <fcntl.h>
 #include <iostream>
 #include <map>
 #include <sstream>
 #include <vector>
 #include <string>
 #include <thread>
+#include <unistd.h>
 
 #include <CLI/CLI.hpp>
 
+#include "audit.h"
 #include "commands.h"
 #include "distributed.h"
 #include "draw.h"
+#include "file_replace.h"
 #include "free_partition.h"
 #include "interrupt.h"
 #include "list.h"
+#include "quoting.h"
 #include "status.h"
 
 namespace {
@@ -34,10 +39,13 @@ constexpr const char* kStatuses =
     "  3    internal error, never expected: a found set failed the independent check, or the\n"
     "       audit of a search found a rejected candidate that generates (no answer is given for\n"
     "       that height), or the list built in memory failed its check\n"
-    "  4    standard output, a picture file of --draw or --output, or a certificate file cannot be written\n"
-    "  130  interrupted by SIGINT (Ctrl-C); 143: by SIGTERM. The running height's record\n"
-    "       has verdict INTERRUPTED. A second signal within 2 seconds of the first is the\n"
-    "       same request; a later one ends the program at once, without a record.\n";
+    "  4    standard output (also when it is closed), a picture file of --draw or --output, or a\n"
+    "       certificate file cannot be written\n"
+    "  130  interrupted by SIGINT (Ctrl-C); 143: by SIGTERM; 129: by SIGHUP (a closed terminal\n"
+    "       or ssh session; ignored under nohup). The running height's record has verdict\n"
+    "       INTERRUPTED, and with --checkpoint the checkpoint is written. A second signal\n"
+    "       within 2 seconds of the first is the same request; a later one ends the program at\n"
+    "       once, without a record.\n";
 
 constexpr const char* kSyntax =
     "Partitions of {1,...,N}: the list files' syntax \"1 2 0 3 0\" (each block closed by 0,\n"
@@ -94,11 +102,11 @@ std::string wholeNumberFault(const std::string& name, const std::string& text, l
         case WholeNumber::inRange:
             return "";
         case WholeNumber::outside:
-            return name + ": " + text + " is outside " + range;
+            return name + ": " + shownInput(text) + " is outside " + range;
         case WholeNumber::notANumber:
             break;
     }
-    return name + ": \"" + text + "\" is not a whole number (" + range + ")";
+    return name + ": " + quotedInput(text) + " is not a whole number (" + range + ")";
 }
 
 // The seconds between checkpoints: a decimal number from 0.01 to 1e9.
@@ -109,21 +117,25 @@ std::string secondsFault(const std::string& text, double& value) {
     value = std::strtod(text.c_str(), &end);
     const bool number = !text.empty() && end != nullptr && *end == '\0' && std::isfinite(value) &&
                         text.find_first_of("xXnN") == std::string::npos;  // no hexadecimal, nan or inf
-    if (!number) return "--checkpoint-every: \"" + text + "\" is not a number (" + accepted + ")";
-    if (!(value >= 0.01 && value <= 1e9)) return "--checkpoint-every: " + text + " is outside " + accepted;
+    if (!number) return "--checkpoint-every: " + quotedInput(text) + " is not a number (" + accepted + ")";
+    if (!(value >= 0.01 && value <= 1e9)) return "--checkpoint-every: " + shownInput(text) + " is outside " + accepted;
     return "";
 }
 
 // The share of the rejected candidates audited: a decimal number from 0
-// to 1.
+// to 1; a share above 0 but below kSmallestAuditShare is refused, as the
+// sampler cannot draw it (audit.h).
 std::string auditFault(const std::string& text, double& value) {
     const std::string accepted = "a share of the rejected candidates, from 0 (no audit) to 1";
     char* end = nullptr;
     value = std::strtod(text.c_str(), &end);
     const bool number = !text.empty() && end != nullptr && *end == '\0' && std::isfinite(value) &&
                         text.find_first_of("xXnN") == std::string::npos;  // no hexadecimal, nan or inf
-    if (!number) return "--audit: \"" + text + "\" is not a number (" + accepted + ")";
-    if (!(value >= 0.0 && value <= 1.0)) return "--audit: " + text + " is outside 0 to 1 (" + accepted + ")";
+    if (!number) return "--audit: " + quotedInput(text) + " is not a number (" + accepted + ")";
+    if (!(value >= 0.0 && value <= 1.0)) return "--audit: " + shownInput(text) + " is outside 0 to 1 (" + accepted + ")";
+    if (!auditRuleValid(AuditRule{false, value})) {
+        return "--audit: " + shownInput(text) + " is below 1e-18, the smallest share sampled (0 turns the audit off)";
+    }
     return "";
 }
 
@@ -165,7 +177,7 @@ std::string parseErrorMessage(const CLI::ParseError& e, const std::string& comma
         std::istringstream text(colon == std::string::npos ? what : what.substr(colon + 2));
         for (std::string word; text >> word;) words.insert(words.begin(), word);
         std::string extras;
-        for (const std::string& word : words) extras += (extras.empty() ? "" : " ") + word;
+        for (const std::string& word : words) extras += (extras.empty() ? "" : " ") + shownInput(word);
         return "unexpected argument" + std::string(extras.find(' ') == std::string::npos ? " " : "s ") + extras +
                "; " + accepted;
     }
@@ -179,7 +191,7 @@ std::string parseErrorMessage(const CLI::ParseError& e, const std::string& comma
         if (what.find("At Most") != std::string::npos) return option + " is given more than once; give it once";
         return option + " needs a value; " + accepted;
     }
-    return what + "; " + accepted;
+    return escapedInput(what) + "; " + accepted;
 }
 
 // "" when the format is tsv or json (set then), else the message.
@@ -217,7 +229,7 @@ std::string freeBudgetFault(const std::string& secondsText, const std::string& m
 }
 
 std::string formatFault(const std::string& text, RecordFormat& format) {
-    if (text != "tsv" && text != "json") return "--format: \"" + text + "\" is not a record format (tsv or json)";
+    if (text != "tsv" && text != "json") return "--format: " + quotedInput(text) + " is not a record format (tsv or json)";
     format = text == "json" ? RecordFormat::json : RecordFormat::tsv;
     return "";
 }
@@ -247,15 +259,53 @@ bool drawFileAccepted(const std::string& file, bool speaks) {
     if (file.empty() || drawFormatOfFile(file, format)) return true;
     if (speaks) {
         std::fprintf(stderr, "quartex-batch: --draw %s: the extension names the format: .tex or .tikz (TikZ), .svg\n",
-                     file.c_str());
+                     shownInput(file).c_str());
     }
     return false;
+}
+
+// A file option given an empty name, the mark of an unset shell variable
+// ("--checkpoint $CP"), would be taken for no option at all: a chain of jobs
+// would start from nothing every time, and no file would be written. ""
+// when every FILE option of the command has a name, else the refusal
+// naming the first that has none.
+std::string emptyFileNameFault(const CLI::App* command) {
+    for (const CLI::Option* option : command->get_options()) {
+        if (option->get_type_name() != "FILE") continue;
+        for (const std::string& value : option->results()) {
+            if (value.empty()) return option->get_name() + ": \"\" is not a file name (an unset shell variable?)";
+        }
+    }
+    return "";
+}
+
+// An output file that exists and is no regular file (a fifo would block
+// the write until a reader comes, a folder cannot be written) is refused
+// before any work. "" when the file is fine or not asked for, else the
+// refusal naming the option.
+std::string outputFileFault(const std::string& option, const std::string& file) {
+    if (file.empty()) return "";
+    const std::string kind = notRegularFault(file);
+    return kind.empty() ? "" : option + " " + shownInput(file) + " " + kind;
+}
+
+// Opens /dev/null on each of the descriptors 0 to 2 that is closed, so that
+// no file this program opens later (a lock file, a --list-orbits file) takes
+// one of them and receives what is meant for standard output or error.
+// Writes which of the three were closed.
+void openStandardDescriptors(bool closed[3]) {
+    for (int fd = 0; fd <= 2; ++fd) {
+        closed[fd] = fcntl(fd, F_GETFD) == -1;
+        // open takes the lowest free descriptor: this one, as those below it
+        // are open by now.
+        if (closed[fd]) static_cast<void>(open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY));
+    }
 }
 
 // The program from its arguments to its exit status. Under an MPI launcher
 // every process runs it with the same arguments; only rank 0 speaks, the
 // others refuse the same mistakes silently and serve rank 0's search.
-int runProgram(int argc, char** argv) {
+int runProgram(int argc, char** argv, bool inputClosed) {
     const bool speaks = processRank() == 0;
     // A reader that has gone away shows as a failed write (status 4), not
     // as a silent death by signal.
@@ -302,7 +352,7 @@ int runProgram(int argc, char** argv) {
         ->type_name("FILE");
     searchCommand->add_option("--checkpoint-every", everyText,
                               "Seconds between checkpoints, 0.01 to 1e9 (default 60; needs --checkpoint); one is also "
-                              "written at the end, at SIGINT and at SIGTERM")
+                              "written at the end, at SIGINT, SIGTERM and SIGHUP")
         ->type_name("SECONDS");
     addDrawOption(searchCommand, search.drawFile,
                   "the set of each YES (with several heights, one file each: -h<H> before the extension)");
@@ -314,11 +364,13 @@ int runProgram(int argc, char** argv) {
                               "(with several heights, one file per height: FILE with .hH before its extension)")
         ->type_name("FILE");
     searchCommand->add_option("--audit", auditText,
-                              "Decide again, by the independent plain closure, this share of the rejected "
-                              "candidates, a random sample that is the same in every run (default: 1e-4 up to N = 7, "
-                              "1e-7 for 8, 5e-8 for 9, 1e-11 for 10, 3e-12 for 11, 1e-14 for 12, under 2 % of a "
-                              "search's time; 0: none). A rejected candidate that generates is an internal error: "
-                              "status 3 and no record")
+                              "Decide again, by the independent plain closure, this share (1e-18 to 1; 0: none) of "
+                              "the rejected candidates, a random sample by trial number that is the same in every "
+                              "run. Default: A candidates per doubling of the trial number (trial t sampled with "
+                              "probability min(1, A / 2^floor(log2 t))), A = 0.5 up to N = 10, 0.2 for 11, 0.05 for "
+                              "12: about A * (log2 R + 1) candidates in a search that rejects R. A resumed search "
+                              "keeps its checkpoint's rule; another --audit is refused. A rejected candidate that "
+                              "generates is an internal error: status 3 and no record")
         ->type_name("FRACTION");
     searchCommand->footer(std::string(
         "Fields: n h verdict trial candidates rejected set ranks seconds threads\n"
@@ -334,7 +386,9 @@ int runProgram(int argc, char** argv) {
         "Checkpoints: with --checkpoint FILE the search of one height can be killed at any moment and\n"
         "started again with the same command; it resumes from FILE and gives the record of an\n"
         "uninterrupted run (seconds: the search time of all runs). FILE is replaced atomically.\n"
-        "FILE.lock beside it is locked while a run keeps FILE: a second run on FILE is refused.\n\n"
+        "FILE.lock beside it is locked while a run keeps FILE: a second run on FILE is refused.\n"
+        "A symbolic link FILE is followed: the file it names is kept (its lock beside it); a FILE\n"
+        "with several names (hard links) or one that is no regular file is refused.\n\n"
         "Examples:\n"
         "  quartex-batch search 9 --height 3,5 --threads 2 --format json\n"
         "  quartex-batch search 9 --height 3 --checkpoint h3.checkpoint\n"
@@ -405,7 +459,7 @@ int runProgram(int argc, char** argv) {
         ->type_name("FILE");
     countCommand->add_option("--checkpoint-every", countEveryText,
                              "Seconds between checkpoints, 0.01 to 1e9 (default 60; needs --checkpoint); one is also "
-                             "written at the end, at SIGINT and at SIGTERM")
+                             "written at the end, at SIGINT, SIGTERM and SIGHUP")
         ->type_name("SECONDS");
     countCommand->footer(std::string(
         "Fields: n h status sets orbits orbit_sizes by_type first first_ranks candidates decided seconds threads\n"
@@ -464,7 +518,7 @@ int runProgram(int argc, char** argv) {
     // command.
     if (argc > 2 && std::string(argv[1]) == "--version") return refuseUsage(speaks, "--version stands alone");
     if (argc >= 2 && argv[1][0] == '-' && std::string(argv[1]) != "--help" && std::string(argv[1]) != "-h") {
-        return refuseUsage(speaks, "unexpected argument " + std::string(argv[1]) +
+        return refuseUsage(speaks, "unexpected argument " + shownInput(argv[1]) +
                                        " before the command; usage: quartex-batch search|generates|list N [options], "
                                        "quartex-batch --help or quartex-batch --version");
     }
@@ -474,8 +528,8 @@ int runProgram(int argc, char** argv) {
         if (command != "search" && command != "generates" && command != "list" && command != "draw" &&
             command != "count") {
             if (!speaks) return kUsageStatus;
-            std::fprintf(stderr, "quartex-batch: unknown command \"%s\"; the commands are search, generates, list, draw and count "
-                                 "(see --help)\n", argv[1]);
+            std::fprintf(stderr, "quartex-batch: unknown command %s; the commands are search, generates, list, draw and count "
+                                 "(see --help)\n", quotedInput(argv[1]).c_str());
             return kUsageStatus;
         }
     }
@@ -492,6 +546,9 @@ int runProgram(int argc, char** argv) {
     long long value = 0;
     std::string fault =
         wholeNumberFault("N", sizeText, kMinN, generationCommand->parsed() ? kFreeMaxN : kEngineMaxN, value);
+    for (const CLI::App* command : app.get_subcommands()) {
+        if (fault.empty()) fault = emptyFileNameFault(command);
+    }
     if (!fault.empty()) return refuseUsage(speaks, fault);
     const auto n = static_cast<std::int32_t>(value);
     if (searchCommand->parsed()) {
@@ -507,6 +564,10 @@ int runProgram(int argc, char** argv) {
             fault = checkpointFault(search.checkpoint, everyText, search.heights.size(), "search",
                                     search.checkpointEvery);
         }
+        // With several heights the files are named by height; each is
+        // checked as it is written.
+        if (fault.empty() && search.heights.size() == 1) fault = outputFileFault("--certificate", search.certificate);
+        if (fault.empty() && search.heights.size() == 1) fault = outputFileFault("--draw", search.drawFile);
         if (!fault.empty()) return refuseUsage(speaks, fault);
         if (!drawFileAccepted(search.drawFile, speaks)) return kUsageStatus;
         return runSearchCommand(search);
@@ -530,13 +591,19 @@ int runProgram(int argc, char** argv) {
     if (generationCommand->parsed()) {
         generation.n = n;
         fault = formatFault(generationFormat, generation.format);
+        if (fault.empty() && generation.setsFile.empty()) fault = outputFileFault("--certificate", generation.certificate);
+        if (fault.empty()) fault = outputFileFault("--draw", generation.drawFile);
+        if (fault.empty() && generation.setsFile.empty()) fault = outputFileFault("--witness", generation.witness);
         if (fault.empty()) fault = freeBudgetFault(generationSeconds, generationMemory, generation);
         if (!fault.empty()) return refuseUsage(speaks, fault);
+        generation.standardInputClosed = inputClosed;
         if (!drawFileAccepted(generation.drawFile, true)) return kUsageStatus;
         return runGenerationCommand(generation);
     }
     if (drawCommand->parsed()) {
         drawing.n = n;
+        fault = outputFileFault("--output", drawing.output);
+        if (!fault.empty()) return refuseUsage(speaks, fault);
         return runDrawCommand(drawing);
     }
     list.n = n;
@@ -548,8 +615,16 @@ int runProgram(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Before anything opens a file: a closed standard output would
+    // otherwise pass the records to whatever file took its descriptor.
+    bool closed[3] = {false, false, false};
+    openStandardDescriptors(closed);
+    if (closed[1]) {
+        std::fputs("quartex-batch: standard output cannot be written: it is closed\n", stderr);
+        return kOutputFailureStatus;
+    }
     initDistributed(argc, argv);
-    const int status = runProgram(argc, argv);
+    const int status = runProgram(argc, argv, closed[0]);
     finishDistributed();
     return status;
 }

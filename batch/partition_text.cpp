@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+#include "quoting.h"
+
 namespace {
 
 constexpr int kNoBlock = -1;
@@ -54,7 +56,7 @@ bool readNumber(std::string_view token, long long& value) {
     return true;
 }
 
-std::string quoted(std::string_view token) { return "\"" + std::string(token) + "\""; }
+std::string quoted(std::string_view token) { return quotedInput(token); }
 
 // The list-file syntax: blank-separated numbers, 0 closing a block, -1 (any
 // number of times) ending the partition.

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "partition_text.h"
+#include "quoting.h"
 
 bool parseHeights(const std::string& text, std::int32_t n, std::vector<std::int32_t>& heights, std::string& reason) {
     heights.clear();
@@ -19,7 +20,7 @@ bool parseHeights(const std::string& text, std::int32_t n, std::vector<std::int3
         for (const char c : piece) number = number && c >= '0' && c <= '9';
         if (number) h = std::stoi(piece);
         if (!number || h < 1 || h > n - 2) {
-            reason = "--height: \"" + piece + "\" is not a height of n = " + std::to_string(n) + " (1 to " +
+            reason = "--height: " + quotedInput(piece) + " is not a height of n = " + std::to_string(n) + " (1 to " +
                      std::to_string(n - 2) + ", or all)";
             return false;
         }
@@ -39,7 +40,7 @@ bool parseListedPartition(const BatchList& list, const std::string& text, const 
                           Rank& rank, std::string& message) {
     std::string reason;
     if (!parseBatchPartition(text, list.n, word, reason)) {
-        message = where + "\"" + text + "\" is not a partition of {1,...," + std::to_string(list.n) + "}: " + reason;
+        message = where + quotedInput(text) + " is not a partition of {1,...," + std::to_string(list.n) + "}: " + reason;
         return false;
     }
     rank = rankOfWord(list, word);
@@ -54,8 +55,8 @@ bool parseSet(const BatchList& list, const std::string* texts, const std::string
         parsed.set[q] = formatPartition(word);
         for (int p = 0; p < q; ++p) {
             if (parsed.ranks[p] == parsed.ranks[q]) {
-                message = where + "\"" + texts[p] + "\" and \"" + texts[q] +
-                          "\" are the same partition; X must hold four different ones";
+                message = where + quotedInput(texts[p]) + " and " + quotedInput(texts[q]) +
+                          " are the same partition; X must hold four different ones";
                 return false;
             }
         }

@@ -20,7 +20,9 @@ inline constexpr int kInternalErrorStatus = 3;
 // file asked for (the picture of --draw or draw --output, a certificate)
 // cannot be written.
 inline constexpr int kOutputFailureStatus = 4;
-// Stopped by SIGINT (Ctrl-C) or SIGTERM: 128 plus the signal's number, as a
-// shell reports a process that the signal ended.
+// Stopped by SIGINT (Ctrl-C), SIGTERM or SIGHUP (a closed terminal): 128
+// plus the signal's number, as a shell reports a process that the signal
+// ended, though the run ends in order, with its record and checkpoint.
 inline constexpr int kInterruptedBySigint = 130;
 inline constexpr int kInterruptedBySigterm = 143;
+inline constexpr int kInterruptedBySighup = 129;

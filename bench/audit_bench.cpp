@@ -1,14 +1,19 @@
-// Times the audit's decision again of one rejected candidate (the plain
+// Times the audit's decision again of rejected candidates (the plain
 // closure on words, audit.h) at n, over a sample of the candidates before
 // the given trial of a height (every candidate before a search's verdict is
-// rejected): the cost that the default share of audit.cpp is set from.
+// rejected): the cost that the default rule of audit.cpp is set from.
 //
-//   audit_bench N H REJECTED [SAMPLES]
+//   audit_bench N H REJECTED [SAMPLES|default]
 //
-// REJECTED is the search's rejected count (its record's field).
+// REJECTED is the search's rejected count (its record's field). SAMPLES
+// (default 200) draws a share that samples about that many; "default"
+// decides the sample of the default rule of N, the audit's whole cost in a
+// search that rejects REJECTED candidates.
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <string>
 
@@ -18,13 +23,14 @@
 
 int main(int argc, char** argv) {
     if (argc < 4) {
-        std::fprintf(stderr, "usage: audit_bench N H REJECTED [SAMPLES]\n");
+        std::fprintf(stderr, "usage: audit_bench N H REJECTED [SAMPLES|default]\n");
         return 2;
     }
     const auto n = static_cast<std::int32_t>(std::atoi(argv[1]));
     const auto h = static_cast<std::int32_t>(std::atoi(argv[2]));
     const std::int64_t rejected = std::atoll(argv[3]);
-    const std::int64_t samples = argc > 4 ? std::atoll(argv[4]) : 200;
+    const bool byDefault = argc > 4 && std::strcmp(argv[4], "default") == 0;
+    const std::int64_t samples = argc > 4 && !byDefault ? std::atoll(argv[4]) : 200;
     auto list = std::make_unique<BatchList>();
     std::string fault;
     if (!buildBatchList(n, *list, fault)) {
@@ -33,14 +39,18 @@ int main(int argc, char** argv) {
     }
     EngineLayer layer;
     orderLayer(list->lattice, h, layer);
-    // A share that draws about SAMPLES candidates from the rejected ones.
-    const double fraction = std::min(1.0, static_cast<double>(samples) / static_cast<double>(rejected));
-    AuditRun run = startAudit(*list, layer, fraction, 0);
+    // The default rule, or a share that draws about SAMPLES candidates from
+    // the rejected ones.
+    const AuditRule rule =
+        byDefault ? defaultAuditRule(n)
+                  : AuditRule{false, std::min(1.0, static_cast<double>(samples) / static_cast<double>(rejected))};
+    AuditRun run = startAudit(*list, layer, rule, 0);
     const auto start = std::chrono::steady_clock::now();
     auditRejected(run, rejected, nullptr);
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    std::printf("n=%d h=%d audited=%lld disagreements=%lld mean_ms=%.3f\n", n, h,
-                static_cast<long long>(run.audited), static_cast<long long>(run.disagreements),
+    std::printf("n=%d h=%d rule=%s audited=%lld disagreements=%lld seconds=%.3f mean_ms=%.3f\n", n, h,
+                auditRuleText(rule).c_str(), static_cast<long long>(run.audited),
+                static_cast<long long>(run.disagreements), seconds,
                 run.audited > 0 ? 1e3 * seconds / static_cast<double>(run.audited) : 0.0);
     return run.disagreements == 0 ? 0 : 1;
 }

@@ -88,9 +88,9 @@ void prepareWorker(Worker& w, const LayerView& view) {
     prepareClosure(w.closure, *view.lattice);
     w.covered.assign(positions, 0);
     w.stamp = 0;
-    w.thirdOrbitMin.assign(positions, 0);
-    w.parent.assign(positions, 0);
+    preparePairOrbits(w.thirdOrbits, view.L);
     w.gens = Generators{};
+    w.fourGens = Generators{};
     w.fourthGens = Generators{};
     w.orbitSeen.assign(positions, 0);
     w.orbitQueue.assign(positions, 0);
@@ -158,14 +158,11 @@ TaskResult runTask(const SearchContext& context, const Task& task, Worker& w, st
 
     std::int32_t pair[3] = {a, b, 0};
     if (w.orbitsFor[0] != i || w.orbitsFor[1] != j) {
-        // The orbits under the permutations fixing a and b serve every task
-        // of this (i, j) that the worker takes.
+        // The permutations fixing a and b, and what their orbits have shown,
+        // serve every task of this (i, j) that the worker takes.
         stabilizerGenerators(index, pair, 2, w.gens);
         w.thirdSymmetric = w.gens.count > 0;
-        if (w.thirdSymmetric) {
-            layerOrbits(index, w.gens, view.ranks.data(), L, view.rankPosition.data(), w.thirdOrbitMin.data(),
-                        w.parent.data());
-        }
+        startPairOrbits(w.thirdOrbits);
         w.orbitsFor[0] = i;
         w.orbitsFor[1] = j;
     }
@@ -185,7 +182,7 @@ TaskResult runTask(const SearchContext& context, const Task& task, Worker& w, st
 
     for (std::int32_t k = task.from.k; k <= task.kTo; ++k) {
         if (abandonAsked(abandon)) return abandonedAt(result);
-        if (repeatsEarlierType(view, k, i) || (thirdSymmetric && mapsToEarlierPosition(w.thirdOrbitMin.data(), k))) {
+        if (repeatsEarlierType(view, k, i) || (thirdSymmetric && thirdMapsToEarlierPosition(view, w, k))) {
             result.rejects += L - k;
             result.by.count[ruleOrbit] += L - k;
             continue;
@@ -262,7 +259,7 @@ TaskResult runTask(const SearchContext& context, const Task& task, Worker& w, st
             if (rule == kDecisionRules) {
                 const std::int32_t four[4] = {a, b, cr, d};
                 // Without a permutation fixing a, b and c none fixes all four.
-                if (fourthSymmetric && fixedByPermutation(index, four, w.gens)) {
+                if (fourthSymmetric && fixedByPermutation(index, four, w.fourGens)) {
                     rule = ruleFixed;
                 } else if (sharesAnchoredSet(index, four)) {
                     rule = ruleAnchoredSet;

@@ -20,6 +20,7 @@
 #include "fast_closure.h"
 #include "layer_view.h"
 #include "orbits.h"
+#include "pair_orbits.h"
 #include "proper_library.h"
 #include "shortcuts.h"
 #include "symmetry.h"
@@ -50,10 +51,10 @@ struct Worker {
     FastClosure closure;
     std::vector<std::uint32_t> covered;      // position -> stamp of the sublattice that covers it
     std::uint32_t stamp;
-    std::vector<LayerPosition> thirdOrbitMin;
-    std::vector<LayerPosition> parent;
-    Generators gens;
+    PairOrbits thirdOrbits;                  // the layer's orbits under gens, as far as asked
+    Generators gens;                         // the permutations fixing a and b
     Generators fourthGens;                   // the permutations fixing a, b and c
+    Generators fourGens;                     // scratch of fixedByPermutation (gens must outlive the pair)
     std::vector<std::uint32_t> orbitSeen;    // position -> stamp of the last orbit walk that reached it
     std::vector<LayerPosition> orbitQueue;
     std::uint32_t orbitStamp;
@@ -65,7 +66,7 @@ struct Worker {
     int cachedCount;
     int cachedNext;
     std::int32_t cachedFor[2];  // the (i, j) the cached sublattices contain
-    std::int32_t orbitsFor[2];  // the (i, j) of thirdOrbitMin
+    std::int32_t orbitsFor[2];  // the (i, j) of gens and thirdOrbits
     bool thirdSymmetric;
     // Counting mode: the orbits the current task counted, in candidate
     // order, and the scratch of the least-image test.
@@ -127,6 +128,15 @@ inline bool repeatsEarlierType(const LayerView& view, std::int32_t q, std::int32
 // the same verdict, so a lexicographically smaller candidate with that
 // verdict was tried before.
 inline bool mapsToEarlierPosition(const LayerPosition* orbitMin, LayerPosition q) { return orbitMin[q] != q; }
+
+// The same for the third member c at position k, under the permutations
+// fixing a and b (w.gens, not the identity alone), with the orbits walked as
+// far as the pair's questions need (pair_orbits.h): the answer of
+// mapsToEarlierPosition on the full orbits. Writes w.thirdOrbits.
+inline bool thirdMapsToEarlierPosition(const LayerView& view, Worker& w, LayerPosition k) {
+    return pairOrbitHasEarlierPosition(w.thirdOrbits, view.lattice->blocks, w.gens, view.ranks.data(),
+                                       view.rankPosition.data(), k);
+}
 
 // The same for the fourth member d at position l, under the permutations
 // fixing a, b and c (w.fourthGens, not the identity alone): a walk along

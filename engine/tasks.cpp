@@ -127,7 +127,7 @@ SearchPoint pointAfter(const EngineLayer& layer, SearchPoint p, std::int64_t can
 TaskSource startTasks(const LayerView& view, SearchPoint start, std::int64_t chunk, SearchPoint end) {
     if (start.i == 0) start = SearchPoint{1, 2, 3};
     if (end.i == 0) end = SearchPoint{view.R + 1, view.R + 2, view.R + 3};
-    return TaskSource{firstPointFrom(view.L, view.R, start), chunk, end};
+    return TaskSource{firstPointFrom(view.L, view.R, start), chunk, end, kMaxThirds};
 }
 
 bool nextTask(TaskSource& source, const LayerView& view, Task& task) {
@@ -154,7 +154,7 @@ bool nextTask(TaskSource& source, const LayerView& view, Task& task) {
         }
         if (counting) break;  // the run of count-only pairs ends here
         task = Task{p, p.k, false, 0, p};
-        while (task.kTo <= kLimit && task.candidates < source.chunk) {
+        while (task.kTo <= kLimit && task.candidates < source.chunk && task.kTo - p.k < source.maxThirds) {
             task.candidates += L - task.kTo;
             ++task.kTo;
         }

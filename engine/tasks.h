@@ -27,11 +27,14 @@ struct TaskSource {
     SearchPoint at;            // the first point not handed out; the end when all are
     std::int64_t chunk;        // candidates per task of a run, about
     SearchPoint end;           // no task reaches past it
+    std::int32_t maxThirds;    // third members per task of a run, at most
 };
 
 // A source that hands out the tasks from start on, of about chunk candidates
-// each, up to end. start and end are points of the layer (isSearchPoint),
+// each (a caller may change chunk between tasks) and at most kMaxThirds
+// third members, up to end. start and end are points of the layer (isSearchPoint),
 // end not before start; {0, 0, 0} as end is the end of the layer.
+inline constexpr std::int32_t kMaxThirds = 64;
 TaskSource startTasks(const LayerView& view, SearchPoint start, std::int64_t chunk, SearchPoint end);
 
 // The next task in candidate order into task, or false when every candidate

@@ -25,9 +25,17 @@ constexpr double kThreadFirstUnitSeconds = 0.002;
 // Units each worker of the scheduler holds: while the earliest unit waits
 // for one long task, the threads go on with the later ones.
 constexpr int kThreadUnitsAhead = 4;
-// Candidates per task: the granularity at which threads share a costly
-// stretch, and at which a cancel or a stop reaches a task not yet begun.
+// Candidates per task at least: the granularity at which threads share a
+// costly stretch, and at which a cancel or a stop reaches a task not yet
+// begun.
 constexpr std::int64_t kTaskChunk = 4096;
+// The time a task should take, from which the pool sizes its tasks (see
+// TaskCost): far above the cost of taking one (a lock and a few hundred
+// instructions), far below the time at which a stretch left to one thread
+// would be felt.
+constexpr double kTaskTargetSeconds = 0.0002;
+// The weight of the tasks done so far against the next one in TaskCost.
+constexpr double kTaskCostDecay = 0.9;
 // The least time a unit runs before it stops over time (takeTask).
 constexpr double kThreadLeastBudget = 1.0;
 
@@ -65,6 +73,41 @@ struct OpenUnit {
     Clock::time_point sent;
 };
 
+// What a candidate has recently cost, from which the pool cuts its tasks.
+//
+// Where nearly every third member is rejected by the orbits of its pair, a
+// task of kTaskChunk candidates is one third member at the layers of n = 12
+// (a pair has about L^2 / 2 candidates) and takes well under a microsecond:
+// the threads then spent their time taking tasks, one at a time under the
+// pool's lock, and more threads decided fewer candidates a second. So a task
+// is cut to about kTaskTargetSeconds at the recent cost per candidate, at
+// least kTaskChunk candidates and at most kMaxThirds third members (tasks.h),
+// so that a task that meets a costly stretch before the estimate has seen
+// it stays short enough to leave the stretch to all threads soon after. The
+// estimate is an average of the tasks' costs per candidate weighted by their
+// times, so that one costly task weighs at once against many cheap ones.
+// Only the cutting into tasks depends on it, never a verdict.
+struct TaskCost {
+    double weightedRate = 0;  // sum of seconds * (seconds per candidate), decayed
+    double weight = 0;        // sum of seconds, decayed
+};
+
+// Takes in a task of `candidates` candidates that took `seconds`.
+void addTaskCost(TaskCost& cost, std::int64_t candidates, double seconds) {
+    if (candidates <= 0 || seconds <= 0) return;
+    cost.weightedRate = kTaskCostDecay * cost.weightedRate + seconds * (seconds / static_cast<double>(candidates));
+    cost.weight = kTaskCostDecay * cost.weight + seconds;
+}
+
+// The candidates of the next task: kTaskTargetSeconds at the recent cost,
+// at least kTaskChunk.
+std::int64_t taskChunk(const TaskCost& cost) {
+    if (cost.weight <= 0 || cost.weightedRate <= 0) return kTaskChunk;
+    const double chunk = kTaskTargetSeconds * cost.weight / cost.weightedRate;
+    if (!(chunk < 1.0e18)) return std::int64_t{1000000000000000000};
+    return std::max(kTaskChunk, static_cast<std::int64_t>(chunk));
+}
+
 // The pool's shared state, under its mutex: the open units in the order they
 // were handed out, the answers in the order they were made, and the end of
 // the search.
@@ -77,6 +120,7 @@ struct Pool {
     std::deque<std::pair<int, UnitAnswer>> answers;
     std::condition_variable answerWaiting;
     bool closing = false;
+    TaskCost cost;
 };
 
 // Lowers the cancel line to at most line: every task that starts past it is
@@ -155,6 +199,7 @@ bool takeTask(Pool& pool, std::unique_lock<std::mutex>& lock, Task& task, std::i
             const double budget = std::max(u.order.budgetSeconds, kThreadLeastBudget);
             const bool pastBudget =
                 u.begun && std::chrono::duration<double>(Clock::now() - u.started).count() > budget;
+            if (!pastBudget) u.source.chunk = taskChunk(pool.cost);
             if (pastBudget) {
                 u.overTime = true;
             } else if (nextTask(u.source, view, task)) {
@@ -203,11 +248,14 @@ void serve(Pool& pool, std::unique_ptr<Worker>& slot) {
     while (takeTask(pool, lock, task, first, unit, place)) {
         lock.unlock();
         w->counted.clear();
+        const Clock::time_point taskStarted = Clock::now();
         const TaskResult r = runTask(*pool.context, task, *w, first);
+        const double taskSeconds = std::chrono::duration<double>(Clock::now() - taskStarted).count();
         // A set makes every later task useless at once: the cancel line
         // moves to this task's start.
         if (r.found) lowerCancelLine(pool.context->firstFound, first);
         lock.lock();
+        if (!r.abandoned && !task.countOnly) addTaskCost(pool.cost, task.candidates, taskSeconds);
         OpenUnit& u = *unit;
         if (place == static_cast<std::size_t>(u.firstSlot)) {
             // Next in order (the common case): added at once, with the

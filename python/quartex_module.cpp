@@ -418,7 +418,8 @@ void visitPython(SearchRun& run, std::chrono::steady_clock::time_point now) {
 // progress, the checkpoint, and at intervals a visit to Python.
 void onSearchCommit(void* context, std::int64_t rejects, SearchPoint next, const DecidedBy& by) {
     SearchRun& run = *static_cast<SearchRun*>(context);
-    auditRejected(run.audit, rejects, &run.stop);
+    // As quartex-batch: a range whose audit the stop cut short is not taken.
+    if (!auditRejected(run.audit, rejects, &run.stop)) return;
     run.checkpoint.audited = run.earlierAudited + run.audit.audited;
     advanceProgress(run.progress, rejects, by);
     run.checkpoint.rejected += rejects;
@@ -454,8 +455,9 @@ PySearchRecord searchOneHeight(const LatticeHandle& lattice, std::int32_t h, int
     run.checkpointEvery = checkpointEvery;
     run.progressCallable = progress;
     run.layer = &layer;
-    run.audit = startAudit(list, layer, 0.0, 0);  // none until the search starts
+    run.audit = startAudit(list, layer, AuditRule{false, 0.0}, 0);  // none until the search starts
     Checkpoint saved{};
+    saved.audit = defaultAuditRule(list.n);  // a checkpoint's rule replaces it
     std::string refusal;
     {
         py::gil_scoped_release release;
@@ -463,6 +465,7 @@ PySearchRecord searchOneHeight(const LatticeHandle& lattice, std::int32_t h, int
         record.candidates = layerCandidates(layer.L, layer.R);
         run.checkpoint = Checkpoint{list.n, h, layerChecksum(list, h, layer), SearchPoint{1, 2, 3}, 0, false,
                                     {0, 0, 0, 0}, 0.0, DecidedBy{}};
+        run.checkpoint.auditKept = true;
         if (!checkpointPath.empty()) {
             std::string reason;
             const CheckpointFile file = readCheckpointFile(checkpointPath, saved, reason);
@@ -487,14 +490,24 @@ PySearchRecord searchOneHeight(const LatticeHandle& lattice, std::int32_t h, int
         for (int q = 0; q < 4; ++q) outcome.position[q] = saved.position[q];
     } else {
         const SearchPoint start = saved.point.i > 0 ? saved.point : SearchPoint{1, 2, 3};
-        // As quartex-batch: the default audit of n, of this run's candidates.
-        run.audit = startAudit(list, layer, defaultAuditFraction(list.n), candidatesBefore(layer, start));
+        // As quartex-batch: the default audit of n, or the checkpoint's, of
+        // this run's candidates.
+        run.audit = startAudit(list, layer, saved.audit, candidatesBefore(layer, start));
+        run.checkpoint.audit = saved.audit;
         SearchRequest request{h, threads, &run.stop, onSearchCommit, &run, start, &list.lattice, &layer};
         request.before = &saved.decidedBy;
         py::gil_scoped_release release;
         outcome = runSearchEngine(request);
     }
     record.seconds = run.earlierSeconds + secondsSince(run.start);
+    // As quartex-batch: a stop that cut the audit short ends the search at
+    // the last range audited whole.
+    if (run.audit.cut && run.audit.disagreements == 0) {
+        outcome.verdict = SearchVerdict::stopped;
+        outcome.rejected = run.checkpoint.rejected;
+        outcome.decidedBy = run.checkpoint.decidedBy;
+        outcome.next = run.checkpoint.point;
+    }
     record.rejected = outcome.rejected;
     record.decidedBy = outcome.decidedBy;
     // A rejected candidate that generates: a shortcut is wrong, and no answer

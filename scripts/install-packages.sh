@@ -4,10 +4,12 @@
 # CLI11 (quartex-batch's command line), Open MPI (quartex-batch across
 # processes), clang with its runtime (the fuzz targets),
 # pybind11 and Python's headers (the Python module), pytest (the module's
-# and the certificate checker's tests). Needs root (or sudo) only when something is missing.
+# and the certificate checker's tests), matplotlib (the atlas's plot) and
+# Chromium (the atlas's screenshots in its tests). Needs root (or sudo)
+# only when something is missing.
 set -euo pipefail
 
-packages=(cmake ninja-build g++ libgtest-dev libbenchmark-dev libcli11-dev libopenmpi-dev openmpi-bin clang libclang-rt-14-dev pybind11-dev python3-dev python3-pytest)
+packages=(cmake ninja-build g++ libgtest-dev libbenchmark-dev libcli11-dev libopenmpi-dev openmpi-bin clang libclang-rt-14-dev pybind11-dev python3-dev python3-pytest python3-matplotlib chromium)
 missing=()
 for package in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed' || missing+=("$package")

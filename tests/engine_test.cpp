@@ -28,6 +28,7 @@
 #include "layer_view.h"
 #include "list.h"
 #include "orbits.h"
+#include "pair_orbits.h"
 #include "search.h"
 #include "shortcuts.h"
 #include "symmetry.h"
@@ -502,6 +503,63 @@ TEST(Symmetry, OrbitsStayInTheLayerAndKeepTheType) {
         EXPECT_TRUE(sameBlockSizes(a, b)) << q;
     }
     EXPECT_EQ(orbitMin[1], 1);  // the fixed partition is an orbit of its own
+}
+
+// The orbits of the third member walked on demand (pair_orbits.h) answer as
+// the full orbits do: for pairs of partitions of two layers, every question
+// "does k's orbit under the permutations fixing both hold an earlier
+// position?" asked in increasing order (as a task asks), twice each in a
+// random order, and for a random part of the layer.
+TEST(Symmetry, PairOrbitsWalkedOnDemandAnswerAsTheFullOrbits) {
+    for (const auto& [n, h] : {std::pair{7, 3}, std::pair{8, 3}, std::pair{8, 5}}) {
+        loadList(n);
+        prepareEngine();
+        ASSERT_TRUE(buildHeightLayers());
+        prepareLayer(h);
+        const HeightLayer& layer = heightLayers[h];
+        const LayerPosition L = layer.count;
+        std::vector<LayerPosition> position(static_cast<std::size_t>(partitionList.listCount) + 1, 0);
+        for (LayerPosition q = 1; q <= L; ++q) position[static_cast<std::size_t>(layer.ranks[q])] = q;
+        std::vector<LayerPosition> orbitMin(static_cast<std::size_t>(L) + 1);
+        std::vector<LayerPosition> parent(static_cast<std::size_t>(L) + 1);
+        PairOrbits lazy{};
+        preparePairOrbits(lazy, L);
+        std::mt19937 random(static_cast<unsigned>(n * 100 + h));
+        std::uniform_int_distribution<LayerPosition> anyPosition(1, L);
+        int symmetricPairs = 0;
+        for (int trial = 0; trial < 60; ++trial) {
+            // Half the pairs from the first positions, where the type
+            // representatives with large stabilisers stand.
+            const LayerPosition i = trial % 2 == 0 ? 1 + trial % 5 : anyPosition(random);
+            LayerPosition j = anyPosition(random);
+            if (j == i) continue;
+            const Rank pair[2] = {layer.ranks[i], layer.ranks[j]};
+            Generators gens{};
+            stabilizerGenerators(lattice.blocks, pair, 2, gens);
+            if (gens.count == 0) continue;
+            ++symmetricPairs;
+            layerOrbits(lattice.blocks, gens, layer.ranks, L, position.data(), orbitMin.data(), parent.data());
+            std::vector<LayerPosition> questions;
+            for (LayerPosition k = 1; k <= L; ++k) questions.push_back(k);
+            if (trial % 3 == 1) {
+                // Every question twice, in a random order.
+                questions.insert(questions.end(), questions.begin(), questions.end());
+                std::shuffle(questions.begin(), questions.end(), random);
+            }
+            if (trial % 3 == 2) {
+                std::shuffle(questions.begin(), questions.end(), random);
+                questions.resize(questions.size() / 5);
+                std::sort(questions.begin(), questions.end());
+            }
+            startPairOrbits(lazy);
+            for (const LayerPosition k : questions) {
+                ASSERT_EQ(pairOrbitHasEarlierPosition(lazy, lattice.blocks, gens, layer.ranks, position.data(), k),
+                          orbitMin[static_cast<std::size_t>(k)] < k)
+                    << "n = " << n << ", h = " << h << ", pair " << i << ", " << j << ", k = " << k;
+            }
+        }
+        EXPECT_GT(symmetricPairs, 10) << n << " " << h;
+    }
 }
 
 using Permutation = std::array<std::uint8_t, kEngineMaxN>;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <memory>
@@ -28,38 +29,109 @@ std::unique_ptr<BatchList> listOf(std::int32_t n) {
 }
 
 // The sampled indices from from up to end.
-std::vector<std::int64_t> sampledIn(double fraction, std::int64_t from, std::int64_t end) {
+std::vector<std::int64_t> sampledIn(AuditRule rule, std::int64_t from, std::int64_t end) {
     std::vector<std::int64_t> out;
-    for (AuditSampler s = startAuditSampler(fraction, from); s.next < end; advanceAuditSampler(s)) {
+    for (AuditSampler s = startAuditSampler(rule, from, end); s.next < end; advanceAuditSampler(s)) {
         out.push_back(s.next);
     }
     return out;
 }
 
+// The expected size of rule's sample of the indices 0 to end - 1.
+double expectedSample(AuditRule rule, std::int64_t end) {
+    if (!rule.perDoubling) return rule.value * static_cast<double>(end);
+    double expected = 0;
+    // The doubling m: the trials 2^m to 2^(m+1) - 1, the indices one less.
+    for (int m = 0; m < 62 && (std::int64_t{1} << m) - 1 < end; ++m) {
+        const std::int64_t first = (std::int64_t{1} << m) - 1;
+        const std::int64_t last = std::min(end, (std::int64_t{1} << (m + 1)) - 1);
+        expected += static_cast<double>(last - first) * std::min(1.0, rule.value / std::ldexp(1.0, m));
+    }
+    return expected;
+}
+
 // The sample depends on the indices alone: a walk that starts anywhere
-// (a resumed run, a work unit, a block boundary) meets the same sampled
-// indices as one from the beginning; its share is about the fraction; 0
-// samples nothing and 1 everything.
-TEST(AuditSample, IsTheSameFromAnyStartAndHasTheShareAsked) {
+// (a resumed run, a work unit, a block or doubling boundary) meets the same
+// sampled indices as one from the beginning; its size is about the rule's
+// (a share of the indices, or value per doubling of the trial number, with
+// every trial below value sampled); 0 samples nothing and 1 everything.
+TEST(AuditSample, IsTheSameFromAnyStartAndHasTheSizeAsked) {
     struct Case {
-        double fraction;
+        AuditRule rule;
         std::int64_t end;
     };
-    const Case cases[] = {{1e-2, 200000}, {1e-3, 3000000}, {3e-5, 60000000}};
+    const Case cases[] = {
+        {{false, 1e-2}, 200000},   {{false, 1e-3}, 3000000}, {{false, 3e-5}, 60000000},
+        {{true, 0.3}, 1LL << 40},  {{true, 2.0}, 1LL << 50}, {{true, 40.0}, 5000000},
+        {{true, 1000.0}, 1LL << 24},
+    };
     for (const Case& c : cases) {
-        const std::vector<std::int64_t> whole = sampledIn(c.fraction, 0, c.end);
-        const double expected = c.fraction * static_cast<double>(c.end);
-        EXPECT_NEAR(static_cast<double>(whole.size()), expected, 5 * std::sqrt(expected)) << c.fraction;
-        for (const std::int64_t from : {std::int64_t{1}, std::int64_t{1023}, std::int64_t{1024}, c.end / 3, c.end - 1}) {
+        const std::string name = auditRuleText(c.rule);
+        const std::vector<std::int64_t> whole = sampledIn(c.rule, 0, c.end);
+        const double expected = expectedSample(c.rule, c.end);
+        EXPECT_NEAR(static_cast<double>(whole.size()), expected, 5 * std::sqrt(expected) + 1) << name;
+        EXPECT_TRUE(std::is_sorted(whole.begin(), whole.end())) << name;
+        EXPECT_TRUE(std::adjacent_find(whole.begin(), whole.end()) == whole.end()) << name;
+        if (c.rule.perDoubling) {
+            // The trials up to value are all sampled.
+            for (std::int64_t q = 0; q < static_cast<std::int64_t>(c.rule.value) && q + 1 < c.end; ++q) {
+                ASSERT_EQ(whole[static_cast<std::size_t>(q)], q) << name;
+            }
+        }
+        std::vector<std::int64_t> starts = {1, 2, 1023, 1024, 4095, c.end / 3, c.end - 1};
+        for (const std::int64_t q : whole) {
+            if (starts.size() < 12) starts.push_back(q);  // a start at a sampled index
+        }
+        for (const std::int64_t from : starts) {
             std::vector<std::int64_t> tail;
             for (const std::int64_t q : whole) {
                 if (q >= from) tail.push_back(q);
             }
-            EXPECT_EQ(sampledIn(c.fraction, from, c.end), tail) << c.fraction << " from " << from;
+            EXPECT_EQ(sampledIn(c.rule, from, c.end), tail) << name << " from " << from;
         }
     }
-    EXPECT_TRUE(sampledIn(0.0, 0, 1000000).empty());
-    EXPECT_EQ(sampledIn(1.0, 5, 9), (std::vector<std::int64_t>{5, 6, 7, 8}));
+    EXPECT_TRUE(sampledIn(AuditRule{false, 0.0}, 0, 1000000).empty());
+    EXPECT_EQ(sampledIn(AuditRule{false, 1.0}, 5, 9), (std::vector<std::int64_t>{5, 6, 7, 8}));
+}
+
+// The rules the sampler draws from, and what it does with the others: a
+// share too small to represent samples nothing at once, where it once
+// walked some 2^53 blocks; the smallest share walks the largest range in
+// a few blocks; the text of a rule reads back exactly.
+TEST(AuditSample, RefusesRulesItCannotDrawFromAndBoundsItsWalk) {
+    struct Case {
+        AuditRule rule;
+        bool valid;
+    };
+    const Case cases[] = {
+        {{false, 0.0}, true},    {{false, 1.0}, true},     {{false, 1e-18}, true},  {{false, 9e-19}, false},
+        {{false, 1e-309}, false}, {{false, -0.5}, false},  {{false, 1.5}, false},   {{true, 0.25}, true},
+        {{true, 1e6}, true},     {{true, 0.0}, false},     {{true, 2e6}, false},    {{true, -1.0}, false},
+    };
+    constexpr std::int64_t kLargest = std::int64_t{1} << 62;
+    for (const Case& c : cases) {
+        const std::string name = auditRuleText(c.rule);
+        EXPECT_EQ(auditRuleValid(c.rule), c.valid) << name;
+        const AuditSampler s = startAuditSampler(c.rule, kLargest / 2, kLargest);
+        if (!c.valid) {
+            EXPECT_EQ(s.next, INT64_MAX) << name;
+        }
+        AuditRule back{};
+        EXPECT_EQ(parseAuditRule(name, back), c.valid) << name;
+        if (c.valid) {
+            EXPECT_TRUE(sameAuditRule(back, c.rule)) << name;
+        }
+    }
+    // The smallest share over the largest range: a few blocks, and about
+    // 4.6 sampled indices, never one at or past the end.
+    const std::vector<std::int64_t> few = sampledIn(AuditRule{false, 1e-18}, 0, kLargest);
+    EXPECT_LT(few.size(), 30U);
+    for (const std::int64_t q : few) EXPECT_LT(q, kLargest);
+    for (const char* text : {"share", "share 1e-309", "share nan", "share inf", "share 0x1p-3", "share  0.5",
+                             "per_doubling 0", "fraction 0.5", "per_doubling 1e6 2"}) {
+        AuditRule back{};
+        EXPECT_FALSE(parseAuditRule(text, back)) << text;
+    }
 }
 
 // candidateAt walks the candidate order back from an index: every
@@ -99,7 +171,7 @@ TEST(BatchAudit, AGeneratingSetPresentedAsRejectedIsADisagreement) {
     const auto list = listOf(6);
     EngineLayer layer;
     orderLayer(list->lattice, 2, layer);
-    AuditRun run = startAudit(*list, layer, 1.0, 0);
+    AuditRun run = startAudit(*list, layer, AuditRule{false, 1.0}, 0);
     const std::int32_t fallsShort[4] = {4, 21, 63, 64};
     EXPECT_TRUE(auditCandidate(run, 7, fallsShort, nullptr));
     EXPECT_EQ(run.audited, 1);
@@ -116,9 +188,32 @@ TEST(BatchAudit, AGeneratingSetPresentedAsRejectedIsADisagreement) {
     EXPECT_EQ(run.disagreements, 1);
 }
 
+// A stop during the audit of a range leaves the run as it was before the
+// range and refuses every later range (also one without a sampled
+// candidate), so that the caller keeps the state of the last range audited
+// whole and counts no rejected candidate whose sample was not decided.
+TEST(BatchAudit, AStopCutsItsRangeAndEveryLaterOne) {
+    const auto list = listOf(6);
+    EngineLayer layer;
+    orderLayer(list->lattice, 2, layer);
+    AuditRun run = startAudit(*list, layer, AuditRule{false, 1.0}, 0);
+    ASSERT_TRUE(auditRejected(run, 10, nullptr));
+    EXPECT_EQ(run.audited, 10);
+    const std::atomic<bool> stop{true};
+    EXPECT_FALSE(auditRejected(run, 10, &stop));
+    EXPECT_TRUE(run.cut);
+    EXPECT_EQ(run.audited, 10);
+    EXPECT_EQ(run.reported, 10);
+    EXPECT_EQ(run.sampler.next, 10);
+    EXPECT_FALSE(auditRejected(run, 0, nullptr));
+    EXPECT_FALSE(auditRejected(run, 5, nullptr));
+    EXPECT_EQ(run.audited, 10);
+    EXPECT_EQ(run.reported, 10);
+}
+
 // The audit fed by the engine's commits, as quartex-batch feeds it.
 void auditCommit(void* context, std::int64_t rejects, SearchPoint, const DecidedBy&) {
-    auditRejected(*static_cast<AuditRun*>(context), rejects, nullptr);
+    EXPECT_TRUE(auditRejected(*static_cast<AuditRun*>(context), rejects, nullptr));
 }
 
 // Every height of n = 6 and 7 from the start and resumed half way to its
@@ -128,7 +223,7 @@ void auditCommit(void* context, std::int64_t rejects, SearchPoint, const Decided
 // generates (a soundness check of the shortcuts on a sample of their
 // rejects), and never those before a resumed run's start.
 TEST(BatchAudit, DecidesTheSampledRejectedCandidatesAtAnyThreads) {
-    constexpr double kFraction = 0.01;
+    constexpr AuditRule kRules[] = {{false, 0.01}, {true, 3.0}};
     for (const std::int32_t n : {6, 7}) {
         const auto list = listOf(n);
         for (std::int32_t h = 1; h <= n - 2; ++h) {
@@ -141,15 +236,18 @@ TEST(BatchAudit, DecidesTheSampledRejectedCandidatesAtAnyThreads) {
             for (const SearchPoint start : {SearchPoint{1, 2, 3}, middle}) {
                 const std::int64_t from = candidatesBefore(layer, start);
                 for (const int threads : {1, 2}) {
-                    AuditRun run = startAudit(*list, layer, kFraction, from);
-                    SearchRequest request{h, threads, nullptr, auditCommit, &run, start, &list->lattice, &layer};
-                    const SearchOutcome outcome = runSearchEngine(request);
-                    const std::string where = "n = " + std::to_string(n) + " h = " + std::to_string(h) + " from " +
-                                              std::to_string(from) + " threads " + std::to_string(threads);
-                    EXPECT_EQ(run.reported, outcome.rejected) << where;
-                    EXPECT_EQ(run.audited, static_cast<std::int64_t>(sampledIn(kFraction, from, outcome.rejected).size()))
-                        << where;
-                    EXPECT_EQ(run.disagreements, 0) << where;
+                    for (const AuditRule rule : kRules) {
+                        AuditRun run = startAudit(*list, layer, rule, from);
+                        SearchRequest request{h, threads, nullptr, auditCommit, &run, start, &list->lattice, &layer};
+                        const SearchOutcome outcome = runSearchEngine(request);
+                        const std::string where = "n = " + std::to_string(n) + " h = " + std::to_string(h) + " from " +
+                                                  std::to_string(from) + " threads " + std::to_string(threads) +
+                                                  " " + auditRuleText(rule);
+                        EXPECT_EQ(run.reported, outcome.rejected) << where;
+                        EXPECT_EQ(run.audited, static_cast<std::int64_t>(sampledIn(rule, from, outcome.rejected).size()))
+                            << where;
+                        EXPECT_EQ(run.disagreements, 0) << where;
+                    }
                 }
             }
         }

@@ -2,12 +2,14 @@
 // describe a state of the search it is offered to.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <string>
 
 #include <memory>
 
+#include "audit.h"
 #include "checkpoint.h"
 #include "count_checkpoint.h"
 #include "memory_list.h"
@@ -43,6 +45,7 @@ protected:
         state.decidedBy.count[ruleOrbit] = state.rejected - 7;
         state.decidedBy.count[ruleClosure] = 7;
         state.audited = 5;
+        state.audit = AuditRule{true, 0.5};
     }
     std::unique_ptr<BatchList> list = std::make_unique<BatchList>();
     EngineLayer layer;
@@ -115,11 +118,23 @@ TEST_F(CheckpointOfLayer, KeepsHowTheCandidatesWereDecided) {
     ASSERT_TRUE(parseCheckpoint(checkpointText(state), back, reason)) << reason;
     for (int q = 0; q < kDecisionRules; ++q) EXPECT_EQ(back.decidedBy.count[q], state.decidedBy.count[q]) << q;
     EXPECT_EQ(back.audited, 5);
+    EXPECT_TRUE(back.auditKept);
+    EXPECT_TRUE(sameAuditRule(back.audit, state.audit));
+
+    // The third format, without the audit's rule: it was sampled at the
+    // share then the default at n = 7.
+    std::string third = checkpointText(state);
+    third = third.substr(0, third.find("audit per_doubling"));
+    third.replace(third.find("format 4"), 8, "format 3");
+    ASSERT_TRUE(parseCheckpoint(withChecksum(third), back, reason)) << reason;
+    EXPECT_EQ(back.audited, 5);
+    EXPECT_FALSE(back.auditKept);
+    EXPECT_TRUE(sameAuditRule(back.audit, AuditRule{false, 1e-4}));
 
     // The second format, without the audit's count: its runs audited none.
     std::string second = checkpointText(state);
     second = second.substr(0, second.find("audited"));
-    second.replace(second.find("format 3"), 8, "format 2");
+    second.replace(second.find("format 4"), 8, "format 2");
     ASSERT_TRUE(parseCheckpoint(withChecksum(second), back, reason)) << reason;
     EXPECT_EQ(back.decidedBy.count[ruleClosure], 7);
     EXPECT_EQ(back.audited, 0);
@@ -128,7 +143,7 @@ TEST_F(CheckpointOfLayer, KeepsHowTheCandidatesWereDecided) {
     // checksum summed anew.
     std::string first = checkpointText(state);
     first = first.substr(0, first.find("decided_by"));
-    first.replace(first.find("format 3"), 8, "format 1");
+    first.replace(first.find("format 4"), 8, "format 1");
     ASSERT_TRUE(parseCheckpoint(withChecksum(first), back, reason)) << reason;
     EXPECT_TRUE(checkpointFitsSearch(back, *list, 4, layer, reason)) << reason;
     EXPECT_EQ(back.rejected, state.rejected);
@@ -140,6 +155,61 @@ TEST_F(CheckpointOfLayer, KeepsHowTheCandidatesWereDecided) {
     ++uneven.decidedBy.count[ruleSplit];
     EXPECT_FALSE(parseCheckpoint(checkpointText(uneven), back, reason));
     EXPECT_EQ(reason, "is damaged (its decided_by counts do not add up to its rejected count)");
+}
+
+// Crafted texts whose checksum holds but whose fields are out of range:
+// each is refused by the field at fault, with sums taken without overflow
+// (decided_by counts that wrap round 2^64 to the rejected count once
+// passed, and were undefined behaviour), an audited count beyond the
+// rejected one (2^63 - 1 once printed as -2^63 after a run added to it).
+TEST_F(CheckpointOfLayer, RefusesFieldsOutOfRange) {
+    const std::string text = checkpointText(state);
+    // The text with the line that starts with key replaced by line.
+    const auto with = [&text](const std::string& key, const std::string& line) {
+        std::string body = text.substr(0, text.rfind("checksum "));
+        const std::size_t at = body.find("\n" + key + " ") + 1;
+        body.replace(at, body.find('\n', at) - at, line);
+        return withChecksum(body);
+    };
+    const std::string r = std::to_string(state.rejected);
+    const std::string big = std::to_string(INT64_MAX);
+    struct Case {
+        const char* name;
+        std::string text;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"decided_by wrapping round 2^64",
+         with("decided_by", "decided_by orbit " + big + " too_few_move " + big + " closure_of_three 2 anchored_pair " +
+                                std::to_string(state.rejected) +
+                                " split 0 fixed 0 anchored_set 0 compatible_map 0 remembered 0 closure 0 earlier_run 0"),
+         "its decided_by counts do not add up to its rejected count"},
+        {"a decided_by count below 0",
+         with("decided_by", "decided_by orbit " + std::to_string(state.rejected + 1) +
+                                " too_few_move -1 closure_of_three 0 anchored_pair 0 split 0 fixed 0 anchored_set 0 "
+                                "compatible_map 0 remembered 0 closure 0 earlier_run 0"),
+         "its decided_by count too_few_move is below 0"},
+        {"audited beyond rejected", with("audited", "audited " + std::to_string(state.rejected + 1)),
+         "its audited count is outside 0 to its rejected count"},
+        {"audited at 2^63 - 1", with("audited", "audited " + big), "its audited count is outside 0 to its rejected count"},
+        {"audited below 0", with("audited", "audited -1"), "its audited count is outside 0 to its rejected count"},
+        {"rejected below 0", with("rejected", "rejected -5"), "its rejected count is below 0"},
+        {"rejected past 2^63", with("rejected", "rejected 9223372036854775808"), "its lines are not those of a checkpoint"},
+        {"seconds past 1e12", with("seconds", "seconds 1e300"), "its seconds are out of range"},
+        {"a layer checksum with a sign", with("layer", "layer -123456789abcdef"),
+         "its layer checksum is not sixteen hex digits"},
+        {"an audit share too small to draw", with("audit", "audit share 1e-309"),
+         "its audit rule is not one this program samples"},
+        {"an audit per doubling of 0", with("audit", "audit per_doubling 0"),
+         "its audit rule is not one this program samples"},
+        {"an audit of another kind", with("audit", "audit every 2"), "its audit rule is not one this program samples"},
+    };
+    for (const Case& c : cases) {
+        Checkpoint back{};
+        std::string reason;
+        EXPECT_FALSE(parseCheckpoint(c.text, back, reason)) << c.name;
+        EXPECT_EQ(reason, std::string("is damaged (") + c.reason + ")") << c.name;
+    }
 }
 
 // A found set (i, j, k, l) is committed at the point (i, j, k) with the
@@ -176,17 +246,17 @@ TEST(CheckpointText, RefusesAlteredTextsAndOtherFormats) {
     }
     // A well-formed file of another format: its checksum made to match.
     std::string other = text.substr(0, text.rfind("checksum "));
-    other.replace(other.find("format 3"), 8, "format 4");
+    other.replace(other.find("format 4"), 8, "format 5");
     EXPECT_FALSE(parseCheckpoint(withChecksum(other), back, reason));
-    EXPECT_EQ(reason, "is of another format (checkpoint format 4; this program reads formats 1 to 3)");
+    EXPECT_EQ(reason, "is of another format (checkpoint format 5; this program reads formats 1 to 4)");
     // A later format may sum its lines in another way: its format line is
     // read before the checksum, so it is still of another format, not damaged.
     EXPECT_FALSE(parseCheckpoint(other + "checksum 0000000000000000\n", back, reason));
-    EXPECT_EQ(reason, "is of another format (checkpoint format 4; this program reads formats 1 to 3)");
+    EXPECT_EQ(reason, "is of another format (checkpoint format 5; this program reads formats 1 to 4)");
     std::string later = text;
-    later.replace(later.find("format 3"), 8, "format 12");
+    later.replace(later.find("format 4"), 8, "format 12");
     EXPECT_FALSE(parseCheckpoint(later, back, reason));
-    EXPECT_EQ(reason, "is of another format (checkpoint format 12; this program reads formats 1 to 3)");
+    EXPECT_EQ(reason, "is of another format (checkpoint format 12; this program reads formats 1 to 4)");
 }
 
 // A count's checkpoint of the layer of n = 7 h = 4 part way: orbits of
@@ -245,9 +315,9 @@ TEST_F(CountCheckpointOfLayer, RefusesCountsThatDisagree) {
     };
     const Case cases[] = {
         {"sets not the sum of the orbit sizes", [](CountCheckpoint& c) { c.tally.sets += 1; }, false,
-         "its counts do not add up"},
+         "its counts do not add up: its sets are not the orbit sizes times their orbits"},
         {"orbits by type short of orbits", [](CountCheckpoint& c) { c.tally.byType[{1, 1, 2, 3}] = 5; }, false,
-         "its counts do not add up"},
+         "its counts do not add up: the orbits by type are not its orbits"},
         {"a stabiliser order that does not divide 24",
          [](CountCheckpoint& c) {
              c.tally.byStabiliser[1] = 4;
@@ -256,7 +326,32 @@ TEST_F(CountCheckpointOfLayer, RefusesCountsThatDisagree) {
          },
          false, "its lines are not those of a count checkpoint"},
         {"orbits without a first set", [](CountCheckpoint& c) { c.tally.hasFirst = false; }, false,
-         "its counts do not add up"},
+         "its counts do not add up: its first set and its orbits disagree"},
+        // 2^62 orbits of 7! sets each: the sets overflow (and once wrapped
+        // round to a sum that matched).
+        {"2^62 orbits and 0 sets",
+         [](CountCheckpoint& c) {
+             std::fill(std::begin(c.tally.byStabiliser), std::end(c.tally.byStabiliser), 0);
+             c.tally.byStabiliser[1] = std::int64_t{1} << 62;
+             c.tally.byType.clear();
+             c.tally.byType[{1, 1, 2, 3}] = std::int64_t{1} << 62;
+             c.tally.orbits = std::int64_t{1} << 62;
+             c.tally.sets = 0;
+         },
+         false, "its counts do not add up: the orbits by stabiliser or by type, or their sets, overflow"},
+        {"orbits by type that overflow",
+         [](CountCheckpoint& c) {
+             c.tally.byType[{1, 1, 2, 3}] = INT64_MAX;
+             c.tally.byType[{1, 2, 2, 3}] = INT64_MAX;
+         },
+         false, "its counts do not add up: the orbits by stabiliser or by type, or their sets, overflow"},
+        {"seconds past 1e12", [](CountCheckpoint& c) { c.seconds = 1e13; }, false, "its seconds are out of range"},
+        {"more orbits than candidates decided",
+         [](CountCheckpoint& c) {
+             c.point = SearchPoint{1, 2, 3};
+             c.decided = 0;
+         },
+         true, "its orbits outnumber its decided candidates"},
         {"decided off its point", [](CountCheckpoint& c) { ++c.decided; }, true,
          "its decided count does not match its point"},
         {"a type past the representatives", [](CountCheckpoint& c) {

@@ -72,6 +72,7 @@ TEST(BatchStop, EveryWayASignalArrivesLeavesTheRecord) {
         {"timeout -s TERM",
          "timeout --preserve-status -s TERM 2 \"$QB\" " + kLongSearch + "\necho \"status $?\" >&2\n", "143"},
         {"SIGINT to the process group", background + "kill -INT -- -$pid\n" + end, "130"},
+        {"SIGHUP, as a closed terminal sends it", background + "kill -HUP $pid\n" + end, "129"},
         {"two SIGINTs at once", background + "kill -INT $pid; kill -INT $pid\n" + end, "130"},
         {"SIGINT, then SIGTERM a moment later", background + "kill -INT $pid; sleep 0.3; kill -TERM $pid\n" + end,
          "130"},

@@ -113,14 +113,14 @@ TEST(BatchSearch, JsonRecordsInTheOrderAsked) {
               "{\"n\": 6, \"h\": 4, \"verdict\": \"NO\", \"trial\": null, \"candidates\": 10990, \"rejected\": 10990, "
               "\"set\": [], \"ranks\": [], \"seconds\": S, \"threads\": 1, \"decided_by\": {\"orbit\": 10301, \"too_few_move\": 0, "
               "\"closure_of_three\": 0, \"anchored_pair\": 514, \"split\": 173, \"fixed\": 2, \"anchored_set\": 0, "
-              "\"compatible_map\": 0, \"remembered\": 0, \"closure\": 0, \"earlier_run\": 0}, \"audited\": 2, "
+              "\"compatible_map\": 0, \"remembered\": 0, \"closure\": 0, \"earlier_run\": 0}, \"audited\": 5, "
               "\"audit_disagreements\": 0}\n"
               "{\"n\": 6, \"h\": 2, \"verdict\": \"YES\", \"trial\": 16241, \"candidates\": 81375, \"rejected\": 16240, "
               "\"set\": [\"1 0 2 0 3 0 4 5 6 0\", \"1 0 2 3 4 0 5 0 6 0\", \"1 2 0 3 5 0 4 0 6 0\", "
               "\"1 3 0 2 6 0 4 0 5 0\"], \"ranks\": [4, 21, 63, 118], \"seconds\": S, \"threads\": 1, "
               "\"decided_by\": {\"orbit\": 13316, \"too_few_move\": 1798, \"closure_of_three\": 0, \"anchored_pair\": 1069, \"split\": 57, "
               "\"fixed\": 0, \"anchored_set\": 0, \"compatible_map\": 0, \"remembered\": 0, \"closure\": 0, "
-              "\"earlier_run\": 0}, \"audited\": 2, \"audit_disagreements\": 0}\n");
+              "\"earlier_run\": 0}, \"audited\": 8, \"audit_disagreements\": 0}\n");
 }
 
 // Without a terminal, progress comes as plain lines every 30 seconds, so a
@@ -491,8 +491,8 @@ TEST(BatchCheckpoint, ABadCheckpointIsRefusedAndLeftAsItIs) {
         {"another height", good, {"search", "7", "--height", "3", "--checkpoint", "cp"}, "is a checkpoint of n = 7 h = 4, not of n = 7 h = 3"},
         {"another n", good, {"search", "8", "--height", "4", "--checkpoint", "cp"}, "is a checkpoint of n = 7 h = 4, not of n = 8 h = 4"},
         {"not a checkpoint", "n\th\tverdict\n", same, "is not a quartex-batch checkpoint"},
-        {"of a later format", "quartex-batch checkpoint\nformat 4\nwhatever comes in format 4\n", same,
-         "is of another format (checkpoint format 4; this program reads formats 1 to 3)"},
+        {"of a later format", "quartex-batch checkpoint\nformat 5\nwhatever comes in format 5\n", same,
+         "is of another format (checkpoint format 5; this program reads formats 1 to 4)"},
     };
     for (const Case& c : cases) {
         writeFileBytes(folder / "cp", c.contents);

@@ -344,4 +344,31 @@ TEST(BatchMpiCount, GivesTheCountsOfOneProcessAndMovesItsCheckpoint) {
     EXPECT_EQ(countRecordsWithoutTimes(resumed.out), countRecordsWithoutTimes(whole.out));
 }
 
+// Under mpirun too, a signal never leaves a sampled candidate that the
+// record counts as rejected undecided (audit_test.cpp's case, at a share of
+// 1e-6 that gives rank 0 minutes of audit on n = 11 h = 7): the record's
+// audited is the sample of its rejected candidates, and so is the
+// checkpoint's.
+TEST(BatchMpiSignal, EverySampledCandidateCountedAsRejectedIsAudited) {
+    const std::string why = whyNoMpi();
+    if (!why.empty()) GTEST_SKIP() << why;
+    TempFolder folder;
+    const std::string checkpoint = (folder / "cp").string();
+    const ProcessResult run =
+        runUnderMpiIn(folder.path(), 3,
+                      {"search", "11", "--height", "7", "--threads", "1", "--quiet", "--audit", "1e-6",
+                       "--checkpoint", checkpoint, "--checkpoint-every", "0.01"},
+                      SIGTERM, kMpiSignalAfter, checkpoint);
+    ASSERT_TRUE(run.exited) << run.describe();
+    const std::vector<std::string> lines = splitLines(run.out);
+    ASSERT_EQ(lines.size(), 2U) << run.describe() << run.out << run.err;
+    const std::vector<std::string> f = splitTabs(lines[1]);
+    ASSERT_EQ(f.size(), kSearchFields);
+    const long long rejected = std::stoll(f[5]);
+    EXPECT_EQ(std::stoll(f[kAuditedField]), auditSampleSize(false, 1e-6, 0, rejected)) << "rejected " << rejected;
+    const std::string saved = readFileBytes(checkpoint);
+    EXPECT_NE(saved.find("\nrejected " + f[5] + "\n"), std::string::npos) << saved;
+    EXPECT_NE(saved.find("\naudited " + f[kAuditedField] + "\n"), std::string::npos) << saved;
+}
+
 }  // namespace

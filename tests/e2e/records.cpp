@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <sstream>
 
+#include "audit.h"
 #include "files.h"
 
 std::vector<std::string> splitLines(const std::string& text) {
@@ -88,4 +89,13 @@ std::vector<std::string> storedRecords(int n, int h) {
         if (line.rfind(prefix, 0) == 0) records.push_back(line);
     }
     return records;
+}
+
+long long auditSampleSize(bool perDoubling, double value, long long from, long long end) {
+    long long size = 0;
+    for (AuditSampler s = startAuditSampler(AuditRule{perDoubling, value}, from, end); s.next < end;
+         advanceAuditSampler(s)) {
+        ++size;
+    }
+    return size;
 }

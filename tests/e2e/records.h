@@ -41,6 +41,11 @@ std::string agreedDecidedBy(const std::string& line);
 // The audit's fields of a search record: audited and audit_disagreements.
 std::string auditFields(const std::string& line);
 
+// The number of indices from to end - 1 that the audit's sample of the given
+// rule holds (audit.h): a whole run's audited count from its start up to its
+// rejected count.
+long long auditSampleSize(bool perDoubling, double value, long long from, long long end);
+
 // The first eight fields of a search record: everything but seconds and
 // threads, which change from run to run.
 std::string withoutTimes(const std::string& line);
