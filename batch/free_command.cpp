@@ -27,31 +27,6 @@ int refuse(const std::string& message) {
     return kUsageStatus;
 }
 
-// One set as read: the texts written back and the label arrays.
-struct FreeSet {
-    std::string text[4];
-    Label labels[4][kFreeMaxN];
-};
-
-bool parseFreeSet(int n, const std::string* texts, const std::string& where, FreeSet& set, std::string& message) {
-    for (int q = 0; q < 4; ++q) {
-        std::string reason;
-        if (!parsePartitionLabels(texts[q], n, set.labels[q], reason)) {
-            message = where + quotedInput(texts[q]) + " is not a partition of {1,...," + std::to_string(n) + "}: " + reason;
-            return false;
-        }
-        set.text[q] = freePartitionText(set.labels[q], n);
-        for (int p = 0; p < q; ++p) {
-            if (std::memcmp(set.labels[p], set.labels[q], static_cast<std::size_t>(n)) == 0) {
-                message = where + quotedInput(texts[p]) + " and " + quotedInput(texts[q]) +
-                          " are the same partition; X must hold four different ones";
-                return false;
-            }
-        }
-    }
-    return true;
-}
-
 std::vector<std::string> splitAtSemicolons(const std::string& line) {
     std::vector<std::string> pieces;
     std::size_t start = 0;
@@ -125,26 +100,78 @@ constexpr int kSetStopped = -1;
 // Answers one set as answerSet of commands.cpp does, by the list-free path.
 int answerFreeSet(const GenerationOptions& options, FreeStore& store, const FreeSet& set, long long setNumber,
                   bool& headerWritten) {
-    const int n = options.n;
+    FreeSetAnswer answer;
+    answerFreeLabels(options.n, set, options.seconds, options.memory, &stopRequested, !options.certificate.empty(),
+                     !options.witness.empty(), store, answer);
+    if (answer.stopped) return kSetStopped;
+    if (!answer.fault.empty()) {
+        std::fprintf(stderr, "quartex-batch: internal error: %s; no answer is given\n", answer.fault.c_str());
+        return kInternalErrorStatus;
+    }
+    FreeGenerationRecord& record = answer.record;
+    const std::string tag = "s" + std::to_string(setNumber);
+    if (!answer.certificateText.empty()) {
+        const std::string file = setNumber > 0 ? certificateFileFor(options.certificate, tag) : options.certificate;
+        if (!writeFile(file, answer.certificateText, "certificate")) return kOutputFailureStatus;
+        record.certificate.file = file;
+    }
+    if (!answer.witnessText.empty()) {
+        const std::string file = setNumber > 0 ? certificateFileFor(options.witness, tag) : options.witness;
+        if (!writeFile(file, answer.witnessText, "witness")) return kOutputFailureStatus;
+        record.witness = file;
+    }
+    if (options.format == RecordFormat::tsv && !headerWritten) {
+        writeRecordLine(freeGenerationHeader(record.certificate.asked, record.witnessAsked));
+    }
+    headerWritten = true;
+    writeRecordLine(formatRecord(record, options.format));
+    return kAnsweredStatus;
+}
+
+}  // namespace
+
+bool parseFreeSet(int n, const std::string* texts, const std::string& where, FreeSet& set, std::string& message) {
+    for (int q = 0; q < 4; ++q) {
+        std::string reason;
+        if (!parsePartitionLabels(texts[q], n, set.labels[q], reason)) {
+            message = where + quotedInput(texts[q]) + " is not a partition of {1,...," + std::to_string(n) + "}: " + reason;
+            return false;
+        }
+        set.text[q] = freePartitionText(set.labels[q], n);
+        for (int p = 0; p < q; ++p) {
+            if (std::memcmp(set.labels[p], set.labels[q], static_cast<std::size_t>(n)) == 0) {
+                message = where + quotedInput(texts[p]) + " and " + quotedInput(texts[q]) +
+                          " are the same partition; X must hold four different ones";
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+void answerFreeLabels(int n, const FreeSet& set, double seconds, std::int64_t memory, const std::atomic<bool>* stop,
+                      bool wantCertificate, bool wantWitness, FreeStore& store, FreeSetAnswer& out) {
     FreeSettings settings = defaultFreeSettings();
-    settings.budget.memoryBytes = options.memory;
-    settings.budget.stop = &stopRequested;
+    settings.budget.memoryBytes = memory;
+    settings.budget.stop = stop;
     const auto start = std::chrono::steady_clock::now();
-    if (options.seconds > 0) {
+    if (seconds > 0) {
         settings.budget.timed = true;
         settings.budget.deadline =
-            start + std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::duration<double>(options.seconds));
+            start + std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::duration<double>(seconds));
     }
     const Label* four[4] = {set.labels[0], set.labels[1], set.labels[2], set.labels[3]};
     const FreeAnswer answer = decideFree(store, n, four, settings);
-    if (answer.verdict == FreeVerdict::interrupted) return kSetStopped;
+    out = FreeSetAnswer{};
+    out.stopped = answer.verdict == FreeVerdict::interrupted;
+    if (out.stopped) return;
 
-    FreeGenerationRecord record{};
+    FreeGenerationRecord& record = out.record;
     record.n = n;
     for (int q = 0; q < 4; ++q) record.set[q] = set.text[q];
     record.size = -1;
     record.generates = "unknown";
-    record.certificate.asked = !options.certificate.empty();
+    record.certificate.asked = wantCertificate;
     record.verdict = freeVerdictName(answer.verdict);
     record.method = freeMethodName(answer.method);
     record.members = answer.members;
@@ -153,8 +180,7 @@ int answerFreeSet(const GenerationOptions& options, FreeStore& store, const Free
                         ? (answer.stop == FreeStop::none ? "witness" : freeStopName(answer.stop))
                         : "";
     record.peakBytes = answer.peakBytes;
-    record.witnessAsked = !options.witness.empty();
-    const std::string tag = "s" + std::to_string(setNumber);
+    record.witnessAsked = wantWitness;
     const std::vector<PlainPartition> plain = plainOf(set, n);
 
     if (answer.verdict == FreeVerdict::yes) {
@@ -162,20 +188,13 @@ int answerFreeSet(const GenerationOptions& options, FreeStore& store, const Free
         freeCertificate(store, answer, certificate);
         const std::string fault = checkFreeCertificate(plain, certificate);
         if (!fault.empty()) {
-            std::fprintf(stderr,
-                         "quartex-batch: internal error: the certificate of a YES of n = %d fails its check (%s); no "
-                         "answer is given\n",
-                         n, fault.c_str());
-            return kInternalErrorStatus;
+            out.fault = "the certificate of a YES of n = " + std::to_string(n) + " fails its check (" + fault + ")";
+            return;
         }
         record.generates = "true";
-        if (record.certificate.asked) {
-            const std::string file = setNumber > 0 ? certificateFileFor(options.certificate, tag) : options.certificate;
-            if (!writeFile(file, freeCertificateText(certificate, four), "certificate")) return kOutputFailureStatus;
-            record.certificate.file = file;
-            record.certificate.steps = static_cast<std::int32_t>(certificate.steps.size());
-            record.certificate.depth = certificate.depth;
-        }
+        record.certificate.steps = static_cast<std::int32_t>(certificate.steps.size());
+        record.certificate.depth = certificate.depth;
+        if (wantCertificate) out.certificateText = freeCertificateText(certificate, four);
     } else if (answer.verdict == FreeVerdict::no) {
         std::vector<PlainPartition> listed;
         std::vector<std::vector<Label>> members;
@@ -189,31 +208,14 @@ int answerFreeSet(const GenerationOptions& options, FreeStore& store, const Free
         }
         const std::string fault = checkFreeWitness(plain, answer.witness, listed);
         if (!fault.empty()) {
-            std::fprintf(stderr,
-                         "quartex-batch: internal error: the witness of a NO of n = %d fails its check (%s); no "
-                         "answer is given\n",
-                         n, fault.c_str());
-            return kInternalErrorStatus;
+            out.fault = "the witness of a NO of n = " + std::to_string(n) + " fails its check (" + fault + ")";
+            return;
         }
         record.generates = "false";
-        if (record.witnessAsked) {
-            const std::string file = setNumber > 0 ? certificateFileFor(options.witness, tag) : options.witness;
-            if (!writeFile(file, freeWitnessText(answer.witness, n, four, members), "witness")) {
-                return kOutputFailureStatus;
-            }
-            record.witness = file;
-        }
+        if (wantWitness) out.witnessText = freeWitnessText(answer.witness, n, four, members);
     }
     record.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    if (options.format == RecordFormat::tsv && !headerWritten) {
-        writeRecordLine(freeGenerationHeader(record.certificate.asked, record.witnessAsked));
-    }
-    headerWritten = true;
-    writeRecordLine(formatRecord(record, options.format));
-    return kAnsweredStatus;
 }
-
-}  // namespace
 
 bool usesFreePath(const GenerationOptions& options) {
     return options.free || options.n > 12 || options.seconds > 0 || options.memoryGiven || !options.witness.empty();

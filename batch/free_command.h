@@ -19,11 +19,42 @@
 //   kind closure M           then M lines "member P": the sublattice
 #pragma once
 
+#include <atomic>
 #include <string>
 #include <vector>
 
 #include "commands.h"
 #include "free_decision.h"
+
+// One set as read: the texts written back (the list syntax) and the label
+// arrays.
+struct FreeSet {
+    std::string text[4];
+    Label labels[4][kFreeMaxN];
+};
+
+// Reads the four texts of one set of n elements (4 <= n <= 64) with the
+// messages of the list path (where names the place, "" for the command
+// line); refuses a partition that is none and a set whose four are not all
+// different.
+bool parseFreeSet(int n, const std::string* texts, const std::string& where, FreeSet& set, std::string& message);
+
+// The answer of one set: its record (without file names), the texts of its
+// certificate and witness when wanted, and whether the stop flag ended it
+// (stopped) or its independent check failed (fault, an internal error).
+struct FreeSetAnswer {
+    FreeGenerationRecord record;
+    std::string certificateText;
+    std::string witnessText;
+    bool stopped = false;
+    std::string fault;
+};
+
+// Decides set under the budgets (seconds 0: none) and the stop flag, checks
+// its certificate or witness independently (free_check.h) and fills out.
+// Writes store (the scratch of the decision, kept from set to set).
+void answerFreeLabels(int n, const FreeSet& set, double seconds, std::int64_t memory, const std::atomic<bool>* stop,
+                      bool wantCertificate, bool wantWitness, FreeStore& store, FreeSetAnswer& out);
 
 // Whether the options ask for the list-free path.
 bool usesFreePath(const GenerationOptions& options);
