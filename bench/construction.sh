@@ -5,15 +5,15 @@
 #    b = {2,3},{4,5},..., c = the odd elements in one block, d = the even
 #    elements in one block (the rest singletons);
 #  - the first generating sets the searches found at n = 8 to 12 (the YES
-#    records of tests/batch/search_records_8_9.tsv, of the README's n = 10
-#    and of results/n1*-h*.tsv).
+#    records of results/search-8.tsv to search-11.tsv and results/n1*-h*.tsv).
 #
 #   bench/construction.sh OUT_CONSTRUCTION OUT_FOUND [PROGRAM]
 #
 # Writes the two tables (n, h for found sets, the record's verdict, method,
 # seconds, certificate steps and depth, members, operations, peak bytes, the
 # checker's line); results/construction.tsv and results/found-sets-free.tsv
-# were made so. The certificates go to a temporary folder.
+# were made so. The certificates go to a temporary folder. PARTS=found (or
+# construction) makes the one table only.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 program=${3:-$here/../build/batch/quartex-batch}
@@ -30,6 +30,8 @@ certify() {  # n a b c d: one row of the record's fields and the check
     echo "$line" | awk -F'\t' -v check="$check" 'BEGIN { OFS = "\t" } { print $10, $11, $6, $8, $9, $12, $13, $15, check }'
 }
 
+parts=${PARTS:-construction found}
+if [[ " $parts " == *" construction "* ]]; then
 printf "n\t$header\n" > "$1"
 for ((n = 4; n <= 64; ++n)); do
     a=$(for ((i = 1; i < n; i += 2)); do printf '%d,%d|' $i $((i + 1)); done)
@@ -38,15 +40,13 @@ for ((n = 4; n <= 64; ++n)); do
     d=$(seq -s, 2 2 "$n")
     printf '%d\t%s\n' "$n" "$(certify "$n" "${a%|}" "${b%|}" "$c" "$d")" >> "$1"
 done
+fi
+[[ " $parts " == *" found "* ]] || exit 0
 
 printf "n\th\t$header\tset\n" > "$2"
-{
-    awk -F'\t' '$3 == "YES" { print $1 "\t" $2 "\t" $7 }' "$here/../tests/batch/search_records_8_9.tsv"
-    grep -P '^10\t\d+\tYES\t' "$here/../README.md" | awk -F'\t' '{ print $1 "\t" $2 "\t" $7 }' | sort -u
-    for record in "$here"/../results/n1*-h*.tsv; do
-        awk -F'\t' '$3 == "YES" { print $1 "\t" $2 "\t" $7 }' "$record"
-    done
-} | while IFS=$'\t' read -r n h set; do
+for record in "$here"/../results/search-{8,9,10,11}.tsv "$here"/../results/n1*-h*.tsv; do
+    awk -F'\t' '$3 == "YES" && $1 >= 8 { print $1 "\t" $2 "\t" $7 }' "$record"
+done | sort -t$'\t' -k1,1n -k2,2n -u | while IFS=$'\t' read -r n h set; do
     IFS=';' read -r a b c d <<< "$set"
     printf '%d\t%d\t%s\t%s\n' "$n" "$h" "$(certify "$n" "$a" "$b" "$c" "$d")" "$set" >> "$2"
 done
