@@ -258,6 +258,28 @@ bool descendByPairs(FreeStore& s, int maxWidenings) {
     std::vector<std::uint32_t> belowStamp;
     std::vector<std::uint8_t> belowResult;
     std::uint32_t checkStamp = 0;
+    // The blocks of two or more elements of the least members, formed on
+    // first use (wideFrom[m] to wideFrom[m] + wideCount[m] in wide): a least
+    // member lies low, with few such blocks, so "below p" is a few mask
+    // tests instead of a walk over all n elements.
+    std::vector<std::uint32_t> wideFrom;
+    std::vector<std::uint8_t> wideCount;
+    std::vector<ElementSet> wide;
+    const auto wideBlocks = [&](std::uint32_t m) {
+        if (wideFrom.size() < s.capacity) {
+            wideFrom.resize(s.capacity, kNoMember);
+            wideCount.resize(s.capacity, 0);
+        }
+        if (wideFrom[m] == kNoMember) {
+            ElementSet masks[kFreeMaxN];
+            const int blocks = freeBlockMasks(memberLabels(s, m), n, masks);
+            wideFrom[m] = static_cast<std::uint32_t>(wide.size());
+            for (int b = 0; b < blocks; ++b) {
+                if ((masks[b] & (masks[b] - 1)) != 0) wide.push_back(masks[b]);
+            }
+            wideCount[m] = static_cast<std::uint8_t>(wide.size() - wideFrom[m]);
+        }
+    };
     const auto lowersSome = [&](const Label* p) {
         if (belowStamp.size() < s.capacity) {
             belowStamp.resize(s.capacity, 0);
@@ -275,7 +297,13 @@ bool descendByPairs(FreeStore& s, int maxWidenings) {
                 if (at == kNoMember) return true;
                 if (belowStamp[at] != checkStamp) {
                     belowStamp[at] = checkStamp;
-                    belowResult[at] = freeBelow(s.scratch, memberLabels(s, at), p, n) ? 1 : 0;
+                    wideBlocks(at);
+                    bool below = true;
+                    for (std::uint32_t w = wideFrom[at]; below && w < wideFrom[at] + wideCount[at]; ++w) {
+                        const ElementSet block = wide[w];
+                        below = (block & ~masks[p[__builtin_ctzll(block)]]) == 0;
+                    }
+                    belowResult[at] = below ? 1 : 0;
                 }
                 if (!belowResult[at]) return true;
             }
