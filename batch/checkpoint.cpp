@@ -328,9 +328,15 @@ int lockCheckpoint(const std::string& path, bool& busy, std::string& error) {
 }
 
 std::string checkpointLockFault(const std::string& path) {
+    int held = -1;
+    return checkpointLockFault(path, held);
+}
+
+std::string checkpointLockFault(const std::string& path, int& held) {
     bool busy = false;
     std::string error;
-    if (lockCheckpoint(path, busy, error) >= 0) return "";
+    held = lockCheckpoint(path, busy, error);
+    if (held >= 0) return "";
     // Only a lock file that cannot be created is a matter of the folder.
     const bool folder = error.rfind("cannot be written", 0) == 0 || error.rfind("cannot be locked", 0) == 0;
     return "checkpoint " + shownInput(path) + " " + error +
@@ -344,4 +350,43 @@ std::string checkpointStopNote(bool asked, bool lastWriteHeld, std::int64_t writ
     if (written < 0) return "; no checkpoint could be written: a new run starts from the beginning";
     return "; the checkpoint could not be written at the stop: the last one written holds the place after " +
            std::to_string(written) + " candidates";
+}
+
+CheckpointFile readSearchCheckpoint(const std::string& path, const BatchList& list, std::int32_t h,
+                                    const EngineLayer& layer, Checkpoint& saved, std::string& refusal) {
+    std::string reason;
+    CheckpointFile file = readCheckpointFile(path, saved, reason);
+    if (file == CheckpointFile::read && !checkpointFitsSearch(saved, list, h, layer, reason)) {
+        file = CheckpointFile::refused;
+    }
+    if (file == CheckpointFile::refused) refusal = "checkpoint " + shownInput(path) + " " + reason + "; it is left as it is";
+    return file;
+}
+
+bool checkpointFinished(const Checkpoint& c, const EngineLayer& layer) {
+    const SearchPoint end = searchEnd(layer);
+    return c.found || (c.point.i > 0 && c.point.i == end.i && c.point.j == end.j && c.point.k == end.k);
+}
+
+void settleCheckpoint(Checkpoint& c, const SearchOutcome& outcome, const EngineLayer& layer, std::int64_t audited) {
+    switch (outcome.verdict) {
+        case SearchVerdict::found:
+            // The set (i, j, k, l) is committed with the point (i, j, k)
+            // (pointHoldsRejected).
+            c.found = true;
+            for (int q = 0; q < 4; ++q) c.position[q] = outcome.position[q];
+            c.point = SearchPoint{outcome.position[0], outcome.position[1], outcome.position[2]};
+            break;
+        case SearchVerdict::none:
+            c.point = searchEnd(layer);
+            break;
+        case SearchVerdict::stopped:
+            c.point = outcome.next;
+            break;
+        case SearchVerdict::badStart:
+            break;
+    }
+    c.rejected = outcome.rejected;
+    c.decidedBy = outcome.decidedBy;
+    c.audited = audited;
 }

@@ -134,8 +134,34 @@ bool writeCheckpointFile(const std::string& path, const Checkpoint& c, std::stri
 int lockCheckpoint(const std::string& path, bool& busy, std::string& error);
 
 // lockCheckpoint with the one-line refusal both commands give: "" when the
-// lock is taken, else the message (without the program's prefix).
+// lock is taken, else the message (without the program's prefix). The lock
+// is held until the program ends.
 std::string checkpointLockFault(const std::string& path);
+
+// The same, for a caller that ends its run before the program ends (the
+// Python module): the lock's descriptor goes to held, to be closed when the
+// run ends; -1 when the lock was refused.
+std::string checkpointLockFault(const std::string& path, int& held);
+
+// The checkpoint that the search of height h of list, on its ordered layer,
+// resumes from, read from the file at path: missing (the search starts at
+// the beginning), read (saved holds it, and it fits the search), or refused
+// with refusal set to the one-line message of both front ends (without the
+// program's prefix). Reads the file; writes saved and refusal.
+CheckpointFile readSearchCheckpoint(const std::string& path, const BatchList& list, std::int32_t h,
+                                    const EngineLayer& layer, Checkpoint& saved, std::string& refusal);
+
+// True when c was written at the end of its search: a set found, or every
+// candidate decided. Such a checkpoint gives its record again exactly,
+// seconds included, and is not rewritten.
+bool checkpointFinished(const Checkpoint& c, const EngineLayer& layer);
+
+// Brings c to the end of a search with the given outcome: the point to
+// resume from (the end of the layer for none, the found set's point and
+// members for found, the last point committed for stopped), the rejected
+// candidates and their split by rule, and the audited ones of all runs.
+// The seconds are the writer's. Reads the layer; writes c.
+void settleCheckpoint(Checkpoint& c, const SearchOutcome& outcome, const EngineLayer& layer, std::int64_t audited);
 
 // What the message of a stopped run says of its checkpoint, "" without one
 // (asked false): where the next run resumes. lastWriteHeld tells whether the

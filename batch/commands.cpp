@@ -252,14 +252,9 @@ int searchOneHeight(const SearchOptions& options, const BatchList& list, std::in
     // A fresh search samples by --audit's share, else by the default rule.
     saved.audit = options.audit >= 0.0 ? AuditRule{false, options.audit} : defaultAuditRule(options.n);
     if (!options.checkpoint.empty()) {
-        std::string reason;
-        const CheckpointFile file = readCheckpointFile(options.checkpoint, saved, reason);
-        if (file == CheckpointFile::read && !checkpointFitsSearch(saved, list, h, layer, reason)) {
-            return refuse("checkpoint " + shownInput(options.checkpoint) + " " + reason + "; it is left as it is");
-        }
-        if (file == CheckpointFile::refused) {
-            return refuse("checkpoint " + shownInput(options.checkpoint) + " " + reason + "; it is left as it is");
-        }
+        std::string refusal;
+        const CheckpointFile file = readSearchCheckpoint(options.checkpoint, list, h, layer, saved, refusal);
+        if (file == CheckpointFile::refused) return refuse(refusal);
         if (file == CheckpointFile::read) {
             // The file holds the state the run starts from; a finished one
             // (the check of a found set stopped again) is not rewritten.
@@ -290,9 +285,7 @@ int searchOneHeight(const SearchOptions& options, const BatchList& list, std::in
     // A finished checkpoint (a set found, or every candidate decided) gives
     // its record again exactly, seconds included, and is not rewritten.
     run.checkpoint.audit = saved.audit;
-    const SearchPoint end = searchEnd(layer);
-    const bool finished = saved.found || (saved.point.i > 0 && saved.point.i == end.i && saved.point.j == end.j &&
-                                          saved.point.k == end.k);
+    const bool finished = checkpointFinished(saved, layer);
     startProgress(run.progress, style, options.n, h, record.candidates, saved.rejected);
     run.start = std::chrono::steady_clock::now();
     run.lastWritten = run.start;
@@ -370,26 +363,19 @@ int searchOneHeight(const SearchOptions& options, const BatchList& list, std::in
                 const int status = issueCertificate(list, record.ranks, file, record.certificate);
                 if (status != kAnsweredStatus) return status;
             }
-            run.checkpoint.found = true;
-            for (int q = 0; q < 4; ++q) run.checkpoint.position[q] = outcome.position[q];
-            run.checkpoint.point = SearchPoint{outcome.position[0], outcome.position[1], outcome.position[2]};
             break;
         }
         case SearchVerdict::none:
             record.verdict = "NO";
-            run.checkpoint.point = searchEnd(layer);
             break;
         case SearchVerdict::stopped:
             record.verdict = "INTERRUPTED";
-            run.checkpoint.point = outcome.next;
             break;
         case SearchVerdict::badStart:
             std::fputs("quartex-batch: internal error: the search refused its start\n", stderr);
             return kInternalErrorStatus;
     }
-    run.checkpoint.rejected = outcome.rejected;
-    run.checkpoint.decidedBy = outcome.decidedBy;
-    run.checkpoint.audited = record.audited;
+    settleCheckpoint(run.checkpoint, outcome, layer, record.audited);
     if (!options.checkpoint.empty() && !finished) saveCheckpoint(run, record.seconds);
     if (options.format == RecordFormat::tsv && !headerWritten) writeRecordLine(searchHeader(!options.certificate.empty()));
     headerWritten = true;
@@ -423,6 +409,9 @@ int searchOneHeight(const SearchOptions& options, const BatchList& list, std::in
 }  // namespace
 
 int runSearchCommand(const SearchOptions& options) {
+    // Under mpirun the workers greet rank 0 first of all, so that neither
+    // waits for the other's list when a signal stops the run early.
+    joinWorkers(options.threads);
     // The checkpoint's lock is taken before anything else, and held until the
     // program ends: a second run on the same checkpoint would overwrite this
     // one's progress with its own. A folder that cannot hold the checkpoint

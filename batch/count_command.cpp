@@ -370,6 +370,9 @@ int countOneHeight(const CountOptions& options, const BatchList& list, std::int3
 }  // namespace
 
 int runCountCommand(const CountOptions& options) {
+    // Under mpirun the workers greet rank 0 first of all, so that neither
+    // waits for the other's list when a signal stops the run early.
+    joinWorkers(options.threads);
     // The checkpoint's lock is taken first and held until the program ends
     // (lockCheckpoint), as a search's is.
     if (processRank() == 0 && !options.checkpoint.empty()) {

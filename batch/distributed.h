@@ -15,13 +15,14 @@
 #include "engine.h"
 #include "memory_list.h"
 
-// Starts MPI when a launcher started the program (and the build has MPI);
-// otherwise the program is one process and nothing is started. On ranks > 0
-// standard output goes to /dev/null: only rank 0 writes records.
+// Starts MPI when a launcher started the program (and the build has MPI),
+// with the interrupt handlers installed first (interrupt.h); otherwise the
+// program is one process and nothing is started. On ranks > 0 standard
+// output goes to /dev/null: only rank 0 writes records.
 void initDistributed(int& argc, char**& argv);
 
-// Ends MPI, when it was started. Every rank calls it before it returns
-// from main.
+// Ends MPI, when it was started, after rank 0 has released the workers
+// (joinWorkers). Every rank calls it before it returns from main.
 void finishDistributed();
 
 // This process's rank (0 for a single process) and the number of processes.
@@ -53,13 +54,22 @@ inline SearchOutcome runSearch(const SearchRequest& request) {
 // share) when on is true.
 void reportUnitTimes(bool on);
 
+// Every rank, as a command that the workers serve (search, count) starts,
+// before any work: a worker greets rank 0 with its threads (so that rank 0
+// learns them without waiting for the worker's list); from then on rank 0
+// releases the workers in finishDistributed, if not before, and a worker
+// not yet released answers rank 0's units there, as stopped, until it is.
+void joinWorkers(int threads);
+
 // Rank 0: no more searches come; the workers return from serveSearchUnits.
+// The second and later calls do nothing.
 void releaseWorkers();
 
-// Ranks > 0: greets rank 0 with threads, then decides the units rank 0
-// sends, each on threads worker threads, until rank 0 releases it. Prints
-// nothing on standard output; errors on standard error with its rank.
-// Returns the exit status: 0, or that of SIGINT or SIGTERM when one came.
+// Ranks > 0: decides the units rank 0 sends, each on threads worker
+// threads, until rank 0 releases it (greeting rank 0 first, unless
+// joinWorkers did). Prints nothing on standard output; errors on standard
+// error with its rank. Returns the exit status: 0, or that of SIGINT or
+// SIGTERM when one came.
 int serveSearchUnits(const BatchList& list, int threads);
 
 // The beginning of every message on standard error: "quartex-batch: " for

@@ -17,6 +17,22 @@
 // Every search has a serial number, so a cancel never touches a unit of a
 // later search.
 //
+// A stop (SIGINT or SIGTERM) must give rank 0's record at any moment, and
+// soon: mpirun passes a signal on to every rank as SIGTERM a second after
+// it gets it, and kills the ranks with SIGKILL a second after that. So the
+// handlers come before MPI_Init; a worker greets as its command starts,
+// before it builds its list, so that rank 0 never waits for a worker's
+// preparation to learn the threads of its record; a worker answers every
+// unit that comes after a signal as stopped at its start, without
+// ordering its layer; and rank 0, once it sees the stop, waits a quarter
+// of a second at most for the answers of the units out (their progress
+// goes into the record when they come in time) and then gives up the
+// workers that still hold units, whose answers it takes after the record.
+// Whatever path a command ends by, rank 0 releases the workers that
+// greeted it, and a worker that has not been released answers units as
+// stopped until it is, so that no rank waits for a message that never
+// comes.
+//
 // A worker stops a unit that runs past its time budget (at its next commit)
 // and reports how far it came; the scheduler hands out the rest again.
 //
@@ -58,6 +74,14 @@ using Clock = std::chrono::steady_clock;
 bool mpiStarted = false;
 int ownRank = 0;
 int ranks = 1;
+// A search or count that the workers serve has begun (joinWorkers): a
+// worker has greeted rank 0, and rank 0 releases the workers before MPI ends.
+bool joined = false;
+// Rank 0: the release is sent. A worker: it has come.
+bool released = false;
+// Rank 0: for each worker, the messages it still owes for the units sent to
+// it (the result, and the orbits of a count's unit).
+std::vector<int> owedMessages;
 
 constexpr int kUnitTag = 1;
 constexpr int kCancelTag = 2;
@@ -90,6 +114,14 @@ enum ResultField {
 // about a hundredth of a core.
 constexpr auto kCoordinatorPause = std::chrono::microseconds(500);
 constexpr auto kWorkerPause = std::chrono::microseconds(200);
+
+// How long rank 0 waits for the answers of the units out after it has seen
+// a stop. A worker that searches sees the signal at its next commit, within
+// about a tenth of a second; the rest of mpirun's second between its
+// SIGTERM and its SIGKILL is left for the record and the checkpoint. The
+// answers only add progress to an INTERRUPTED record, which is exact
+// without them.
+constexpr auto kStopGrace = std::chrono::milliseconds(250);
 
 double secondsSince(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
 
@@ -179,10 +211,27 @@ void onUnitOrbit(void* context, const CountedOrbit& orbit) {
     static_cast<WorkerState*>(context)->orbits.push_back(orbit);
 }
 
+// Writes into result the answer to unit u that it stopped at its start
+// with nothing decided.
+void answerAtStart(const std::int64_t* u, std::int64_t* result) {
+    std::fill(result, result + rFields, 0);
+    result[rId] = u[uId];
+    result[rVerdict] = static_cast<std::int64_t>(SearchVerdict::stopped);
+    result[rNextI] = u[uFromI];
+    result[rNextJ] = u[uFromJ];
+    result[rNextK] = u[uFromK];
+}
+
 // Decides the unit u on threads threads into result. A unit cancelled
 // before it starts, or one that comes after a signal, is not run and is
-// answered as stopped at its start.
+// answered as stopped at its start; after a signal its layer is not even
+// ordered (seconds at n = 12), so that rank 0 has the answer at once.
 void decideUnit(WorkerState& s, const std::int64_t* u, int threads, std::int64_t* result) {
+    answerAtStart(u, result);
+    if (stopRequested.load()) {
+        s.orbits.clear();
+        return;
+    }
     const auto h = static_cast<std::int32_t>(u[uHeight]);
     if (h < 1 || h > s.list->n - 2) abortJob("internal error: a unit names a height this list lacks");
     if (s.layerHeight != h) {
@@ -196,12 +245,6 @@ void decideUnit(WorkerState& s, const std::int64_t* u, int threads, std::int64_t
     const SearchPoint from = pointOf(u + uFromI);
     const SearchPoint to = pointOf(u + uToI);
     if (!isSearchPoint(layer, from) || !isSearchPoint(layer, to)) abortJob("internal error: a unit outside the layer");
-    std::fill(result, result + rFields, 0);
-    result[rId] = u[uId];
-    result[rVerdict] = static_cast<std::int64_t>(SearchVerdict::stopped);
-    result[rNextI] = from.i;
-    result[rNextJ] = from.j;
-    result[rNextK] = from.k;
     s.serial = u[uSerial];
     s.first = candidatesBefore(layer, from);
     s.orbits.clear();
@@ -242,6 +285,61 @@ void decideUnit(WorkerState& s, const std::int64_t* u, int threads, std::int64_t
                         !isCancelled(s, s.serial, s.first);
 }
 
+// Sends rank 0 the answer to unit u: result, and for a unit of a count the
+// orbits it counted.
+void sendAnswer(const std::int64_t* u, const std::int64_t* result, const std::vector<CountedOrbit>& orbits) {
+    MPI_Send(result, rFields, MPI_INT64_T, 0, kResultTag, MPI_COMM_WORLD);
+    if (u[uCounting] == 0) return;
+    std::vector<std::int64_t> fields;
+    fields.reserve(5 * orbits.size());
+    for (const CountedOrbit& orbit : orbits) {
+        for (const LayerPosition q : orbit.position) fields.push_back(q);
+        fields.push_back(orbit.stabiliser);
+    }
+    MPI_Send(fields.data(), static_cast<int>(fields.size()), MPI_INT64_T, 0, kOrbitsTag, MPI_COMM_WORLD);
+}
+
+// A worker: takes rank 0's messages, in the order sent, until the release.
+// With s, each unit is decided (decideUnit) on threads threads; without, as
+// when the worker's command ended before it served (its list was not
+// built), each is answered as stopped at its start.
+void serveUntilReleased(WorkerState* s, int threads) {
+    WorkerState none{};
+    std::vector<CountedOrbit> noOrbits;
+    Clock::time_point idleSince = Clock::now();
+    while (!released) {
+        int waiting = 0;
+        MPI_Status status;
+        // Any tag, so that messages are taken in the order rank 0 sent them.
+        MPI_Iprobe(0, MPI_ANY_TAG, MPI_COMM_WORLD, &waiting, &status);
+        if (waiting == 0) {
+            std::this_thread::sleep_for(kWorkerPause);
+            continue;
+        }
+        if (status.MPI_TAG == kReleaseTag) {
+            MPI_Recv(nullptr, 0, MPI_INT64_T, 0, kReleaseTag, MPI_COMM_WORLD, MPI_STATUS_IGNORE);
+            released = true;
+            break;
+        }
+        if (status.MPI_TAG == kCancelTag) {
+            takeCancels(s != nullptr ? *s : none);
+            continue;
+        }
+        std::int64_t unit[uFields];
+        MPI_Recv(unit, uFields, MPI_INT64_T, 0, kUnitTag, MPI_COMM_WORLD, MPI_STATUS_IGNORE);
+        const double waited = secondsSince(idleSince);
+        std::int64_t result[rFields];
+        if (s != nullptr) {
+            decideUnit(*s, unit, threads, result);
+        } else {
+            answerAtStart(unit, result);
+        }
+        result[rWaitMicros] = static_cast<std::int64_t>(waited * 1e6);
+        sendAnswer(unit, result, s != nullptr ? s->orbits : noOrbits);
+        idleSince = Clock::now();
+    }
+}
+
 // ---------------------------------------------------------------- rank 0
 
 // The transport of the scheduler (unit_scheduler.h) over MPI: units and
@@ -250,6 +348,10 @@ struct MpiLink {
     const SearchRequest* request;
     std::int64_t serial;  // of the search: a cancel never touches a unit of a later search
     bool counting;
+    std::vector<int> unitsOut;     // by worker: units of this search sent and not answered
+    std::vector<bool> givenUp;     // by worker: reported lost after a stop
+    bool stopSeen;
+    Clock::time_point stopSeenAt;
 };
 
 std::int64_t nextUnitId = 1;
@@ -258,7 +360,7 @@ int greetedThreads = -1;
 bool unitReport = false;
 
 void sendUnitMessage(void* context, int worker, const UnitOrder& order) {
-    const MpiLink& link = *static_cast<MpiLink*>(context);
+    MpiLink& link = *static_cast<MpiLink*>(context);
     const EngineLayer& layer = *link.request->layer;
     const std::int64_t message[uFields] = {order.id,      link.serial,   link.request->h, layer.L,
                                            layer.R,       layerCandidates(layer.L, layer.R),
@@ -267,6 +369,8 @@ void sendUnitMessage(void* context, int worker, const UnitOrder& order) {
                                            static_cast<std::int64_t>(1e6 * order.budgetSeconds),
                                            link.counting ? 1 : 0};
     MPI_Send(message, uFields, MPI_INT64_T, worker, kUnitTag, MPI_COMM_WORLD);
+    link.unitsOut[static_cast<std::size_t>(worker)] += 1;
+    owedMessages[static_cast<std::size_t>(worker)] += link.counting ? 2 : 1;
 }
 
 void sendCancels(void* context, std::int64_t first) {
@@ -284,6 +388,7 @@ void receiveOrbits(int worker, std::vector<CountedOrbit>& orbits) {
     MPI_Get_count(&status, MPI_INT64_T, &count);
     std::vector<std::int64_t> fields(static_cast<std::size_t>(count));
     MPI_Recv(fields.data(), count, MPI_INT64_T, worker, kOrbitsTag, MPI_COMM_WORLD, MPI_STATUS_IGNORE);
+    owedMessages[static_cast<std::size_t>(worker)] -= 1;
     if (count % 5 != 0) abortJob("internal error: a malformed orbits message");
     for (std::size_t q = 0; q < fields.size(); q += 5) {
         CountedOrbit orbit{};
@@ -294,17 +399,43 @@ void receiveOrbits(int worker, std::vector<CountedOrbit>& orbits) {
     }
 }
 
+// A worker that has not answered its units a quarter of a second
+// (kStopGrace) after rank 0 saw the stop, or 0.
+int overdueWorker(MpiLink& link) {
+    const Clock::time_point now = Clock::now();
+    if (!link.stopSeen) {
+        link.stopSeen = true;
+        link.stopSeenAt = now;
+    }
+    if (now - link.stopSeenAt < kStopGrace) return 0;
+    for (int w = 1; w < ranks; ++w) {
+        if (link.unitsOut[static_cast<std::size_t>(w)] > 0 && !link.givenUp[static_cast<std::size_t>(w)]) return w;
+    }
+    return 0;
+}
+
 // A result that has arrived, if any. A worker that dies ends the whole job
-// (MPI's errors are fatal), so no worker is ever reported lost.
+// (MPI's errors are fatal); the only worker reported lost is one that has
+// not answered in time after a stop (overdueWorker): the scheduler then
+// ends with what was committed, and the worker's answers are taken when the
+// workers are released.
 TransportEvent pollResults(void* context, int& worker, UnitAnswer& answer) {
-    const MpiLink& link = *static_cast<MpiLink*>(context);
+    MpiLink& link = *static_cast<MpiLink*>(context);
     int waiting = 0;
     MPI_Status status;
     MPI_Iprobe(MPI_ANY_SOURCE, kResultTag, MPI_COMM_WORLD, &waiting, &status);
-    if (waiting == 0) return TransportEvent::none;
+    if (waiting == 0) {
+        if (link.request->stop == nullptr || !link.request->stop->load()) return TransportEvent::none;
+        worker = overdueWorker(link);
+        if (worker == 0) return TransportEvent::none;
+        link.givenUp[static_cast<std::size_t>(worker)] = true;
+        return TransportEvent::lost;
+    }
     std::int64_t result[rFields];
     MPI_Recv(result, rFields, MPI_INT64_T, status.MPI_SOURCE, kResultTag, MPI_COMM_WORLD, MPI_STATUS_IGNORE);
     worker = status.MPI_SOURCE;
+    link.unitsOut[static_cast<std::size_t>(worker)] -= 1;
+    owedMessages[static_cast<std::size_t>(worker)] -= 1;
     answer.id = result[rId];
     answer.verdict = static_cast<SearchVerdict>(result[rVerdict]);
     answer.rejects = result[rRejects];
@@ -321,6 +452,30 @@ TransportEvent pollResults(void* context, int& worker, UnitAnswer& answer) {
 }
 
 void pauseCoordinator(void*) { std::this_thread::sleep_for(kCoordinatorPause); }
+
+// Rank 0, after the release: takes the answers that workers given up after
+// a stop still owe, and drops them. A worker waits in MPI_Send until a long
+// orbits message is received, so without this it would never reach
+// MPI_Finalize, and neither would rank 0, whose MPI_Finalize waits for every
+// rank.
+void takeOwedAnswers() {
+    for (int w = 1; w < ranks; ++w) {
+        while (owedMessages[static_cast<std::size_t>(w)] > 0) {
+            int waiting = 0;
+            MPI_Status status;
+            MPI_Iprobe(w, MPI_ANY_TAG, MPI_COMM_WORLD, &waiting, &status);
+            if (waiting == 0) {
+                std::this_thread::sleep_for(kCoordinatorPause);
+                continue;
+            }
+            int count = 0;
+            MPI_Get_count(&status, MPI_INT64_T, &count);
+            std::vector<std::int64_t> dropped(static_cast<std::size_t>(std::max(count, 1)));
+            MPI_Recv(dropped.data(), count, MPI_INT64_T, w, status.MPI_TAG, MPI_COMM_WORLD, MPI_STATUS_IGNORE);
+            owedMessages[static_cast<std::size_t>(w)] -= 1;
+        }
+    }
+}
 
 double quantile(const std::vector<double>& sorted, double q) {
     if (sorted.empty()) return 0;
@@ -381,12 +536,18 @@ void initDistributed(int& argc, char**& argv) {
     // Started by hand, the program is one process and starts no MPI: no
     // start-up cost and no launcher needed.
     if (!startedByLauncher()) return;
+    // Before MPI_Init, which waits for every rank of the job: a signal that
+    // reaches this rank meanwhile raises the stop flag, and the run stops
+    // in order as soon as it looks at it, instead of ending by the signal
+    // without a record. (Open MPI leaves these handlers as they are.)
+    installInterruptHandlers();
     int provided = 0;
     // Only the main thread of each process calls MPI.
     MPI_Init_thread(&argc, &argv, MPI_THREAD_FUNNELED, &provided);
     mpiStarted = true;
     MPI_Comm_rank(MPI_COMM_WORLD, &ownRank);
     MPI_Comm_size(MPI_COMM_WORLD, &ranks);
+    owedMessages.assign(static_cast<std::size_t>(ranks), 0);
     if (ownRank > 0) {
         const int null = open("/dev/null", O_WRONLY);
         if (null >= 0) {
@@ -397,7 +558,14 @@ void initDistributed(int& argc, char**& argv) {
 }
 
 void finishDistributed() {
-    if (mpiStarted) MPI_Finalize();
+    if (!mpiStarted) return;
+    // Whatever path the command ended by: rank 0 releases the workers that
+    // greeted it, and a worker that was not released (its command ended
+    // before it served, or without serving) answers rank 0's units until it
+    // is, so that neither waits in MPI_Finalize for the other.
+    if (joined && ownRank == 0) releaseWorkers();
+    if (joined && ownRank > 0) serveUntilReleased(nullptr, 0);
+    MPI_Finalize();
     mpiStarted = false;
 }
 
@@ -437,7 +605,8 @@ int workerThreads(int ownThreads) {
 
 SearchOutcome runDistributedSearch(const SearchRequest& request) {
     const double cpuStart = processorSeconds();
-    MpiLink link{&request, ++searchSerial, request.count != nullptr};
+    MpiLink link{&request, ++searchSerial, request.count != nullptr, std::vector<int>(static_cast<std::size_t>(ranks), 0),
+                 std::vector<bool>(static_cast<std::size_t>(ranks), false), false, Clock::time_point{}};
     UnitTransport transport{&link, ranks - 1, sendUnitMessage, sendCancels, pollResults, pauseCoordinator};
     UnitStatistics statistics{};
     const SearchOutcome outcome = scheduleUnits(request, transport, nextUnitId, statistics);
@@ -449,15 +618,24 @@ SearchOutcome runDistributedSearch(const SearchRequest& request) {
 
 void reportUnitTimes(bool on) { unitReport = on; }
 
+void joinWorkers(int threads) {
+    if (ranks == 1 || joined) return;
+    joined = true;
+    if (ownRank == 0) return;
+    const std::int64_t greeting = threads;
+    MPI_Send(&greeting, 1, MPI_INT64_T, 0, kGreetingTag, MPI_COMM_WORLD);
+}
+
 void releaseWorkers() {
-    if (ranks == 1 || ownRank != 0) return;
+    if (ranks == 1 || ownRank != 0 || !joined || released) return;
+    released = true;
     workerThreads(0);  // every greeting is taken before the workers go
     for (int w = 1; w < ranks; ++w) MPI_Send(nullptr, 0, MPI_INT64_T, w, kReleaseTag, MPI_COMM_WORLD);
+    takeOwedAnswers();
 }
 
 int serveSearchUnits(const BatchList& list, int threads) {
-    const std::int64_t greeting = threads;
-    MPI_Send(&greeting, 1, MPI_INT64_T, 0, kGreetingTag, MPI_COMM_WORLD);
+    if (!joined) joinWorkers(threads);
     WorkerState s;
     s.list = &list;
     s.layerHeight = 0;
@@ -466,42 +644,7 @@ int serveSearchUnits(const BatchList& list, int threads) {
     s.decided = 0;
     s.overTime = false;
     s.stop.store(false);
-    Clock::time_point idleSince = Clock::now();
-    for (;;) {
-        int waiting = 0;
-        MPI_Status status;
-        // Any tag, so that messages are taken in the order rank 0 sent them.
-        MPI_Iprobe(0, MPI_ANY_TAG, MPI_COMM_WORLD, &waiting, &status);
-        if (waiting == 0) {
-            std::this_thread::sleep_for(kWorkerPause);
-            continue;
-        }
-        if (status.MPI_TAG == kReleaseTag) {
-            MPI_Recv(nullptr, 0, MPI_INT64_T, 0, kReleaseTag, MPI_COMM_WORLD, MPI_STATUS_IGNORE);
-            break;
-        }
-        if (status.MPI_TAG == kCancelTag) {
-            takeCancels(s);
-            continue;
-        }
-        std::int64_t unit[uFields];
-        MPI_Recv(unit, uFields, MPI_INT64_T, 0, kUnitTag, MPI_COMM_WORLD, MPI_STATUS_IGNORE);
-        const double waited = secondsSince(idleSince);
-        std::int64_t result[rFields];
-        decideUnit(s, unit, threads, result);
-        result[rWaitMicros] = static_cast<std::int64_t>(waited * 1e6);
-        MPI_Send(result, rFields, MPI_INT64_T, 0, kResultTag, MPI_COMM_WORLD);
-        if (unit[uCounting] != 0) {
-            std::vector<std::int64_t> fields;
-            fields.reserve(5 * s.orbits.size());
-            for (const CountedOrbit& orbit : s.orbits) {
-                for (const LayerPosition q : orbit.position) fields.push_back(q);
-                fields.push_back(orbit.stabiliser);
-            }
-            MPI_Send(fields.data(), static_cast<int>(fields.size()), MPI_INT64_T, 0, kOrbitsTag, MPI_COMM_WORLD);
-        }
-        idleSince = Clock::now();
-    }
+    serveUntilReleased(&s, threads);
     return stopRequested.load() ? interruptedStatus() : kAnsweredStatus;
 }
 

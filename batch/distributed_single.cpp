@@ -17,6 +17,8 @@ SearchOutcome runDistributedSearch(const SearchRequest& request) { return runSea
 
 void reportUnitTimes(bool) {}
 
+void joinWorkers(int) {}
+
 void releaseWorkers() {}
 
 int serveSearchUnits(const BatchList&, int) { return 0; }

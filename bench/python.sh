@@ -54,10 +54,11 @@ for _ in $(seq "$repeats"); do
 import os, signal, subprocess, sys, time
 child = subprocess.Popen([sys.executable, "-c", """
 import quartex, time, sys
-def progress(fraction, rate):
-    print("searching", flush=True)
+def phase(name, h):
+    if name == "search":
+        print("searching", flush=True)
 try:
-    quartex.search(9, 3, threads=1, progress=progress)
+    quartex.search(9, 3, threads=1, phase=phase)
 except KeyboardInterrupt:
     print(time.time(), flush=True)
 """], stdout=subprocess.PIPE, text=True)

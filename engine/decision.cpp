@@ -117,8 +117,118 @@ void keepWorkersFor(KeptWorkers& kept, const LayerView& view, std::int32_t h, in
     if (kept.workers.size() < static_cast<std::size_t>(threads)) kept.workers.resize(static_cast<std::size_t>(threads));
 }
 
-// The shortcuts are tried cheapest first; the candidates that pass them all
-// are closed, on top of the closure of a, b and c.
+namespace {
+
+// What a task knows of (a, b, c) while it walks the fourth members.
+struct TripleFrame {
+    const LayerView* view;
+    const FastClosure* closureOfThree;  // [a, b, c], a proper sublattice
+    std::int32_t i;                     // the position of a
+    PairMask anchoredOfThree;           // the anchored pairs a, b and c share
+    SplitBounds bounds;                 // of a, b and c (splitsIntoIdealAndFilter)
+    bool fourthSymmetric;               // a permutation other than the identity fixes a, b and c
+};
+
+// The first rule that rejects the candidate (a, b, c, d), d at position l,
+// by looking at the candidate alone; kDecisionRules when none does. The
+// order is the one of the rules' table in the README: the cheap tests that
+// read a bit or a mask first, then those that search (symmetry, anchored
+// sets, compatible maps). Because no rule here depends on what the worker
+// did before, how many candidates each of them decides is the same however
+// the work is shared out (threads, processes, resumed runs). four holds a,
+// b and c; its last entry becomes d. Writes four[3] and the orbit and
+// generator scratch of w.
+[[gnu::always_inline]] inline DecisionRule candidateRule(const TripleFrame& f, Worker& w, LayerPosition l, Rank* four) {
+    const LayerView& view = *f.view;
+    const BlockIndex& index = view.lattice->blocks;
+    const Rank d = view.ranks[l];
+    if (repeatsEarlierType(view, l, f.i)) return ruleOrbit;
+    if (inClosureOfThree(*f.closureOfThree, d)) return ruleClosureOfThree;
+    if (sharesAnchoredPair(f.anchoredOfThree, view.anchored[l])) return ruleAnchoredPair;
+    if (splitsIntoIdealAndFilter(index, f.bounds, d)) return ruleSplit;
+    if (f.fourthSymmetric && fourthMapsToEarlierPosition(view, w, l)) return ruleOrbit;
+    four[3] = d;
+    // Without a permutation fixing a, b and c none fixes all four.
+    if (f.fourthSymmetric && fixedByPermutation(index, four, w.fourGens)) return ruleFixed;
+    if (sharesAnchoredSet(index, four)) return ruleAnchoredSet;
+    if (compatibleMapExists(index, four)) return ruleCompatibleMap;
+    return kDecisionRules;
+}
+
+// The rule that rejects the candidate by a proper sublattice this worker
+// closed before for the same first members, or kDecisionRules. Unlike the
+// rules of candidateRule this depends on the tasks the worker happened to
+// take, so only the sum of `remembered` and `closure` is the same in every
+// run. (Tried earlier, before the rules that search, they would save
+// little: at n = 10, h = 5 the compatible maps reject all but one of the
+// candidates they would.) A test's wrong shortcut (the context's
+// extraRule) comes last and counts as remembered.
+[[gnu::always_inline]] inline DecisionRule rememberedRule(const SearchContext& context, const Worker& w, LayerPosition k,
+                                                          LayerPosition l, std::uint32_t stamp, const Rank* four) {
+    if (coveredByEarlierSublattice(w, l, stamp) || liesInRememberedSublattice(w, k, l)) return ruleRemembered;
+    if (context.extraRule != nullptr && context.extraRule(context.extraRuleContext, four)) return ruleRemembered;
+    return kDecisionRules;
+}
+
+// ---- The steps a count adds (counting.h) -------------------------------------
+//
+// A count walks the same candidates as the search but does not stop at a
+// generating one: it counts each orbit of generating sets once, at its
+// least image, with its stabiliser. Each step below does nothing in a
+// search.
+
+// Counting: the candidates that begin with (i, j), or (i, j, k) when k > 0,
+// all rejected at once, as that beginning is not the least of its orbit.
+bool countSkipsPrefix(const SearchContext& context, const LayerView& view, Worker& w, std::int32_t i, std::int32_t j,
+                      std::int32_t k) {
+    return context.counting && !prefixLeastOfItsOrbit(view, w, i, j, k);
+}
+
+// Counting: the rule that rejects the candidate (i, j, k, l), which passed
+// every rule of the search, without a closure: not the least of its orbit,
+// or inside an image of a proper sublattice closed before for this first
+// member (proper_library.h; asked only of the candidates that would
+// otherwise be closed, and kept to the count, which must close every proper
+// candidate that the rules leave, where a search stops at its first YES).
+[[gnu::always_inline]] inline DecisionRule countRule(const SearchContext& context, const LayerView& view, Worker& w, std::int32_t i, std::int32_t j,
+                       std::int32_t k, std::int32_t l) {
+    if (!context.counting) return kDecisionRules;
+    if (!leastOfItsOrbit(view, w, i, j, k, l)) return ruleOrbit;
+    if (w.proper.words == 0) prepareProperLibrary(w.proper, view);
+    properLibraryFor(w.proper, view, i);
+    if (properLibraryHolds(w.proper, view, j, k, l)) return ruleRemembered;
+    return kDecisionRules;
+}
+
+// Counting, when [a, b, c] is everything: every fourth member completes a
+// generating set; only the symmetry rules and the least-image test tell
+// which ones to count. Adds every fourth member to result.
+void countEveryFourth(const LayerView& view, Worker& w, TaskResult& result, std::int32_t i, std::int32_t j,
+                      std::int32_t k, const Rank* pair) {
+    stabilizerGenerators(view.lattice->blocks, pair, 3, w.fourthGens);
+    const bool fourthSymmetric = w.fourthGens.count > 0;
+    for (std::int32_t l = k + 1; l <= view.L; ++l) {
+        ++result.rejects;
+        if (repeatsEarlierType(view, l, i) || (fourthSymmetric && fourthMapsToEarlierPosition(view, w, l)) ||
+            !leastOfItsOrbit(view, w, i, j, k, l)) {
+            ++result.by.count[ruleOrbit];
+            continue;
+        }
+        countOrbit(view, w, i, j, k, l);
+    }
+}
+
+// Counting: a proper sublattice closed for this first member goes into the
+// library of countRule.
+void countRemembers(const SearchContext& context, const LayerView& view, Worker& w, const FastClosure& c) {
+    if (context.counting) addProperSublattice(w.proper, view, c.member.data(), c.count);
+}
+
+}  // namespace
+
+// The rules are tried cheapest first (candidateRule, then rememberedRule);
+// the candidates that pass them all are closed, on top of the closure of a,
+// b and c.
 TaskResult runTask(const SearchContext& context, const Task& task, Worker& w, std::int64_t taskIndex) {
     TaskResult result{false, false, 0, {0, 0, 0, 0}, 0, DecidedBy{}};
     // Once an earlier task has found a generating set, this one's result is
@@ -144,22 +254,26 @@ TaskResult runTask(const SearchContext& context, const Task& task, Worker& w, st
     const std::int32_t h = lattice.height[static_cast<std::size_t>(a)];
     const ElementMask movedA = movedElements(index, a);
     const ElementMask movedB = movedElements(index, b);
+    // Every candidate of the task from k on, rejected by one rule.
+    const auto rejectFrom = [&](std::int32_t k, DecisionRule rule) {
+        std::int64_t rejected = 0;
+        for (std::int32_t q = k; q <= task.kTo; ++q) rejected += L - q;
+        result.rejects += rejected;
+        result.by.count[rule] += rejected;
+    };
     if (pairMovesTooFew(movedA, movedB, full, h)) {
-        for (std::int32_t k = task.from.k; k <= task.kTo; ++k) result.rejects += L - k;
-        result.by.count[ruleTooFewMove] = result.rejects;
+        rejectFrom(task.from.k, ruleTooFewMove);
+        return result;
+    }
+    if (countSkipsPrefix(context, view, w, i, j, 0)) {
+        rejectFrom(task.from.k, ruleOrbit);
         return result;
     }
 
-    if (context.counting && !prefixLeastOfItsOrbit(view, w, i, j, 0)) {
-        for (std::int32_t k = task.from.k; k <= task.kTo; ++k) result.rejects += L - k;
-        result.by.count[ruleOrbit] = result.rejects;
-        return result;
-    }
-
-    std::int32_t pair[3] = {a, b, 0};
     if (w.orbitsFor[0] != i || w.orbitsFor[1] != j) {
         // The permutations fixing a and b, and what their orbits have shown,
         // serve every task of this (i, j) that the worker takes.
+        const Rank pair[2] = {a, b};
         stabilizerGenerators(index, pair, 2, w.gens);
         w.thirdSymmetric = w.gens.count > 0;
         startPairOrbits(w.thirdOrbits);
@@ -182,6 +296,8 @@ TaskResult runTask(const SearchContext& context, const Task& task, Worker& w, st
 
     for (std::int32_t k = task.from.k; k <= task.kTo; ++k) {
         if (abandonAsked(abandon)) return abandonedAt(result);
+        // The rules of the third member reject all L - k candidates that
+        // begin with (a, b, c).
         if (repeatsEarlierType(view, k, i) || (thirdSymmetric && thirdMapsToEarlierPosition(view, w, k))) {
             result.rejects += L - k;
             result.by.count[ruleOrbit] += L - k;
@@ -193,7 +309,7 @@ TaskResult runTask(const SearchContext& context, const Task& task, Worker& w, st
             result.by.count[ruleTooFewMove] += L - k;
             continue;
         }
-        if (context.counting && !prefixLeastOfItsOrbit(view, w, i, j, k)) {
+        if (countSkipsPrefix(context, view, w, i, j, k)) {
             result.rejects += L - k;
             result.by.count[ruleOrbit] += L - k;
             continue;
@@ -202,100 +318,36 @@ TaskResult runTask(const SearchContext& context, const Task& task, Worker& w, st
         ++result.closures;
         const ClosureOutcome third = closeFast(c, lattice, &abandon);
         if (third == ClosureOutcome::abandoned) return abandonedAt(result);
+        const Rank triple[3] = {a, b, cr};
         if (third == ClosureOutcome::everything) {
             // [a, b, c] is everything, so the first fourth member completes a
             // generating set.
             if (!context.counting) return foundAt(result, i, j, k, k + 1);
-            // Counting: every fourth member completes one; only the symmetry
-            // rules and the least-image test tell which ones to count.
-            pair[2] = cr;
-            stabilizerGenerators(index, pair, 3, w.fourthGens);
-            const bool fourthSymmetric = w.fourthGens.count > 0;
-            for (std::int32_t l = k + 1; l <= L; ++l) {
-                ++result.rejects;
-                if (repeatsEarlierType(view, l, i) || (fourthSymmetric && fourthMapsToEarlierPosition(view, w, l)) ||
-                    !leastOfItsOrbit(view, w, i, j, k, l)) {
-                    ++result.by.count[ruleOrbit];
-                    continue;
-                }
-                countOrbit(view, w, i, j, k, l);
-            }
+            countEveryFourth(view, w, result, i, j, k, triple);
             truncateClosure(c, mark2);
             continue;
         }
         const ClosureMark mark3 = markClosure(c);
-        const SplitBounds bounds = splitBounds(index, a, b, cr, view.bottomRank, view.topRank);
-        const PairMask anchored3 = view.anchored[i] & view.anchored[j] & view.anchored[k];
-
-        pair[2] = cr;
-        stabilizerGenerators(index, pair, 3, w.fourthGens);
-        const bool fourthSymmetric = w.fourthGens.count > 0;
+        stabilizerGenerators(index, triple, 3, w.fourthGens);
+        Rank four[4] = {a, b, cr, 0};
+        const TripleFrame frame{&view,
+                                &c,
+                                i,
+                          view.anchored[i] & view.anchored[j] & view.anchored[k],
+                          splitBounds(index, a, b, cr, view.bottomRank, view.topRank),
+                          w.fourthGens.count > 0};
         const std::uint32_t stamp = ++w.stamp;
 
         for (std::int32_t l = k + 1; l <= L; ++l) {
-            const std::int32_t d = view.ranks[l];
-            // The first rule that rejects the candidate. The rules that look
-            // only at the candidate come first, cheapest first; last come the
-            // sublattices remembered from earlier closures, which depend on
-            // the tasks this worker happened to take. So how many candidates
-            // each rule decides is the same however the work is shared out
-            // (threads, processes, resumed runs), except for the split
-            // between remembered sublattices and closures of their own.
-            // (Remembered sublattices tried earlier would save little: at
-            // n = 10, h = 5 the compatible maps reject all but one of the
-            // candidates they would.)
-            DecisionRule rule = kDecisionRules;
-            if (repeatsEarlierType(view, l, i)) {
-                rule = ruleOrbit;
-            } else if (inClosureOfThree(c, d)) {
-                rule = ruleClosureOfThree;
-            } else if (sharesAnchoredPair(anchored3, view.anchored[l])) {
-                rule = ruleAnchoredPair;
-            } else if (splitsIntoIdealAndFilter(index, bounds, d)) {
-                rule = ruleSplit;
-            } else if (fourthSymmetric && fourthMapsToEarlierPosition(view, w, l)) {
-                rule = ruleOrbit;
-            }
-            if (rule == kDecisionRules) {
-                const std::int32_t four[4] = {a, b, cr, d};
-                // Without a permutation fixing a, b and c none fixes all four.
-                if (fourthSymmetric && fixedByPermutation(index, four, w.fourGens)) {
-                    rule = ruleFixed;
-                } else if (sharesAnchoredSet(index, four)) {
-                    rule = ruleAnchoredSet;
-                } else if (compatibleMapExists(index, four)) {
-                    rule = ruleCompatibleMap;
-                } else if (coveredByEarlierSublattice(w, l, stamp) || liesInRememberedSublattice(w, k, l)) {
-                    rule = ruleRemembered;
-                } else if (context.extraRule != nullptr && context.extraRule(context.extraRuleContext, four)) {
-                    rule = ruleRemembered;  // a test's wrong shortcut, counted as the last shortcut
-                }
-            }
+            DecisionRule rule = candidateRule(frame, w, l, four);
+            if (rule == kDecisionRules) rule = rememberedRule(context, w, k, l, stamp, four);
+            if (rule == kDecisionRules) rule = countRule(context, view, w, i, j, k, l);
             if (rule != kDecisionRules) {
                 ++result.rejects;
                 ++result.by.count[rule];
                 continue;
             }
-            if (context.counting && !leastOfItsOrbit(view, w, i, j, k, l)) {
-                ++result.rejects;
-                ++result.by.count[ruleOrbit];
-                continue;
-            }
-            // Counting: the candidate inside an image of a proper sublattice
-            // closed before for this first member (proper_library.h). Asked
-            // only of the candidates that would otherwise be closed. Kept to
-            // the count, which must close every proper candidate that the
-            // rules leave, where a search stops at its first YES.
-            if (context.counting) {
-                if (w.proper.words == 0) prepareProperLibrary(w.proper, view);
-                properLibraryFor(w.proper, view, i);
-                if (properLibraryHolds(w.proper, view, j, k, l)) {
-                    ++result.rejects;
-                    ++result.by.count[ruleRemembered];
-                    continue;
-                }
-            }
-            addMember(c, lattice, d);
+            addMember(c, lattice, view.ranks[l]);
             ++result.closures;
             const ClosureOutcome fourth = closeFast(c, lattice, &abandon);
             if (fourth == ClosureOutcome::abandoned) return abandonedAt(result);
@@ -310,7 +362,7 @@ TaskResult runTask(const SearchContext& context, const Task& task, Worker& w, st
             // it give subsets of it.
             if (c.count >= Worker::kCachedMinimum) {
                 cacheSublattice(w, view, c);
-                if (context.counting) addProperSublattice(w.proper, view, c.member.data(), c.count);
+                countRemembers(context, view, w, c);
             }
             for (std::int32_t q = mark3.count; q < c.count; ++q) {
                 const std::int32_t pos = view.rankPosition[c.member[q]];

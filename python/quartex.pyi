@@ -105,6 +105,9 @@ class FreeGenerationRecord:
     def witness(self) -> str | None: ...
     def line(self, format: Literal["tsv", "json"] = "tsv") -> str: ...
 
+# The phases that search() tells its phase callable as each starts.
+Phase = Literal["list", "layer", "search", "check", "certificate"]
+
 def partitions(n: int, height: int | None = None) -> PartitionIterator: ...
 def rank(n: int, p: PartitionLike) -> int: ...
 def partition(n: int, rank: int | PartitionLike) -> Partition: ...
@@ -127,8 +130,9 @@ def search(
     threads: int | None = None,
     checkpoint: str | PathLike[str] | None = None,
     progress: Callable[[float, float], object] | None = None,
-    checkpoint_every: float = 60.0,
+    checkpoint_every: float | None = None,
     certificate: bool = False,
+    phase: Callable[[Phase, int | None], object] | None = None,
 ) -> SearchRecord: ...
 @overload
 def search(
@@ -137,6 +141,7 @@ def search(
     threads: int | None = None,
     checkpoint: str | PathLike[str] | None = None,
     progress: Callable[[float, float], object] | None = None,
-    checkpoint_every: float = 60.0,
+    checkpoint_every: float | None = None,
     certificate: bool = False,
+    phase: Callable[[Phase, int | None], object] | None = None,
 ) -> list[SearchRecord]: ...

@@ -14,12 +14,19 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <exception>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
+
+#include <unistd.h>
 
 #include "audit.h"
 #include "certificate_file.h"
@@ -31,11 +38,65 @@
 #include "memory_list.h"
 #include "partition_text.h"
 #include "progress.h"
+#include "quoting.h"
 #include "records.h"
 #include "set_input.h"
 #include "verify.h"
 
 namespace py = pybind11;
+
+// A whole number given to the module (any integer type, numpy's too, but not
+// True and False): its value, saturated to the range of int64 so that a
+// range check refuses a huge one, and its text for messages, shortened when
+// long.
+struct WholeNumber {
+    std::int64_t value = 0;
+    std::string text;
+};
+
+namespace pybind11::detail {
+template <>
+struct type_caster<WholeNumber> {
+    PYBIND11_TYPE_CASTER(WholeNumber, const_name("int"));
+
+    bool load(handle source, bool) {
+        if (!source || PyBool_Check(source.ptr()) || !PyIndex_Check(source.ptr())) return false;
+        const object index = reinterpret_steal<object>(PyNumber_Index(source.ptr()));
+        if (!index) {
+            PyErr_Clear();
+            return false;
+        }
+        int overflow = 0;
+        const long long v = PyLong_AsLongLongAndOverflow(index.ptr(), &overflow);
+        if (overflow == 0 && v == -1 && PyErr_Occurred()) {
+            PyErr_Clear();
+            return false;
+        }
+        value.value = overflow > 0 ? INT64_MAX : (overflow < 0 ? INT64_MIN : v);
+        if (overflow == 0) {
+            value.text = std::to_string(v);
+            return true;
+        }
+        // Python refuses to write very long integers in decimal.
+        const object text = reinterpret_steal<object>(PyObject_Str(index.ptr()));
+        if (!text) {
+            PyErr_Clear();
+            value.text = std::string(overflow > 0 ? "" : "-") + "an integer of " +
+                         std::to_string(index.attr("bit_length")().cast<std::size_t>()) + " bits";
+            return true;
+        }
+        value.text = text.cast<std::string>();
+        if (value.text.size() > 40) {
+            value.text = value.text.substr(0, 20) + "... (" + std::to_string(value.text.size()) + " digits)";
+        }
+        return true;
+    }
+
+    static handle cast(const WholeNumber& number, return_value_policy, handle) {
+        return PyLong_FromLongLong(number.value);
+    }
+};
+}  // namespace pybind11::detail
 
 namespace {
 
@@ -70,28 +131,253 @@ void checkSize(int n) {
     }
 }
 
-// The Lattice of n: the cached one, or a new one that replaces it. Reads and
-// writes the session's cache; called with the GIL, which it lets go while it
-// waits and builds.
-LatticeHandle latticeFor(int n) {
-    checkSize(n);
-    py::gil_scoped_release release;
-    Cache& cache = sessionCache();
-    std::lock_guard<std::mutex> lock(cache.cacheLock);
-    if (cache.last && cache.last->list.n == n) return cache.last;
-    // The old lattice goes first, so that the two are never both held by the
-    // cache (at n = 11 one takes a few hundred megabytes, at n = 12 about a
-    // gigabyte).
-    cache.last.reset();
-    auto fresh = std::make_shared<Lattice>();
-    std::string fault;
-    if (!buildBatchList(n, fresh->list, fault)) {
-        throw std::runtime_error("internal error: the list of {1,...," + std::to_string(n) +
-                                 "} built in memory fails its check: " + fault);
+// The n given, or ValueError with quartex-batch's message.
+int sizeOf(const WholeNumber& n) {
+    if (n.value < kMinN || n.value > kEngineMaxN) {
+        throw py::value_error("N: " + n.text + " is outside " + std::to_string(kMinN) + " to " +
+                              std::to_string(kEngineMaxN));
     }
-    prepareClosure(fresh->closure, fresh->list.lattice);
-    cache.last = fresh;
-    return fresh;
+    return static_cast<int>(n.value);
+}
+
+// ---- Long work off the calling thread -------------------------------------
+//
+// Every long call (building a list, ordering a layer, a search, the
+// independent check, a certificate, a closure of Eq(10) and up) runs on a
+// thread of its own while the calling thread waits without the GIL, so that
+// other Python threads go on. The calling thread wakes every
+// kWatchSeconds and as each phase of the work starts, takes the GIL, lets
+// Python run its signal handlers (Ctrl-C raises KeyboardInterrupt there;
+// Python runs them on the main thread only) and calls the caller's phase and
+// progress callables. An exception from any of them raises the stop flag,
+// which the work reads as quartex-batch's work reads the flag of its signal
+// handler; the exception is raised once the work has ended.
+
+// How often the waiting thread looks at Python, and how often the progress
+// callable is called at most between the starts of phases.
+constexpr auto kWatchSeconds = std::chrono::milliseconds(50);
+constexpr double kProgressSeconds = 1.0;
+
+// What one call's work and its waiting thread share.
+struct Watch {
+    // Raised by the waiting thread when Python asked to stop; read by the work.
+    std::atomic<bool> stop{false};
+    // With the GIL only, on the waiting thread: what stopped the work, and
+    // the caller's callables (None for none).
+    std::optional<py::error_already_set> error;
+    py::object progress = py::none();
+    py::object phase = py::none();
+    std::chrono::steady_clock::time_point lastReported{};
+
+    // Between the work and the waiting thread, under lock.
+    std::mutex lock;
+    std::condition_variable wake;
+    bool watched = false;        // a waiting thread answers phases (runWatched)
+    bool working = false;        // the work has not ended
+    bool phasePending = false;   // a phase has started and Python has not yet been told
+    std::string phaseName;
+    std::int32_t phaseHeight = 0;  // 0 for none
+    // The share decided of the height searched: candidates -1 while no layer
+    // is known; the rate counts this run's candidates from searchStart to
+    // now, or to searchEnd once the search has ended.
+    std::int64_t candidates = -1;
+    std::int64_t decided = 0;
+    std::int64_t resumedAt = 0;
+    bool searching = false;
+    std::chrono::steady_clock::time_point searchStart{}, searchEnd{};
+};
+
+// On the work's thread: the phase starts. Waits until the waiting thread has
+// told Python (so that a phase callable sees every phase, in order, before
+// its work begins, and a stop it asks for comes before that work).
+void startPhase(Watch& w, const char* name, std::int32_t h) {
+    std::unique_lock<std::mutex> held(w.lock);
+    if (!w.watched) return;
+    w.phaseName = name;
+    w.phaseHeight = h;
+    w.phasePending = true;
+    w.wake.notify_all();
+    w.wake.wait(held, [&] { return !w.phasePending; });
+}
+
+// On the work's thread: the layer searched, its candidates and those decided
+// by earlier runs; then the search starts or ends, and how far it has come.
+void knowLayer(Watch& w, std::int64_t candidates, std::int64_t resumedAt) {
+    std::lock_guard<std::mutex> held(w.lock);
+    w.candidates = candidates;
+    w.decided = w.resumedAt = resumedAt;
+}
+
+void markSearching(Watch& w, bool searching) {
+    std::lock_guard<std::mutex> held(w.lock);
+    w.searching = searching;
+    (searching ? w.searchStart : w.searchEnd) = std::chrono::steady_clock::now();
+}
+
+void reportDecided(Watch& w, std::int64_t decided) {
+    std::lock_guard<std::mutex> held(w.lock);
+    w.decided = decided;
+}
+
+// The progress callable's two numbers at now, from the shared state (read
+// under the lock).
+struct ProgressNumbers {
+    double fraction;
+    double rate;
+};
+
+ProgressNumbers progressNumbers(const Watch& w, std::chrono::steady_clock::time_point now) {
+    ProgressNumbers numbers{0.0, 0.0};
+    if (w.candidates == 0) numbers.fraction = 1.0;  // nothing to decide
+    if (w.candidates > 0) numbers.fraction = static_cast<double>(w.decided) / static_cast<double>(w.candidates);
+    if (w.searchStart != std::chrono::steady_clock::time_point{}) {
+        const double elapsed = std::chrono::duration<double>((w.searching ? now : w.searchEnd) - w.searchStart).count();
+        const std::int64_t thisRun = w.decided > w.resumedAt ? w.decided - w.resumedAt : 0;
+        if (elapsed > 0) numbers.rate = static_cast<double>(thisRun) / elapsed;
+    }
+    return numbers;
+}
+
+// With the GIL, on the waiting thread: Python's signal handlers, then the
+// phase callable when a phase has started (name not null) and the progress
+// callable at the start of a phase and when due. The first exception is
+// kept and raises the stop flag; later signals while the work stops are the
+// same request and are dropped.
+void visitPython(Watch& w, const std::string* name, std::int32_t h, ProgressNumbers numbers) {
+    if (PyErr_CheckSignals() != 0) {
+        if (w.error) {
+            PyErr_Clear();
+        } else {
+            w.error.emplace();
+            w.stop.store(true);
+        }
+        return;
+    }
+    if (w.error) return;
+    const auto now = std::chrono::steady_clock::now();
+    try {
+        if (name != nullptr && !w.phase.is_none()) w.phase(*name, h > 0 ? py::object(py::int_(h)) : py::none());
+        const bool due = name != nullptr || std::chrono::duration<double>(now - w.lastReported).count() >= kProgressSeconds;
+        if (!w.progress.is_none() && due) {
+            w.lastReported = now;
+            w.progress(numbers.fraction, numbers.rate);
+        }
+    } catch (py::error_already_set& e) {
+        w.error.emplace(std::move(e));
+        w.stop.store(true);
+    }
+}
+
+// Runs work on a thread of its own and waits for it as described above.
+// Called with the GIL, which it holds again when it returns; work must not
+// touch Python. An exception thrown by work is thrown here; what stopped the
+// work is left in w.error for the caller to raise.
+void runWatched(Watch& w, const std::function<void()>& work) {
+    std::exception_ptr failure;
+    std::exception_ptr visitFailure;  // a fault of this module while it visited Python
+    {
+        py::gil_scoped_release release;
+        std::unique_lock<std::mutex> held(w.lock);
+        w.watched = true;
+        w.working = true;
+        held.unlock();
+        std::thread worker([&] {
+            try {
+                work();
+            } catch (...) {
+                failure = std::current_exception();
+            }
+            std::lock_guard<std::mutex> done(w.lock);
+            w.working = false;
+            w.wake.notify_all();
+        });
+        held.lock();
+        while (w.working) {
+            w.wake.wait_for(held, kWatchSeconds, [&] { return !w.working || w.phasePending; });
+            if (!w.working) break;
+            const bool phase = w.phasePending;
+            const std::string name = w.phaseName;
+            const std::int32_t h = w.phaseHeight;
+            const ProgressNumbers numbers = progressNumbers(w, std::chrono::steady_clock::now());
+            held.unlock();
+            try {
+                py::gil_scoped_acquire acquire;
+                visitPython(w, phase ? &name : nullptr, h, numbers);
+            } catch (...) {
+                // The work must still end before this returns: it is
+                // stopped, and the fault thrown after it.
+                if (!visitFailure) visitFailure = std::current_exception();
+                w.stop.store(true);
+            }
+            held.lock();
+            if (phase) {
+                w.phasePending = false;
+                w.wake.notify_all();
+            }
+        }
+        w.watched = false;
+        held.unlock();
+        worker.join();
+    }
+    if (visitFailure) std::rethrow_exception(visitFailure);
+    if (failure) std::rethrow_exception(failure);
+}
+
+// Raises what stopped the work, when something did.
+void raiseIfStopped(Watch& w) {
+    if (!w.error) return;
+    py::error_already_set error = std::move(*w.error);
+    w.error.reset();
+    throw error;
+}
+
+// The Lattice of n: the cached one, or a new one that replaces it, built
+// under watch (phase "list"). Reads and writes the session's cache; called
+// with the GIL, which it lets go while it waits and builds. When Python
+// asks to stop during the build, it raises that request (a lattice built
+// whole is kept for the next call), or with raiseStop false leaves it in the
+// watch and returns null unless the lattice was built whole.
+LatticeHandle latticeFor(int n, Watch& watch, bool raiseStop = true) {
+    checkSize(n);
+    Cache& cache = sessionCache();
+    {
+        py::gil_scoped_release release;
+        std::lock_guard<std::mutex> lock(cache.cacheLock);
+        if (cache.last && cache.last->list.n == n) return cache.last;
+    }
+    LatticeHandle built;
+    runWatched(watch, [&] {
+        // The phase is told before the cache's lock is taken: a phase
+        // callable may itself ask for a lattice.
+        startPhase(watch, "list", 0);
+        std::lock_guard<std::mutex> lock(cache.cacheLock);
+        if (cache.last && cache.last->list.n == n) {
+            built = cache.last;  // another thread built it meanwhile
+            return;
+        }
+        // The old lattice goes first, so that the two are never both held by
+        // the cache (at n = 11 one takes a few hundred megabytes, at n = 12
+        // about a gigabyte).
+        cache.last.reset();
+        auto fresh = std::make_shared<Lattice>();
+        std::string fault;
+        if (!buildBatchList(n, fresh->list, fault)) {
+            if (watch.stop.load()) return;  // stopped, not faulty
+            throw std::runtime_error("internal error: the list of {1,...," + std::to_string(n) +
+                                     "} built in memory fails its check: " + fault);
+        }
+        prepareClosure(fresh->closure, fresh->list.lattice);
+        cache.last = fresh;
+        built = fresh;
+    });
+    if (raiseStop) raiseIfStopped(watch);
+    return built;
+}
+
+// The same for the calls that take no callables: only Ctrl-C is watched.
+LatticeHandle latticeFor(int n) {
+    Watch watch;
+    return latticeFor(n, watch);
 }
 
 // A partition as Python sees it: a tuple of blocks, each a tuple of its
@@ -148,7 +434,7 @@ std::string partitionText(const py::handle& given, int n) {
     }
     if (!below.empty()) {
         text.pop_back();
-        throw py::value_error("\"" + text + "\" is not a partition of {1,...," + std::to_string(n) + "}: element " +
+        throw py::value_error(quotedInput(text) + " is not a partition of {1,...," + std::to_string(n) + "}: element " +
                               below + " is not in {1,...," + std::to_string(n) + "}");
     }
     if (blocks == 0) return "1";
@@ -161,7 +447,8 @@ std::string partitionText(const py::handle& given, int n) {
 Rank rankOf(const Lattice& lattice, const py::handle& given, WideWord& word) {
     std::string message;
     Rank rank = 0;
-    if (!parseListedPartition(lattice.list, partitionText(given, lattice.list.n), "", word, rank, message)) {
+    const std::string text = partitionText(given, lattice.list.n);
+    if (!parseListedPartition(lattice.list, text, "", word, rank, message)) {
         throw py::value_error(message);
     }
     return rank;
@@ -208,16 +495,11 @@ struct PyCertificate {
 
 // Builds the certificate that the four ranks (in the order a to d) generate
 // Eq(n), as quartex-batch writes it. Reads the list (no lock: the builder
-// keeps its own scratch); writes certificate. Called with the GIL, which it
-// lets go while it builds. The ranks have been found to generate Eq(n), so a
-// failure is an internal error, and then no answer is given.
-void attachCertificate(const BatchList& list, const Rank* ranks, PyCertificate& certificate) {
-    bool built = false;
-    {
-        py::gil_scoped_release release;
-        built = certificateOf(list, ranks, certificate.text, certificate.steps, certificate.depth);
-    }
-    if (!built) {
+// keeps its own scratch); writes certificate. Runs on any thread, without
+// the GIL. The ranks have been found to generate Eq(n), so a failure is an
+// internal error, and then no answer is given.
+void buildCertificate(const BatchList& list, const Rank* ranks, PyCertificate& certificate) {
+    if (!certificateOf(list, ranks, certificate.text, certificate.steps, certificate.depth)) {
         throw std::runtime_error("internal error: no certificate for the set of ranks " + std::to_string(ranks[0]) +
                                  "," + std::to_string(ranks[1]) + "," + std::to_string(ranks[2]) + "," +
                                  std::to_string(ranks[3]) + " of n = " + std::to_string(list.n) +
@@ -250,7 +532,7 @@ struct PyGenerationRecord {
 RecordFormat formatNamed(const std::string& name) {
     if (name == "tsv") return RecordFormat::tsv;
     if (name == "json") return RecordFormat::json;
-    throw py::value_error("--format: \"" + name + "\" is not tsv or json");
+    throw py::value_error("--format: " + quotedInput(name) + " is not tsv or json");
 }
 
 // ranks[0..count) as a tuple.
@@ -273,15 +555,16 @@ struct PartitionIterator {
 
 // partitions(n, height): checks both, takes the Lattice of n and counts
 // the partitions to come (S(n, n - h) of height h).
-PartitionIterator partitionsOf(int n, std::optional<int> height) {
-    checkSize(n);
-    if (height && (*height < 0 || *height > n - 1)) {
-        throw py::value_error("height " + std::to_string(*height) + " is not a height of n = " + std::to_string(n) +
-                              " (0 to " + std::to_string(n - 1) + ")");
+PartitionIterator partitionsOf(const WholeNumber& size, const std::optional<WholeNumber>& height) {
+    const int n = sizeOf(size);
+    if (height && (height->value < 0 || height->value > n - 1)) {
+        throw py::value_error("height " + height->text + " is not a height of n = " + std::to_string(n) + " (0 to " +
+                              std::to_string(n - 1) + ")");
     }
     LatticeHandle lattice = latticeFor(n);
-    const std::int64_t count = height ? stirling2(n, n - *height) : lattice->list.count;
-    return PartitionIterator{lattice, 1, height ? *height : -1, count};
+    const int h = height ? static_cast<int>(height->value) : -1;
+    const std::int64_t count = height ? stirling2(n, n - h) : lattice->list.count;
+    return PartitionIterator{lattice, 1, h, count};
 }
 
 // The next partition of the iterator, or StopIteration; advances it.
@@ -300,12 +583,12 @@ py::tuple nextPartition(PartitionIterator& it) {
 }
 
 // rank when it names a partition of the list; ValueError otherwise.
-Rank checkedRank(const Lattice& lattice, std::int64_t rank) {
-    if (rank < 1 || rank > lattice.list.count) {
-        throw py::value_error("rank " + std::to_string(rank) + " is not a rank of n = " +
-                              std::to_string(lattice.list.n) + " (1 to " + std::to_string(lattice.list.count) + ")");
+Rank checkedRank(const Lattice& lattice, const WholeNumber& rank) {
+    if (rank.value < 1 || rank.value > lattice.list.count) {
+        throw py::value_error("rank " + rank.text + " is not a rank of n = " + std::to_string(lattice.list.n) +
+                              " (1 to " + std::to_string(lattice.list.count) + ")");
     }
-    return static_cast<Rank>(rank);
+    return static_cast<Rank>(rank.value);
 }
 
 int heightOf(const py::handle& given) {
@@ -315,7 +598,7 @@ int heightOf(const py::handle& given) {
     std::string reason;
     const std::string text = partitionText(given, kEngineMaxN);
     if (!parseBatchPartition(text, kEngineMaxN, word, reason)) {
-        throw py::value_error("\"" + text + "\" is not a partition of {1,...," + std::to_string(kEngineMaxN) +
+        throw py::value_error(quotedInput(text) + " is not a partition of {1,...," + std::to_string(kEngineMaxN) +
                               "}: " + reason);
     }
     int blocks = 0;
@@ -325,10 +608,16 @@ int heightOf(const py::handle& given) {
 
 // ---- Question (a) -------------------------------------------------------
 
+// The lists from which a closure of Eq(n) or a certificate is run off the
+// calling thread (n = 10 and up): below, the call is over in milliseconds,
+// and a thread of its own would cost more than it.
+constexpr Rank kWatchedFrom = 100000;
+
 // generates(n, set, certificate): the record of question (a), closed on the
-// Lattice's closure (under its lock, without the GIL); with the certificate
-// of a generating set when asked.
-PyGenerationRecord generates(int n, const py::handle& set, bool certificate) {
+// Lattice's closure (under its lock, without the GIL, stopped by Ctrl-C);
+// with the certificate of a generating set when asked.
+PyGenerationRecord generates(const WholeNumber& size, const py::handle& set, bool certificate) {
+    const int n = sizeOf(size);
     const LatticeHandle lattice = latticeFor(n);
     const ParsedSet parsed = parseFour(*lattice, set);
     PyGenerationRecord result{GenerationRecord{}, py::tuple(), PyCertificate{}};
@@ -338,18 +627,29 @@ PyGenerationRecord generates(int n, const py::handle& set, bool certificate) {
         record.set[q] = parsed.set[q];
         record.ranks[q] = parsed.ranks[q];
     }
-    {
-        py::gil_scoped_release release;
+    Watch watch;
+    const auto answer = [&] {
+        // Only the stop flag abandons this closure, as in quartex-batch.
+        const std::atomic<std::int64_t> noTaskFound{INT64_MAX};
+        const AbandonRequest request{&noTaskFound, 0, &watch.stop};
         std::lock_guard<std::mutex> lock(lattice->closureLock);
         const auto start = std::chrono::steady_clock::now();
-        record.size = sublatticeSize(lattice->closure, lattice->list.lattice, parsed.ranks, 4);
+        record.size = sublatticeSize(lattice->closure, lattice->list.lattice, parsed.ranks, 4, &request);
         record.seconds = secondsSince(start);
+        if (record.size < 0) return;
+        record.generates = record.size == lattice->list.count;
+        if (certificate && record.generates) buildCertificate(lattice->list, parsed.ranks, result.certificate);
+    };
+    if (lattice->list.count >= kWatchedFrom) {
+        runWatched(watch, answer);
+    } else {
+        py::gil_scoped_release release;
+        answer();
     }
-    record.generates = record.size == lattice->list.count;
+    raiseIfStopped(watch);
     py::tuple members(4);
     for (int q = 0; q < 4; ++q) members[static_cast<std::size_t>(q)] = partitionOfRank(*lattice, parsed.ranks[q]);
     result.set = members;
-    if (certificate && record.generates) attachCertificate(lattice->list, parsed.ranks, result.certificate);
     return result;
 }
 
@@ -387,10 +687,6 @@ py::tuple partitionOfLabels(const Label* labels, int n) {
 // second (a KeyboardInterrupt stops the decision and is raised).
 PyFreeGenerationRecord generatesFree(int n, const py::handle& given, bool certificate, bool witness, double seconds,
                                      std::int64_t memory) {
-    if (n < kFreeMinN || n > kFreeMaxN) {
-        throw py::value_error("n = " + std::to_string(n) + " is outside " + std::to_string(kFreeMinN) + " to " +
-                              std::to_string(kFreeMaxN) + " for generates without the list");
-    }
     if (py::isinstance<py::str>(given) || !py::isinstance<py::sequence>(given)) {
         throw py::type_error("the set is a sequence of four partitions");
     }
@@ -432,152 +728,120 @@ PyFreeGenerationRecord generatesFree(int n, const py::handle& given, bool certif
 
 // ---- Question (b) -------------------------------------------------------
 
-// How often the calling thread takes the GIL during a search to look for
-// Ctrl-C, and how often the progress callable is called at most.
-constexpr double kSignalSeconds = 0.1;
-constexpr double kProgressSeconds = 1.0;
-
-// What the engine's commit callback looks after during one search: the
-// checkpoint, the progress callable, Ctrl-C. It runs on the calling thread,
-// which holds no GIL meanwhile; it takes the GIL only at its intervals.
-struct SearchRun {
-    std::atomic<bool> stop{false};
-    Progress progress{};                 // counts the decided candidates (style none: it shows nothing)
-    Checkpoint checkpoint{};             // the state as far as committed
-    std::string checkpointPath;          // "" for none
+// One height's search as quartex-batch's searchOneHeight runs it, on the
+// work's thread: the layer, the checkpoint read and fitted, the search, the
+// audit, the independent check of a found set, the certificate, the
+// checkpoint of the end; then the calling thread makes the answer.
+struct HeightRun {
+    // Given.
+    const BatchList* list = nullptr;
+    std::int32_t h = 0;
+    int threads = 1;
+    std::string checkpointPath;  // "" for none
     double checkpointEvery = 60.0;
-    std::string checkpointError;         // the last failed write, for a warning
-    py::object progressCallable;         // None for none
-    std::optional<py::error_already_set> error;  // raised by the callable or a signal handler
-    std::chrono::steady_clock::time_point start, lastWritten, lastChecked, lastReported;
-    double earlierSeconds = 0.0;         // search time of the runs before this one
-    const EngineLayer* layer = nullptr;  // the layer searched
-    AuditRun audit{};                    // the rejected candidates of this run decided again (audit.h)
-    std::int64_t earlierAudited = 0;     // those of the runs before this one
+    bool certificate = false;
+    Watch* watch = nullptr;
+    // The run.
+    EngineLayer layer;
+    SearchRecord record{};
+    Checkpoint checkpoint{};  // the state as far as committed
+    Progress progress{};      // counts the decided candidates (style none: it shows nothing)
+    AuditRun audit{};         // the rejected candidates of this run decided again (audit.h)
+    double earlierSeconds = 0.0;      // search time of the runs before this one
+    std::int64_t earlierAudited = 0;  // audited by the runs before this one
+    std::chrono::steady_clock::time_point start, lastWritten;
+    // For the calling thread.
+    std::string refusal;            // a refused checkpoint: ValueError
+    std::string internalError;      // no answer: RuntimeError
+    std::string checkpointWarning;  // the last write of the checkpoint that failed
+    PyCertificate certificateOut;
 };
 
-// Writes the checkpoint; a failure is kept for a warning and the search
-// goes on (the previous checkpoint stays whole).
-void saveCheckpoint(SearchRun& run) {
-    run.checkpoint.seconds = run.earlierSeconds + secondsSince(run.start);
+// Writes the checkpoint with the given search time of all runs; a failure is
+// kept for a warning and the search goes on (the previous checkpoint stays
+// whole).
+void saveCheckpoint(HeightRun& run, double seconds) {
+    run.checkpoint.seconds = seconds;
     std::string error;
-    if (!writeCheckpointFile(run.checkpointPath, run.checkpoint, error)) run.checkpointError = error;
+    if (!writeCheckpointFile(run.checkpointPath, run.checkpoint, error)) run.checkpointWarning = error;
     run.lastWritten = std::chrono::steady_clock::now();
 }
 
-// With the GIL: lets Python run its signal handlers (Ctrl-C raises
-// KeyboardInterrupt there) and calls the progress callable when due. An
-// exception from either stops the search and is raised when it has ended.
-void visitPython(SearchRun& run, std::chrono::steady_clock::time_point now) {
-    py::gil_scoped_acquire acquire;
-    if (PyErr_CheckSignals() != 0) {
-        run.error.emplace();
-        run.stop.store(true);
-        return;
-    }
-    if (run.progressCallable.is_none() || std::chrono::duration<double>(now - run.lastReported).count() < kProgressSeconds) {
-        return;
-    }
-    run.lastReported = now;
-    const Progress& p = run.progress;
-    const double fraction = p.candidates > 0 ? static_cast<double>(p.decided) / static_cast<double>(p.candidates) : 1.0;
-    const double elapsed = std::chrono::duration<double>(now - p.start).count();
-    const std::int64_t thisRun = p.decided > p.resumedAt ? p.decided - p.resumedAt : 0;
-    const double rate = elapsed > 0 ? static_cast<double>(thisRun) / elapsed : 0.0;
-    try {
-        run.progressCallable(fraction, rate);
-    } catch (py::error_already_set& e) {
-        run.error.emplace(std::move(e));
-        run.stop.store(true);
-    }
-}
-
-// The engine's commit callback: candidates decided in order feed the
-// progress, the checkpoint, and at intervals a visit to Python.
+// The engine's commit callback, on the work's thread: candidates decided in
+// order feed the audit, the progress, the checkpoint at its interval, and
+// the share the waiting thread reports.
 void onSearchCommit(void* context, std::int64_t rejects, SearchPoint next, const DecidedBy& by) {
-    SearchRun& run = *static_cast<SearchRun*>(context);
+    HeightRun& run = *static_cast<HeightRun*>(context);
     // As quartex-batch: a range whose audit the stop cut short is not taken.
-    if (!auditRejected(run.audit, rejects, &run.stop)) return;
+    if (!auditRejected(run.audit, rejects, &run.watch->stop)) return;
     run.checkpoint.audited = run.earlierAudited + run.audit.audited;
     advanceProgress(run.progress, rejects, by);
     run.checkpoint.rejected += rejects;
     addDecided(run.checkpoint.decidedBy, by);
     run.checkpoint.point = next;
-    const auto now = std::chrono::steady_clock::now();
-    if (!run.checkpointPath.empty() && pointHoldsRejected(run.checkpoint, *run.layer) &&
-        std::chrono::duration<double>(now - run.lastWritten).count() >= run.checkpointEvery) {
-        saveCheckpoint(run);
+    if (!run.checkpointPath.empty() && pointHoldsRejected(run.checkpoint, run.layer) &&
+        secondsSince(run.lastWritten) >= run.checkpointEvery) {
+        saveCheckpoint(run, run.earlierSeconds + secondsSince(run.start));
     }
-    if (!run.error && std::chrono::duration<double>(now - run.lastChecked).count() >= kSignalSeconds) {
-        run.lastChecked = now;
-        visitPython(run, now);
-    }
+    reportDecided(*run.watch, run.progress.decided);
 }
 
-// Question (b) for one height, as quartex-batch searches it: resumed from
-// the checkpoint when one is given and present, the record, the checkpoint
-// of the end (also when stopped), then the exception that stopped it; the
-// certificate of a YES when asked.
-PySearchRecord searchOneHeight(const LatticeHandle& lattice, std::int32_t h, int threads,
-                               const std::string& checkpointPath, double checkpointEvery, const py::object& progress,
-                               bool certificate) {
-    const BatchList& list = lattice->list;
-    EngineLayer layer;
-    SearchRecord record{};
+// The work of one height (HeightRun), without the GIL. A refused checkpoint
+// and an internal error end it with their message set; a stop requested by
+// Python ends the search as quartex-batch's stop flag does, with the
+// INTERRUPTED record and the checkpoint of the point reached.
+void runHeight(HeightRun& run) {
+    const BatchList& list = *run.list;
+    Watch& watch = *run.watch;
+    const std::int32_t h = run.h;
+    SearchRecord& record = run.record;
+    startPhase(watch, "layer", h);
+    orderLayer(list.lattice, h, run.layer);
+    const EngineLayer& layer = run.layer;
     record.n = list.n;
     record.h = h;
-    record.threads = threads;
-
-    SearchRun run;
-    run.checkpointPath = checkpointPath;
-    run.checkpointEvery = checkpointEvery;
-    run.progressCallable = progress;
-    run.layer = &layer;
+    record.candidates = layerCandidates(layer.L, layer.R);
+    record.threads = run.threads;
     run.audit = startAudit(list, layer, AuditRule{false, 0.0}, 0);  // none until the search starts
+    run.checkpoint = Checkpoint{list.n, h, layerChecksum(list, h, layer), SearchPoint{1, 2, 3}, 0, false,
+                                {0, 0, 0, 0}, 0.0, DecidedBy{}};
+    run.checkpoint.auditKept = true;
     Checkpoint saved{};
     saved.audit = defaultAuditRule(list.n);  // a checkpoint's rule replaces it
-    std::string refusal;
-    {
-        py::gil_scoped_release release;
-        orderLayer(list.lattice, h, layer);
-        record.candidates = layerCandidates(layer.L, layer.R);
-        run.checkpoint = Checkpoint{list.n, h, layerChecksum(list, h, layer), SearchPoint{1, 2, 3}, 0, false,
-                                    {0, 0, 0, 0}, 0.0, DecidedBy{}};
-        run.checkpoint.auditKept = true;
-        if (!checkpointPath.empty()) {
-            std::string reason;
-            const CheckpointFile file = readCheckpointFile(checkpointPath, saved, reason);
-            if (file == CheckpointFile::refused ||
-                (file == CheckpointFile::read && !checkpointFitsSearch(saved, list, h, layer, reason))) {
-                refusal = "checkpoint " + checkpointPath + " " + reason + "; it is left as it is";
-            } else if (file == CheckpointFile::read) {
-                run.earlierSeconds = saved.seconds;
-                run.earlierAudited = saved.audited;
-            }
+    if (!run.checkpointPath.empty()) {
+        const CheckpointFile file = readSearchCheckpoint(run.checkpointPath, list, h, layer, saved, run.refusal);
+        if (file == CheckpointFile::refused) return;
+        if (file == CheckpointFile::read) {
+            run.earlierSeconds = saved.seconds;
+            run.earlierAudited = saved.audited;
         }
     }
-    if (!refusal.empty()) throw py::value_error(refusal);
-
+    run.checkpoint.audit = saved.audit;
+    const bool finished = checkpointFinished(saved, layer);
     startProgress(run.progress, ProgressStyle::none, list.n, h, record.candidates, saved.rejected);
-    run.start = std::chrono::steady_clock::now();
-    run.lastWritten = run.lastChecked = run.lastReported = run.start;
+    knowLayer(watch, record.candidates, saved.rejected);
+    run.start = run.lastWritten = std::chrono::steady_clock::now();
     SearchOutcome outcome{};
     if (saved.found) {
         // The earlier run found the set; only its record remains to be given.
         outcome = SearchOutcome{SearchVerdict::found, {0, 0, 0, 0}, saved.rejected, 0, saved.point, saved.decidedBy};
         for (int q = 0; q < 4; ++q) outcome.position[q] = saved.position[q];
     } else {
+        startPhase(watch, "search", h);
         const SearchPoint start = saved.point.i > 0 ? saved.point : SearchPoint{1, 2, 3};
         // As quartex-batch: the default audit of n, or the checkpoint's, of
         // this run's candidates.
         run.audit = startAudit(list, layer, saved.audit, candidatesBefore(layer, start));
-        run.checkpoint.audit = saved.audit;
-        SearchRequest request{h, threads, &run.stop, onSearchCommit, &run, start, &list.lattice, &layer};
+        SearchRequest request{h, run.threads, &watch.stop, onSearchCommit, &run, start, &list.lattice, &layer};
         request.before = &saved.decidedBy;
-        py::gil_scoped_release release;
+        markSearching(watch, true);
         outcome = runSearchEngine(request);
+        markSearching(watch, false);
     }
-    record.seconds = run.earlierSeconds + secondsSince(run.start);
+    // One reading of the clock for the record and the checkpoint, so that
+    // the two agree; the independent check below is not search time. A
+    // finished checkpoint gives its own seconds.
+    record.seconds = finished ? saved.seconds : run.earlierSeconds + secondsSince(run.start);
     // As quartex-batch: a stop that cut the audit short ends the search at
     // the last range audited whole.
     if (run.audit.cut && run.audit.disagreements == 0) {
@@ -591,63 +855,100 @@ PySearchRecord searchOneHeight(const LatticeHandle& lattice, std::int32_t h, int
     // A rejected candidate that generates: a shortcut is wrong, and no answer
     // is given (quartex-batch's status 3).
     if (run.audit.disagreements > 0) {
-        throw std::runtime_error("internal error: the audit of n = " + std::to_string(list.n) + " h = " +
-                                 std::to_string(h) + " found a rejected candidate (trial " +
-                                 std::to_string(run.audit.firstIndex + 1) +
-                                 ") that generates Eq(n) when closed independently; no answer is given");
+        const std::int32_t* r = run.audit.firstRanks;
+        run.internalError = "internal error: the audit of n = " + std::to_string(list.n) + " h = " +
+                            std::to_string(h) + " found " + std::to_string(run.audit.disagreements) + " of " +
+                            std::to_string(run.audit.audited) +
+                            " rejected candidates decided again that generate Eq(" + std::to_string(list.n) +
+                            ") when closed independently "
+                            "(the first: trial " + std::to_string(run.audit.firstIndex + 1) + ", ranks " +
+                            std::to_string(r[0]) + "," + std::to_string(r[1]) + "," + std::to_string(r[2]) + "," +
+                            std::to_string(r[3]) + "); no answer is given";
+        return;
     }
     record.audited = run.earlierAudited + run.audit.audited;
     record.auditDisagreements = run.audit.disagreements;
-
-    PySearchRecord result{SearchRecord{}, py::tuple(), PyCertificate{}};
     switch (outcome.verdict) {
         case SearchVerdict::found: {
-            record.verdict = "YES";
             record.trial = record.rejected + 1;
             record.members = 4;
             WideWord found[4];
-            py::tuple members(4);
             for (int q = 0; q < 4; ++q) {
                 record.ranks[q] = layer.ranks[static_cast<std::size_t>(outcome.position[q])];
                 found[q] = list.words[static_cast<std::size_t>(record.ranks[q])];
                 record.set[q] = formatPartition(found[q]);
-                members[static_cast<std::size_t>(q)] = partitionTuple(found[q]);
             }
             // A YES goes into papers: the set is closed again, independently
-            // of the engine, before it is reported.
-            if (!generatesByWords(found, 4, list.n)) {
-                throw std::runtime_error("internal error: the set found for n = " + std::to_string(list.n) +
-                                         " h = " + std::to_string(h) +
-                                         " does not generate Eq(n) when closed independently; no answer is given");
+            // of the engine, before it is reported. A stop during the check
+            // keeps the set and its trial, not yet checked, in the record and
+            // the checkpoint, as quartex-batch does.
+            startPhase(watch, "check", h);
+            const CheckOutcome check = checkGeneration(found, 4, list.n, &watch.stop);
+            if (check == CheckOutcome::fails && saved.found) {
+                run.refusal = "checkpoint " + shownInput(run.checkpointPath) +
+                              " is damaged (its generating set does not generate Eq(" + std::to_string(list.n) +
+                              ") when closed independently); it is left as it is";
+                return;
             }
-            result.set = members;
-            run.checkpoint.found = true;
-            for (int q = 0; q < 4; ++q) run.checkpoint.position[q] = outcome.position[q];
-            run.checkpoint.point = SearchPoint{outcome.position[0], outcome.position[1], outcome.position[2]};
+            if (check == CheckOutcome::fails) {
+                run.internalError = "internal error: the set found for n = " + std::to_string(list.n) + " h = " +
+                                    std::to_string(h) + " (ranks " + std::to_string(record.ranks[0]) + "," +
+                                    std::to_string(record.ranks[1]) + "," + std::to_string(record.ranks[2]) + "," +
+                                    std::to_string(record.ranks[3]) +
+                                    ") does not generate Eq(n) when closed independently; no answer is given";
+                return;
+            }
+            record.verdict = check == CheckOutcome::generates ? "YES" : "INTERRUPTED";
+            // A certificate only for a checked set: an unchecked one is no answer.
+            if (check == CheckOutcome::generates && run.certificate) {
+                startPhase(watch, "certificate", h);
+                buildCertificate(list, record.ranks, run.certificateOut);
+            }
             break;
         }
         case SearchVerdict::none:
             record.verdict = "NO";
-            run.checkpoint.point = searchEnd(layer);
             break;
         case SearchVerdict::stopped:
             record.verdict = "INTERRUPTED";
-            run.checkpoint.point = outcome.next;
             break;
         case SearchVerdict::badStart:
-            throw std::runtime_error("internal error: the search refused its start");
+            run.internalError = "internal error: the search refused its start";
+            return;
     }
-    run.checkpoint.rejected = outcome.rejected;
-    run.checkpoint.decidedBy = outcome.decidedBy;
-    run.checkpoint.audited = record.audited;
-    if (!checkpointPath.empty()) saveCheckpoint(run);
-    if (!run.checkpointError.empty()) {
-        PyErr_WarnEx(PyExc_RuntimeWarning, ("the checkpoint was not written: " + run.checkpointError).c_str(), 1);
+    settleCheckpoint(run.checkpoint, outcome, layer, record.audited);
+    if (!run.checkpointPath.empty() && !finished) saveCheckpoint(run, record.seconds);
+}
+
+// Question (b) for one height under watch: the work on its own thread, then
+// the answer, with the GIL. A stop requested by Python is left in the watch
+// for the caller, which raises it with the records.
+PySearchRecord searchOneHeight(const LatticeHandle& lattice, std::int32_t h, int threads,
+                               const std::string& checkpointPath, double checkpointEvery, bool certificate,
+                               Watch& watch) {
+    HeightRun run;
+    run.list = &lattice->list;
+    run.h = h;
+    run.threads = threads;
+    run.checkpointPath = checkpointPath;
+    run.checkpointEvery = checkpointEvery;
+    run.certificate = certificate;
+    run.watch = &watch;
+    runWatched(watch, [&] { runHeight(run); });
+    if (!run.refusal.empty()) throw py::value_error(run.refusal);
+    if (!run.internalError.empty()) throw std::runtime_error(run.internalError);
+    if (!run.checkpointWarning.empty()) {
+        const std::string warning = "the checkpoint was not written: " + run.checkpointWarning;
+        if (PyErr_WarnEx(PyExc_RuntimeWarning, warning.c_str(), 1) != 0) throw py::error_already_set();
     }
-    if (run.error) throw std::move(*run.error);
-    // Only a set that passed the independent check above gets here with YES.
-    if (certificate && record.members == 4) attachCertificate(list, record.ranks, result.certificate);
-    result.record = record;
+    PySearchRecord result{run.record, py::tuple(), run.certificateOut};
+    if (run.record.members == 4) {
+        py::tuple members(4);
+        for (int q = 0; q < 4; ++q) {
+            members[static_cast<std::size_t>(q)] = partitionOfRank(*lattice, run.record.ranks[q]);
+        }
+        result.set = members;
+    }
     return result;
 }
 
@@ -677,32 +978,91 @@ std::vector<std::int32_t> heightsOf(int n, const py::handle& given, bool& single
     return heights;
 }
 
-// search(n, h, ...): checks every argument before the first search, then
-// searches the heights in turn on the Lattice of n; one record for an int
-// h, else a list.
-py::object search(int n, const py::object& heights, std::optional<int> threads, const py::object& checkpoint,
-                  const py::object& progress, double checkpointEvery, bool certificate) {
-    checkSize(n);
+// The lock of a checkpoint for one call of search(), released when the call
+// ends (quartex-batch holds its lock until it exits).
+struct HeldCheckpointLock {
+    int fd = -1;
+    HeldCheckpointLock() = default;
+    HeldCheckpointLock(const HeldCheckpointLock&) = delete;
+    HeldCheckpointLock& operator=(const HeldCheckpointLock&) = delete;
+    ~HeldCheckpointLock() {
+        if (fd >= 0) close(fd);
+    }
+};
+
+// Raises what stopped a search, with the records given so far on the
+// exception: records (a list, the last one the record of the height
+// stopped, INTERRUPTED or, when the stop came too late to stop it, decided)
+// and record (that last one, or None when no height was reached).
+[[noreturn]] void raiseStopped(Watch& watch, const py::list& records) {
+    py::error_already_set error = std::move(*watch.error);
+    watch.error.reset();
+    const py::object& value = error.value();
+    if (value) {
+        // An exception that takes no attributes is raised as it is.
+        if (PyObject_SetAttrString(value.ptr(), "records", records.ptr()) != 0 ||
+            PyObject_SetAttrString(value.ptr(), "record",
+                                   records.empty() ? Py_None : py::object(records[records.size() - 1]).ptr()) != 0) {
+            PyErr_Clear();
+        }
+    }
+    throw error;
+}
+
+// search(n, h, ...): checks every argument and takes the checkpoint's lock
+// before the first search, then searches the heights in turn on the Lattice
+// of n; one record for an int h, else a list.
+py::object search(const WholeNumber& size, const py::object& heights, const std::optional<WholeNumber>& threads,
+                  const py::object& checkpoint, const py::object& progress, std::optional<double> checkpointEvery,
+                  bool certificate, const py::object& phase) {
+    const int n = sizeOf(size);
     bool single = false;
     const std::vector<std::int32_t> asked = heightsOf(n, heights, single);
-    const int threadCount = threads ? *threads : static_cast<int>(std::max(1U, std::thread::hardware_concurrency()));
-    if (threadCount < 1 || threadCount > 1024) {
-        throw py::value_error("--threads: " + std::to_string(threadCount) + " is outside 1 to 1024");
+    if (threads && (threads->value < 1 || threads->value > 1024)) {
+        throw py::value_error("--threads: " + threads->text + " is outside 1 to 1024");
     }
-    if (!(checkpointEvery >= 0.01 && checkpointEvery <= 1e9)) {
-        throw py::value_error("--checkpoint-every: " + py::str(py::float_(checkpointEvery)).cast<std::string>() +
-                              " is outside 0.01 to 1e9 seconds");
-    }
+    const int threadCount = threads ? static_cast<int>(threads->value)
+                                    : static_cast<int>(std::max(1U, std::thread::hardware_concurrency()));
     std::string path;
     if (!checkpoint.is_none()) {
         path = py::module_::import("os").attr("fspath")(checkpoint).cast<std::string>();
-        if (asked.size() != 1) throw py::value_error("--checkpoint keeps the state of one search: give one height");
+        if (path.empty()) throw py::value_error("--checkpoint: \"\" is not a file name (an unset shell variable?)");
+    }
+    // quartex-batch's checks of --checkpoint and --checkpoint-every, in its order.
+    if (checkpointEvery) {
+        if (path.empty()) throw py::value_error("--checkpoint-every needs --checkpoint FILE (it says how often FILE is written)");
+        if (!(*checkpointEvery >= 0.01 && *checkpointEvery <= 1e9)) {
+            throw py::value_error("--checkpoint-every: " + py::str(py::float_(*checkpointEvery)).cast<std::string>() +
+                                  " is outside 0.01 to 1e9 seconds");
+        }
+    }
+    if (!path.empty() && asked.size() != 1) {
+        throw py::value_error("--checkpoint keeps the state of one search: give one height");
     }
     if (!progress.is_none() && !PyCallable_Check(progress.ptr())) throw py::type_error("progress must be callable");
-    const LatticeHandle lattice = latticeFor(n);
+    if (!phase.is_none() && !PyCallable_Check(phase.ptr())) throw py::type_error("phase must be callable");
+    // As quartex-batch: the lock first, so that a second run on the same
+    // checkpoint, or a folder that cannot hold it, is refused before the
+    // list is built and the search started.
+    HeldCheckpointLock held;
+    if (!path.empty()) {
+        std::string fault;
+        {
+            py::gil_scoped_release release;
+            fault = checkpointLockFault(path, held.fd);
+        }
+        if (!fault.empty()) throw py::value_error(fault);
+    }
+    Watch watch;
+    watch.progress = progress;
+    watch.phase = phase;
     py::list records;
+    const LatticeHandle lattice = latticeFor(n, watch, false);
+    if (watch.error) raiseStopped(watch, records);
     for (const std::int32_t h : asked) {
-        records.append(py::cast(searchOneHeight(lattice, h, threadCount, path, checkpointEvery, progress, certificate)));
+        records.append(py::cast(
+            searchOneHeight(lattice, h, threadCount, path, checkpointEvery ? *checkpointEvery : 60.0, certificate, watch)));
+        if (watch.error) raiseStopped(watch, records);
     }
     if (single) return records[0];
     return records;
@@ -743,7 +1103,7 @@ Bad input raises ValueError with quartex-batch's message.)";
         .def_property_readonly("n", [](const PySearchRecord& r) { return r.record.n; })
         .def_property_readonly("h", [](const PySearchRecord& r) { return r.record.h; })
         .def_property_readonly("verdict", [](const PySearchRecord& r) { return std::string(r.record.verdict); },
-                               "'YES', 'NO', or 'INTERRUPTED' (never returned: an interruption raises)")
+                               "'YES', 'NO', or 'INTERRUPTED' (never returned: an interruption raises, with the record)")
         .def_property_readonly(
             "trial",
             [](const PySearchRecord& r) -> py::object {
@@ -873,7 +1233,7 @@ iterator is the number still to come.
 [((1, 2, 3, 4),)])");
 
     m.def(
-        "rank", [](int n, const py::object& p) { return rankOf(*latticeFor(n), p); }, py::arg("n"), py::arg("p"),
+        "rank", [](const WholeNumber& n, const py::object& p) { return rankOf(*latticeFor(sizeOf(n)), p); }, py::arg("n"), py::arg("p"),
         R"(rank(n, p) -> int
 
 The rank of the partition p of {1,...,n}: its place in the list order,
@@ -884,10 +1244,10 @@ counted from 1 (the line of n.txt that holds it).
 
     m.def(
         "partition",
-        [](int n, const py::object& rankOrPartition) {
-            const LatticeHandle lattice = latticeFor(n);
+        [](const WholeNumber& n, const py::object& rankOrPartition) {
+            const LatticeHandle lattice = latticeFor(sizeOf(n));
             if (py::isinstance<py::int_>(rankOrPartition) && !py::isinstance<py::bool_>(rankOrPartition)) {
-                return partitionOfRank(*lattice, checkedRank(*lattice, rankOrPartition.cast<std::int64_t>()));
+                return partitionOfRank(*lattice, checkedRank(*lattice, rankOrPartition.cast<WholeNumber>()));
             }
             return partitionOfRank(*lattice, rankOf(*lattice, rankOrPartition));
         },
@@ -914,8 +1274,8 @@ number of blocks, the same for every n that holds p.
 
     m.def(
         "join",
-        [](int n, const py::object& p, const py::object& q) {
-            const LatticeHandle lattice = latticeFor(n);
+        [](const WholeNumber& n, const py::object& p, const py::object& q) {
+            const LatticeHandle lattice = latticeFor(sizeOf(n));
             const Rank a = rankOf(*lattice, p);
             const Rank b = rankOf(*lattice, q);
             return partitionOfRank(*lattice, joinRank(lattice->list.lattice.blocks, a, b));
@@ -931,8 +1291,8 @@ blocks join the blocks of p and q that overlap.
 
     m.def(
         "meet",
-        [](int n, const py::object& p, const py::object& q) {
-            const LatticeHandle lattice = latticeFor(n);
+        [](const WholeNumber& n, const py::object& p, const py::object& q) {
+            const LatticeHandle lattice = latticeFor(sizeOf(n));
             const Rank a = rankOf(*lattice, p);
             const Rank b = rankOf(*lattice, q);
             return partitionOfRank(*lattice, meetRank(lattice->list.lattice.blocks, a, b));
@@ -948,10 +1308,16 @@ blocks are the nonempty intersections of a block of p and a block of q.
 
     m.def(
         "generates",
-        [](int n, const py::handle& partitions, bool certificate, bool witness, const py::object& seconds,
-           const py::object& memory, bool free) -> py::object {
-            const bool freePath = free || n > kEngineMaxN || witness || !seconds.is_none() || !memory.is_none();
-            if (!freePath) return py::cast(generates(n, partitions, certificate));
+        [](const WholeNumber& size, const py::handle& partitions, bool certificate, bool witness,
+           const py::object& seconds, const py::object& memory, bool free) -> py::object {
+            const bool freePath =
+                free || size.value > kEngineMaxN || witness || !seconds.is_none() || !memory.is_none();
+            if (!freePath) return py::cast(generates(size, partitions, certificate));
+            if (size.value < kFreeMinN || size.value > kFreeMaxN) {
+                throw py::value_error("N: " + size.text + " is outside " + std::to_string(kFreeMinN) + " to " +
+                                      std::to_string(kFreeMaxN) + " for generates without the list");
+            }
+            const int n = static_cast<int>(size.value);
             double budget = 0;
             if (!seconds.is_none()) {
                 budget = seconds.cast<double>();
@@ -959,7 +1325,7 @@ blocks are the nonempty intersections of a block of p and a block of q.
             }
             std::int64_t bytes = std::int64_t{4} << 30;
             if (!memory.is_none()) {
-                bytes = memory.cast<std::int64_t>();
+                bytes = memory.cast<WholeNumber>().value;
                 if (bytes < (std::int64_t{1} << 20) || bytes > (std::int64_t{1} << 40)) {
                     throw py::value_error("memory is outside 1M to 1024G (bytes)");
                 }
@@ -1008,9 +1374,9 @@ decision.
 ('YES', 'descent'))");
 
     m.def("search", &search, py::arg("n"), py::arg("h"), py::arg("threads") = py::none(),
-          py::arg("checkpoint") = py::none(), py::arg("progress") = py::none(), py::arg("checkpoint_every") = 60.0,
-          py::arg("certificate") = false,
-          R"(search(n, h, threads=None, checkpoint=None, progress=None, checkpoint_every=60.0, certificate=False)
+          py::arg("checkpoint") = py::none(), py::arg("progress") = py::none(),
+          py::arg("checkpoint_every") = py::none(), py::arg("certificate") = false, py::arg("phase") = py::none(),
+          R"(search(n, h, threads=None, checkpoint=None, progress=None, checkpoint_every=None, certificate=False, phase=None)
 
 Question (b): does Eq(n) have a generating set of four partitions of
 height h? h is an int (one SearchRecord is returned), or a sequence of ints
@@ -1030,23 +1396,39 @@ before it is returned.
 threads: worker threads (default: one per hardware thread); the answer does
 not depend on it.
 checkpoint: a file (one height only) kept up to date every checkpoint_every
-seconds, at the end and when interrupted, exactly as quartex-batch's
---checkpoint: a search given an existing checkpoint resumes from it and
-gives the record of an uninterrupted run. quartex-batch reads the same
-files.
-progress: a callable progress(fraction, rate), called at most once a
-second with the share of the candidates decided (0 to 1) and the
-candidates decided per second in this run. An exception it raises stops
-the search and reaches the caller.
+seconds (default 60), at the end and when interrupted, exactly as
+quartex-batch's --checkpoint and by its procedures: a search given an
+existing checkpoint resumes from it and gives the record of an
+uninterrupted run; a finished one gives its record again, seconds
+included, and is not rewritten. The search holds the checkpoint's lock, as
+quartex-batch does: a second run on the same file, from Python or
+quartex-batch, is refused at once (ValueError), as is a file in a folder
+that cannot be written. quartex-batch reads the same files.
+progress: a callable progress(fraction, rate), called as each phase starts
+and at most once a second between, with the share of the candidates
+decided (0 to 1) and the candidates decided per second in this run.
+phase: a callable phase(name, h), called as each phase starts, before its
+work: "list" (h None; building the list of Eq(n), when it is not kept from
+an earlier call), then for each height "layer", "search" (not for a
+finished checkpoint), "check" (the independent check of a set found) and
+"certificate".
+An exception that progress or phase raises stops the search and reaches
+the caller.
 certificate: when True, each YES record also carries the certificate that
 its set generates Eq(n), as for generates(): certificate (the text
 quartex-batch search --certificate FILE writes, with the set in the order
 of record.set as a to d), certificate_steps and certificate_depth; None
 for a NO.
 
-The engine runs without the GIL, so other Python threads go on. Ctrl-C
-stops the search within a fraction of a second and raises
-KeyboardInterrupt, after the checkpoint has been written.
+The work runs on a thread of its own, without the GIL, so other Python
+threads go on; the calling thread looks for Ctrl-C every 50 ms. Ctrl-C
+stops the search (within a fraction of a second in the search and the
+check) and raises KeyboardInterrupt, after the checkpoint has been
+written. The exception that stops a search carries records, the records
+of the heights reached (the last one that of the height stopped,
+INTERRUPTED), and record, that last one (None before the first height): a
+stop during the independent check keeps the set found and its trial, not
+yet checked, in the record and the checkpoint, as quartex-batch does.
 
 >>> quartex.search(6, 2).trial
 16241)");

@@ -224,7 +224,14 @@ TEST(BatchMpiFaults, AWorkerThatDiesEndsTheJob) {
     EXPECT_NE(run.err.find("rank 2"), std::string::npos) << run.err;
     EXPECT_NE(run.err.find("signal 9"), std::string::npos) << run.err;
     EXPECT_TRUE(run.out.empty() || run.out.back() == '\n') << run.out;
-    EXPECT_LE(splitLines(run.out).size(), 1U) << run.out;  // at most the header; h = 5 is not answered
+    // At most the header and an INTERRUPTED record: mpirun ends the other
+    // ranks with SIGTERM, and rank 0, which no longer waits for the dead
+    // worker, records what was decided in order. The height is not answered.
+    const std::vector<std::string> lines = splitLines(run.out);
+    EXPECT_LE(lines.size(), 2U) << run.out;
+    if (lines.size() == 2) {
+        EXPECT_EQ(splitTabs(lines[1]).at(2), "INTERRUPTED") << run.out;
+    }
 }
 
 }  // namespace

@@ -82,7 +82,7 @@ def test_a_spent_budget_gives_unknown():
 @pytest.mark.parametrize(
     "n, four, options, error, message",
     [
-        (65, path_construction(20), {}, ValueError, "n = 65 is outside 4 to 64"),
+        (65, path_construction(20), {}, ValueError, "N: 65 is outside 4 to 64"),
         (13, ["1,2", "3,4", "5,6", "2,1"], {}, ValueError, "are the same partition"),
         (13, ["1,2", "12", "3,4", "5,6"], {}, ValueError, "ambiguous"),
         (13, ["1,2", "3,4", "5,6"], {}, ValueError, "four partitions, not 3"),

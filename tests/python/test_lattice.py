@@ -189,3 +189,66 @@ def test_size_message_is_that_of_quartex_batch():
 def test_what_is_no_partition_at_all_is_a_type_error(given):
     with pytest.raises(TypeError):
         quartex.rank(5, given)
+
+
+# Integers beyond any C type are out of range, not a fault of the module.
+@pytest.mark.parametrize("call, message", [
+    (lambda: quartex.partition(5, 10**20), "rank 100000000000000000000 is not a rank of n = 5 (1 to 52)"),
+    (lambda: quartex.partition(5, -2**63 - 1), "rank -9223372036854775809 is not a rank of n = 5 (1 to 52)"),
+    (lambda: quartex.partitions(10**20), "N: 100000000000000000000 is outside 4 to 12"),
+    (lambda: quartex.rank(-10**20, "12"), "N: -100000000000000000000 is outside 4 to 12"),
+    (lambda: quartex.partitions(5, height=2**64), "height 18446744073709551616 is not a height of n = 5 (0 to 4)"),
+    (lambda: quartex.search(5, 1, threads=10**20), "--threads: 100000000000000000000 is outside 1 to 1024"),
+    (lambda: quartex.partition(5, 10**100), "rank 10000000000000000000... (101 digits) is not a rank of n = 5 (1 to 52)"),
+    (lambda: quartex.partition(5, 10**6000), "rank an integer of 19932 bits is not a rank of n = 5 (1 to 52)"),
+])
+def test_huge_integers_are_out_of_range(call, message):
+    with pytest.raises(ValueError) as raised:
+        call()
+    assert str(raised.value) == message
+
+
+@pytest.mark.parametrize("call", [
+    lambda: quartex.partitions(5.0),
+    lambda: quartex.partition(True, 3),
+    lambda: quartex.search(5, 1, threads="2"),
+    lambda: quartex.partitions(5, height=1.5),
+])
+def test_what_is_no_integer_is_a_type_error(call):
+    with pytest.raises(TypeError):
+        call()
+
+
+# Input echoed in a message is quoted as quartex-batch quotes it: control
+# characters escaped (a NUL would cut the message short, an escape sequence
+# would reach the terminal), long input shortened to its start and length.
+LONG = "1 " + "x" * 60000
+
+
+@pytest.mark.parametrize("call, arguments", [
+    (lambda: quartex.rank(4, "1\x002"), ["generates", 4, "1\x012", "12", "13", "14"]),
+    (lambda: quartex.rank(4, "\x1b[31m1 2 0"), ["generates", 4, "\x1b[31m1 2 0", "12", "13", "14"]),
+    (lambda: quartex.rank(4, LONG), ["generates", 4, LONG, "12", "13", "14"]),
+    (lambda: quartex.search(8, "1\n"), ["search", 8, "--height", "1\n"]),
+    (lambda: quartex.search(6, 2, checkpoint="/no-such-folder\n/h.cp"),
+     ["search", 6, "--height", 2, "--checkpoint", "/no-such-folder\n/h.cp"]),
+])
+def test_echoed_input_is_quoted_and_shortened_as_quartex_batch_does(call, arguments):
+    with pytest.raises(ValueError) as raised:
+        call()
+    message = str(raised.value)
+    assert len(message) < 400 and not any(ord(c) < 0x20 for c in message)
+    status, out, err = run_batch(*arguments)
+    assert (status, out) == (2, "")
+    # A NUL cannot reach a program's argument: \x01 stands for it there.
+    assert err == "quartex-batch: " + message.replace("\\x00", "\\x01") + "\n"
+
+
+@pytest.mark.parametrize("call, message", [
+    (lambda: quartex.height("1 2 0 \x1b[2J"), '"1 2 0 \\x1b[2J" is not a partition of {1,...,12}: "\\x1b[2J" is not a number'),
+    (lambda: quartex.search(8, 1).line("t\tsv"), '--format: "t\\tsv" is not tsv or json'),
+])
+def test_echoes_of_the_module_itself_are_quoted(call, message):
+    with pytest.raises(ValueError) as raised:
+        call()
+    assert str(raised.value) == message

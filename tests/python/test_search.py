@@ -2,7 +2,6 @@
 the errors, checkpoints, a progress callable that raises, other Python
 threads during a search."""
 import threading
-import time
 
 import pytest
 
@@ -110,52 +109,113 @@ def test_checkpoint_of_one_height_only_and_refused_checkpoint(tmp_path):
     assert err == f"quartex-batch: {raised.value}\n"
 
 
+class Enough(Exception):
+    pass
+
+
 def test_a_progress_callable_that_raises_stops_the_search(tmp_path):
     calls = []
+    phases = []
 
     def progress(fraction, rate):
         calls.append((fraction, rate))
-        if len(calls) == 2:
-            raise RuntimeError("enough")
+        # The second call after the search has started: a tick of the search.
+        if phases[-1:] == ["search"] and len(calls) - calls_before_search[0] == 2:
+            raise Enough("enough")
 
-    # Height 4 of n = 10 takes some seconds on one thread; its set lies at
-    # 5 % of the layer.
-    path = tmp_path / "h4.cp"
-    with pytest.raises(RuntimeError, match="enough"):
-        quartex.search(10, 4, threads=1, checkpoint=path, progress=progress)
-    assert len(calls) == 2
-    # The first tasks of this layer are costly: the share decided in order
-    # may still be 0 at the first calls.
-    assert 0 <= calls[0][0] <= calls[1][0] < N10H4_TRIAL / 9906881058235
-    assert all(rate >= 0 for _, rate in calls)
-    # The search stopped there: the checkpoint it left is short of the set.
+    calls_before_search = [0]
+
+    def phase(name, h):
+        phases.append(name)
+        calls_before_search[0] = len(calls)
+
+    # Height 5 of n = 12 takes days on one thread (results/n12-h5.tsv: no
+    # set in its first 236 s); the stop comes a second into its search.
+    path = tmp_path / "h5.cp"
+    with pytest.raises(Enough, match="enough") as raised:
+        quartex.search(12, 5, threads=1, checkpoint=path, progress=progress, phase=phase)
+    assert phases[-2:] == ["layer", "search"]
+    assert all(0 <= fraction < 1e-3 and rate >= 0 for fraction, rate in calls)
+    assert [f for f, _ in calls] == sorted(f for f, _ in calls)
+    # The search stopped there: the record of the height stopped comes with
+    # the exception, and the checkpoint it left holds the same point.
+    record = raised.value.record
+    assert raised.value.records == [record]
+    assert (record.verdict, record.trial, record.set) == ("INTERRUPTED", None, ())
     saved = dict(line.split(" ", 1) for line in path.read_text().splitlines()[1:])
-    assert saved["found"] == "none"
-    assert 0 <= int(saved["rejected"]) < N10H4_TRIAL - 1
+    assert saved["found"] == "none" and int(saved["rejected"]) == record.rejected
+
+
+def test_progress_and_phase_are_called_as_each_phase_starts(tmp_path):
+    events = []
+    progress = lambda fraction, rate: events.append(("progress", fraction))
+    phase = lambda name, h: events.append((name, h))
+    path = tmp_path / "h3.cp"
+    record = quartex.search(7, 3, threads=1, checkpoint=path, progress=progress, phase=phase, certificate=True)
+    resumed = quartex.search(7, 3, threads=1, checkpoint=path, progress=progress, phase=phase)
+    share = record.rejected / record.candidates
+    # The phases, each told before its work starts, each with a call of
+    # progress; the search's own calls, at most once a second, may come
+    # between them. A resumed finished checkpoint is not searched again, but
+    # its set is checked again.
+    told = [e for e in events if e[0] != "progress"]
+    assert told == [*([("list", None)] if told[0] == ("list", None) else []),
+                    ("layer", 3), ("search", 3), ("check", 3), ("certificate", 3),
+                    ("layer", 3), ("check", 3)]
+    for at, event in enumerate(events):
+        if event[0] != "progress":
+            assert events[at + 1][0] == "progress"
+    assert events[0][0] in ("list", "layer") and events[1] == ("progress", 0.0)
+    # The share at the check and the certificate: that of the set's trial.
+    assert [events[at + 1] for at, e in enumerate(events) if e[0] in ("check", "certificate")] == [
+        ("progress", share)] * 3
+    assert resumed.line() == record.line()
 
 
 def test_other_python_threads_run_during_a_search():
-    stop = threading.Event()
+    searching, stop = threading.Event(), threading.Event()
     outcome = {}
+
+    def phase(name, h):
+        if name == "search":
+            searching.set()
 
     def progress(fraction, rate):
         if stop.is_set():
             raise InterruptedError
 
-    def searching():
+    def search():
         try:
-            quartex.search(10, 4, threads=1, progress=progress)
+            quartex.search(12, 5, threads=1, progress=progress, phase=phase)
         except InterruptedError:
             outcome["stopped"] = True
 
-    worker = threading.Thread(target=searching)
+    worker = threading.Thread(target=search)
     worker.start()
-    time.sleep(0.3)
-    # Pure Python work in this thread while the engine runs in the other: a
-    # search that held the GIL would have ended before this comes to pass.
+    assert searching.wait(timeout=240)
+    # Pure Python work in this thread while the engine runs in the other (a
+    # search of days): a search that held the GIL would not let it run.
     total = sum(sum(range(100000)) for _ in range(20))
     alive = worker.is_alive()
     stop.set()
     worker.join()
     assert total == 20 * 4999950000
     assert alive and outcome == {"stopped": True}
+
+
+def test_a_stop_while_the_list_is_built_comes_before_any_height():
+    told = []
+
+    def phase(name, h):
+        told.append(name)
+        if name == "list":
+            raise Enough
+
+    quartex.partitions(4)  # the list of another n is the one kept
+    with pytest.raises(Enough) as raised:
+        quartex.search(5, [2, 3], phase=phase)
+    assert told == ["list"]
+    assert (raised.value.record, raised.value.records) == (None, [])
+    # The list built whole is kept: the next search starts with its layer.
+    assert quartex.search(5, 2, phase=lambda name, h: told.append(name)).verdict == "YES"
+    assert told == ["list", "layer", "search", "check"]
