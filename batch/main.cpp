@@ -428,10 +428,12 @@ int runProgram(int argc, char** argv, bool inputClosed) {
     std::string generationFormat = "tsv";
     addFormatOption(generationCommand, generationFormat);
     addDrawOption(generationCommand, generation.drawFile, "the set (whether it generates or not)");
-    generationCommand->footer(std::string("Fields: n set ranks size generates seconds\n\n"
+    generationCommand->footer(std::string("Fields: n set ranks size generates seconds; without the list (N > 12 or --free)\n"
+                                          "also verdict method members operations budget peak_bytes [witness]\n\n"
                                           "Examples:\n"
                                           "  quartex-batch generates 4 \"1 0 2 3 4 0\" \"12|34\" \"123|4\" \"13|24\"\n"
-                                          "  quartex-batch generates 6 --sets sets.txt --format json\n\n") +
+                                          "  quartex-batch generates 6 --sets sets.txt --format json\n"
+                                          "  quartex-batch generates 20 --sets sets.txt --seconds 60 --witness w.txt\n\n") +
                               kSyntax + "\n" + kStatuses);
 
     CountOptions counting{0, {}, search.threads, RecordFormat::tsv, false, "", "", search.checkpointEvery};
