@@ -39,7 +39,7 @@ std::string termOf(const TermWriter& w, std::int32_t node) {
 
 }  // namespace
 
-std::string certificateText(const Certificate& certificate, const BatchList& list) {
+std::string certificateText(const Certificate& certificate, const BatchList& list, Notation notation) {
     const std::int32_t n = certificate.n;
     TermWriter w{&certificate, std::vector<std::int32_t>(certificate.steps.size() + kCertificateGenerators, 0)};
     for (const CertificateStep& step : certificate.steps) {
@@ -55,8 +55,17 @@ std::string certificateText(const Certificate& certificate, const BatchList& lis
                        ").\n"
                        "# Each step t joins (v) or meets (^) two earlier names; after the colon, the\n"
                        "# partition it yields (each block's elements, then 0). The steps yield every\n"
-                       "# atom (one block of two elements), and every partition is a join of atoms.\n"
-                       "n " + std::to_string(n) + "\n";
+                       "# atom (one block of two elements), and every partition is a join of atoms.\n";
+    // Block notation for the reader only, in comments: the checker reads the
+    // list syntax of the lines below, which stays the same.
+    if (notation == Notation::blocks) {
+        text += "# The generators in block notation (blocks of two or more elements; the rest are singletons):\n";
+        for (int g = 0; g < kCertificateGenerators; ++g) {
+            text += "# " + nodeName(g) + " = " +
+                    formatBlockNotation(list.words[static_cast<std::size_t>(certificate.generator[g])]) + "\n";
+        }
+    }
+    text += "n " + std::to_string(n) + "\n";
     for (int g = 0; g < kCertificateGenerators; ++g) {
         text += nodeName(g) + " = " + partition(certificate.generator[g]) + "\n";
     }
@@ -94,20 +103,21 @@ std::string certificateFileFor(const std::string& file, const std::string& tag) 
 }
 
 bool certificateOf(const BatchList& list, const Rank* ranks, std::string& text, std::int32_t& steps,
-                   std::int32_t& depth) {
+                   std::int32_t& depth, Notation notation) {
     Certificate certificate{};
     if (!buildCertificate(list.lattice, ranks, certificate)) return false;
-    text = certificateText(certificate, list);
+    text = certificateText(certificate, list, notation);
     steps = static_cast<std::int32_t>(certificate.steps.size());
     depth = certificate.depth;
     return true;
 }
 
-int issueCertificate(const BatchList& list, const Rank* ranks, const std::string& path, CertificateFields& fields) {
+int issueCertificate(const BatchList& list, const Rank* ranks, const std::string& path, CertificateFields& fields,
+                     Notation notation) {
     std::string text;
     std::int32_t steps = 0;
     std::int32_t depth = 0;
-    if (!certificateOf(list, ranks, text, steps, depth)) {
+    if (!certificateOf(list, ranks, text, steps, depth, notation)) {
         std::fprintf(stderr,
                      "quartex-batch: internal error: no certificate for the set of ranks %d,%d,%d,%d of n = %d: its "
                      "closure lacks an atom; no answer is given\n",

@@ -20,10 +20,14 @@
 
 #include "certificate.h"
 #include "memory_list.h"
+#include "partition_text.h"
 #include "records.h"
 
-// The text of a certificate of the partitions of list.
-std::string certificateText(const Certificate& certificate, const BatchList& list);
+// The text of a certificate of the partitions of list. With
+// Notation::blocks the generators are also written in block notation, in
+// comment lines before "n N"; every other line is the same.
+std::string certificateText(const Certificate& certificate, const BatchList& list,
+                            Notation notation = Notation::list);
 
 // The file of one of several certificates: tag ("h3", "s2") before the
 // extension of file ("cert.txt" gives "cert.h3.txt", "cert" gives
@@ -37,11 +41,13 @@ std::string certificateFileFor(const std::string& file, const std::string& tag);
 // callers on other threads need no lock. False, with text, steps and depth
 // untouched, when the ranks do not generate Eq(n).
 bool certificateOf(const BatchList& list, const Rank* ranks, std::string& text, std::int32_t& steps,
-                   std::int32_t& depth);
+                   std::int32_t& depth, Notation notation = Notation::list);
 
 // Builds the certificate that the four ranks (in the order a to d, all
-// different) generate Eq(n), writes it to path and fills fields. Returns the
+// different) generate Eq(n), in the given notation (certificateText),
+// writes it to path and fills fields. Returns the
 // exit status: kAnsweredStatus; kInternalErrorStatus when the ranks do not
 // generate Eq(n) after all; kOutputFailureStatus when the file cannot be
 // written. Messages go to standard error.
-int issueCertificate(const BatchList& list, const Rank* ranks, const std::string& path, CertificateFields& fields);
+int issueCertificate(const BatchList& list, const Rank* ranks, const std::string& path, CertificateFields& fields,
+                     Notation notation = Notation::list);

@@ -135,18 +135,18 @@ int answerSet(const GenerationOptions& options, const BatchList& list, FastClosu
     if (record.generates && record.certificate.asked) {
         const std::string file = setNumber > 0 ? certificateFileFor(options.certificate, "s" + std::to_string(setNumber))
                                                : options.certificate;
-        const int status = issueCertificate(list, parsed.ranks, file, record.certificate);
+        const int status = issueCertificate(list, parsed.ranks, file, record.certificate, options.notation);
         if (status != kAnsweredStatus) return status;
     }
     if (options.format == RecordFormat::tsv && !headerWritten) {
         writeRecordLine(generationHeader(!options.certificate.empty()));
     }
     headerWritten = true;
-    writeRecordLine(formatRecord(record, options.format));
+    writeRecordLine(formatRecord(record, options.format, options.notation));
     if (!options.drawFile.empty()) {
         WideWord given[4];
         for (int q = 0; q < 4; ++q) given[q] = list.words[static_cast<std::size_t>(parsed.ranks[q])];
-        if (!drawSetToFile(options.drawFile, options.n, given)) return kOutputFailureStatus;
+        if (!drawSetToFile(options.drawFile, options.n, given, options.picture)) return kOutputFailureStatus;
     }
     return kAnsweredStatus;
 }
@@ -360,7 +360,7 @@ int searchOneHeight(const SearchOptions& options, const BatchList& list, std::in
                 const std::string file = options.heights.size() > 1
                                              ? certificateFileFor(options.certificate, "h" + std::to_string(h))
                                              : options.certificate;
-                const int status = issueCertificate(list, record.ranks, file, record.certificate);
+                const int status = issueCertificate(list, record.ranks, file, record.certificate, options.notation);
                 if (status != kAnsweredStatus) return status;
             }
             break;
@@ -379,7 +379,7 @@ int searchOneHeight(const SearchOptions& options, const BatchList& list, std::in
     if (!options.checkpoint.empty() && !finished) saveCheckpoint(run, record.seconds);
     if (options.format == RecordFormat::tsv && !headerWritten) writeRecordLine(searchHeader(!options.certificate.empty()));
     headerWritten = true;
-    writeRecordLine(formatRecord(record, options.format));
+    writeRecordLine(formatRecord(record, options.format, options.notation));
     if (checkStopped) {
         std::fprintf(stderr,
                      "quartex-batch: interrupted at n = %d h = %d during the independent check of the set found at "
@@ -395,7 +395,7 @@ int searchOneHeight(const SearchOptions& options, const BatchList& list, std::in
         for (int q = 0; q < 4; ++q) found[q] = list.words[static_cast<std::size_t>(record.ranks[q])];
         const std::string path =
             options.heights.size() == 1 ? options.drawFile : drawFileForHeight(options.drawFile, h);
-        if (!drawSetToFile(path, options.n, found)) return kOutputFailureStatus;
+        if (!drawSetToFile(path, options.n, found, options.picture)) return kOutputFailureStatus;
     }
     if (outcome.verdict == SearchVerdict::stopped) {
         std::fprintf(stderr, "quartex-batch: interrupted at n = %d h = %d after %lld of %lld candidates%s\n", options.n,
@@ -534,7 +534,7 @@ int runListCommand(const ListOptions& options) {
     if (options.format == RecordFormat::tsv) writeRecordLine(listHeader());
     for (Rank r = 1; r <= list->count; ++r) {
         const ListRecord record{r, list->lattice.height[static_cast<std::size_t>(r)],
-                                formatPartition(list->words[static_cast<std::size_t>(r)])};
+                                formatPartitionIn(list->words[static_cast<std::size_t>(r)], options.notation)};
         writeRecordLine(formatRecord(record, options.format));
     }
     return kAnsweredStatus;

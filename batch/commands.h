@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "draw.h"
 #include "engine.h"
 #include "records.h"
 #include "wide_word.h"
@@ -30,6 +31,8 @@ struct SearchOptions {
     // Tests only: a wrong shortcut for the audit to catch (engine.h).
     ExtraRule extraRule = nullptr;
     const void* extraRuleContext = nullptr;
+    Notation notation = Notation::list;  // of the records' set and the certificates' comments
+    DrawStyle picture{};                 // of the --draw files
 };
 
 struct CountOptions {
@@ -41,6 +44,7 @@ struct CountOptions {
     std::string listOrbits;             // "" for none; else the file of one representative per orbit
     std::string checkpoint;             // "" for none; else the file to resume from and keep up to date
     double checkpointEvery;             // seconds between checkpoints
+    Notation notation = Notation::list;  // of the records' first and the --list-orbits file
 };
 
 struct GenerationOptions {
@@ -51,6 +55,8 @@ struct GenerationOptions {
     std::string drawFile;                 // "" for none; else the picture of the set (four partitions only)
     std::string certificate;              // "" for none; else the certificate file of each YES (FILE.sK for the sets of --sets)
     bool standardInputClosed = false;     // descriptor 0 was closed when the program started (now /dev/null)
+    Notation notation = Notation::list;   // of the records' set and the certificates' comments
+    DrawStyle picture{};                  // of the --draw file
     // The list-free path (free_command.h): asked for by --free, by N > 12,
     // or by any of its budgets and its witness file.
     bool free = false;
@@ -63,6 +69,7 @@ struct GenerationOptions {
 struct ListOptions {
     std::int32_t n;
     RecordFormat format;
+    Notation notation = Notation::list;  // of the partition field
 };
 
 struct DrawOptions {
@@ -70,6 +77,7 @@ struct DrawOptions {
     std::vector<std::string> partitions;  // four
     std::string format;                   // "tikz", "svg", or "" for the extension of output (else tikz)
     std::string output;                   // "" for standard output
+    DrawStyle style{};                    // the captions' notation and the layout
 };
 
 // Question (b) for each height in turn. With several processes, rank 0
@@ -85,6 +93,6 @@ int runListCommand(const ListOptions& options);
 int runDrawCommand(const DrawOptions& options);
 
 // The picture of one set found or given (--draw of search and generates)
-// in the file at path, in the format of its extension; false after a
-// message on standard error when the file cannot be written.
-bool drawSetToFile(const std::string& path, std::int32_t n, const WideWord* set);
+// in the file at path, in the format of its extension and the given style;
+// false after a message on standard error when the file cannot be written.
+bool drawSetToFile(const std::string& path, std::int32_t n, const WideWord* set, const DrawStyle& style);

@@ -176,7 +176,7 @@ void onCountCommit(void* context, std::int64_t decided, SearchPoint next, const 
 }
 
 // One line of --list-orbits: the representative in the syntax of generates
-// --sets.
+// --sets, its partitions in the notation of the records.
 void onCountedOrbit(void* context, const CountedOrbit& orbit) {
     CountRun& run = *static_cast<CountRun*>(context);
     auditOrbit(run.audit, orbit);
@@ -185,7 +185,7 @@ void onCountedOrbit(void* context, const CountedOrbit& orbit) {
     for (int q = 0; q < 4; ++q) {
         if (q > 0) line += " ; ";
         const Rank r = run.layer->ranks[static_cast<std::size_t>(orbit.position[q])];
-        line += formatPartition(run.list->words[static_cast<std::size_t>(r)]);
+        line += formatPartitionIn(run.list->words[static_cast<std::size_t>(r)], run.options->notation);
     }
     line += '\n';
     if (std::fputs(line.c_str(), run.orbitFile) == EOF) run.orbitFileFailed = true;
@@ -356,7 +356,7 @@ int countOneHeight(const CountOptions& options, const BatchList& list, std::int3
     }
     if (options.format == RecordFormat::tsv && !headerWritten) writeRecordLine(countHeader());
     headerWritten = true;
-    writeRecordLine(formatRecord(record, options.format));
+    writeRecordLine(formatRecord(record, options.format, options.notation));
     if (stopped) {
         std::fprintf(stderr, "quartex-batch: interrupted at n = %d h = %d after %lld of %lld candidates; the counts "
                              "cover the candidates decided%s\n",

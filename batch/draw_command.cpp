@@ -27,9 +27,9 @@ int runDrawCommand(const DrawOptions& options) {
     if (options.format == "svg") {
         format = DrawFormat::svg;
     } else if (options.format.empty() && !options.output.empty()) {
-        drawFormatOfFile(options.output, format);  // tikz unless the extension says otherwise
+        drawFormatOfFile(options.output, format);  // main.cpp refused an extension that names no format
     }
-    std::string text = drawPartitions(options.n, words, format);
+    std::string text = drawPartitions(options.n, words, format, options.style);
     if (!options.output.empty()) {
         std::string reason;
         if (writeDrawFile(options.output, text, reason)) return kAnsweredStatus;
@@ -41,11 +41,11 @@ int runDrawCommand(const DrawOptions& options) {
     return kAnsweredStatus;
 }
 
-bool drawSetToFile(const std::string& path, std::int32_t n, const WideWord* set) {
+bool drawSetToFile(const std::string& path, std::int32_t n, const WideWord* set, const DrawStyle& style) {
     DrawFormat format = DrawFormat::tikz;
     drawFormatOfFile(path, format);  // checked when the options were read
     std::string reason;
-    if (writeDrawFile(path, drawPartitions(n, set, format), reason)) return true;
+    if (writeDrawFile(path, drawPartitions(n, set, format, style), reason)) return true;
     std::fprintf(stderr, "quartex-batch: %s\n", reason.c_str());
     return false;
 }

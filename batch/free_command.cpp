@@ -124,7 +124,7 @@ int answerFreeSet(const GenerationOptions& options, FreeStore& store, const Free
         writeRecordLine(freeGenerationHeader(record.certificate.asked, record.witnessAsked));
     }
     headerWritten = true;
-    writeRecordLine(formatRecord(record, options.format));
+    writeRecordLine(formatRecord(record, options.format, options.notation));
     return kAnsweredStatus;
 }
 

@@ -49,10 +49,10 @@ constexpr const char* kStatuses =
 
 constexpr const char* kSyntax =
     "Partitions of {1,...,N}: the list files' syntax \"1 2 0 3 0\" (each block closed by 0,\n"
-    "a final -1 may follow) or block notation \"12|3\" (digits) or \"1,2|3\" (any element);\n"
-    "blocks and elements in any order; elements not written are singletons. Digits run\n"
-    "together (\"12\") are read only while N <= 9: from N = 10 on use commas (\"1,10|2,3\")\n"
-    "or the list syntax.\n";
+    "a final -1 may follow), block notation \"12|3\" (digits) or \"1,2|3\" (any element), or\n"
+    "nested lists \"[[1,2],[3]]\" or \"{{1,2},{3}}\" (quoted for the shell); blocks and elements\n"
+    "in any order; elements not written are singletons. Digits run together (\"12\") are\n"
+    "read only while N <= 9: from N = 10 on use commas (\"1,10|2,3\") or the list syntax.\n";
 
 // The size of the base set as text; sizeOf checks and reads it.
 CLI::Option* addSizeArgument(CLI::App* command, std::string& n, int largest = kEngineMaxN) {
@@ -62,11 +62,86 @@ CLI::Option* addSizeArgument(CLI::App* command, std::string& n, int largest = kE
         ->type_name("");
 }
 
+// The four partitions of generates and draw.
+CLI::Option* addPartitionArguments(CLI::App* command, std::vector<std::string>& partitions,
+                                   const std::string& description) {
+    return command->add_option("PARTITION", partitions, description)->type_name("");
+}
+
+// CLI11 splits a value that starts with "[" and ends with "]" at its commas
+// into several values (its syntax for a list of values given at once), so
+// the partition "[[1,2],[3,4]]" would reach generates as the four arguments
+// "[1", "2]", "[3", "4]". The arguments of the command line that are no
+// option's value and have that form get a blank at their end, which CLI11
+// leaves alone and the partition syntax ignores (keptWhole removes it
+// again). Writes the arguments to pass to CLI11 into storage and pointers.
+void protectBracketedArguments(int argc, char** argv, std::vector<std::string>& storage,
+                               std::vector<char*>& pointers) {
+    storage.assign(argv, argv + argc);
+    for (std::size_t q = 2; q < storage.size(); ++q) {
+        const std::string& word = storage[q];
+        const bool optionValue = storage[q - 1].size() > 1 && storage[q - 1][0] == '-' &&
+                                 storage[q - 1].find('=') == std::string::npos;
+        if (!optionValue && word.size() >= 2 && word.front() == '[' && word.back() == ']') storage[q] += ' ';
+    }
+    pointers.clear();
+    for (std::string& word : storage) pointers.push_back(word.data());
+    pointers.push_back(nullptr);
+}
+
+// The partitions as written: without the blank protectBracketedArguments
+// put after a bracketed one.
+void keptWhole(std::vector<std::string>& partitions) {
+    for (std::string& text : partitions) {
+        if (text.size() >= 3 && text.front() == '[' && text.back() == ' ' && text[text.size() - 2] == ']') text.pop_back();
+    }
+}
+
 // The format option as text; formatOf checks it and turns it into the
 // record format.
 CLI::Option* addFormatOption(CLI::App* command, std::string& format) {
     return command->add_option("--format", format, "Records as tsv (one header row, the default) or json (JSON Lines)")
         ->type_name("tsv|json");
+}
+
+// --notation of the commands that write partitions; what says where.
+CLI::Option* addNotationOption(CLI::App* command, std::string& notation, const std::string& what) {
+    return command->add_option("--notation", notation,
+                               "Partitions in " + what + " in the list syntax (\"1 2 0 3 4 0 5 0\") or block "
+                               "notation (\"12|34\", commas from N = 10 on: \"1,10|2,3\")")
+        ->type_name("list|blocks");
+}
+
+// --layout of the pictures (draw.h).
+CLI::Option* addLayoutOption(CLI::App* command, std::string& layout) {
+    return command->add_option("--layout", layout,
+                               "The picture's layout: ring (the elements on a circle, a block a rounded hull) or "
+                               "rows (the elements in a row, a block a bar below them); default: ring up to N = 9, "
+                               "rows from N = 10 on")
+        ->type_name("ring|rows");
+}
+
+// "" when the notation is not given ("") or is list or blocks (set then),
+// else the message.
+std::string notationFault(const std::string& text, Notation& notation) {
+    if (text.empty() || notationNamed(text, notation)) return "";
+    return "--notation: " + quotedInput(text) + " is not a notation (list or blocks)";
+}
+
+// "" when the layout is not given ("") or is ring or rows (set then), else
+// the message.
+std::string layoutFault(const std::string& text, DrawLayout& layout) {
+    if (text.empty() || drawLayoutNamed(text, layout)) return "";
+    return "--layout: " + quotedInput(text) + " is not a layout (ring or rows)";
+}
+
+// The style of the --draw pictures: the layout asked for, captions in the
+// notation asked for, else in block notation (a picture is for a reader;
+// records keep the list syntax by default, for the scripts that read them).
+std::string pictureStyleFault(const std::string& notation, const std::string& layout, DrawStyle& style) {
+    std::string fault = notationFault(notation, style.captions);
+    if (fault.empty()) fault = layoutFault(layout, style.layout);
+    return fault;
 }
 
 // Every usage error is one line that says what was wrong and what is
@@ -252,14 +327,18 @@ CLI::Option* addDrawOption(CLI::App* command, std::string& file, const std::stri
         ->type_name("FILE");
 }
 
-// A --draw file whose extension names no format is refused before any
-// work is done, not after a long search.
-bool drawFileAccepted(const std::string& file, bool speaks) {
+// A picture file whose extension names no format (--draw pic.png, --output
+// set.pdf) is refused before any work is done, not after a long search, and
+// rather than filled with TikZ or SVG under a name that promises something
+// else. option is the option's name; formatAllowed tells whether the
+// command has a --format for the picture that would override the extension
+// (draw), for the message. A given --format is checked by the caller.
+bool drawFileAccepted(const std::string& option, const std::string& file, bool formatAllowed, bool speaks) {
     DrawFormat format = DrawFormat::tikz;
     if (file.empty() || drawFormatOfFile(file, format)) return true;
     if (speaks) {
-        std::fprintf(stderr, "quartex-batch: --draw %s: the extension names the format: .tex or .tikz (TikZ), .svg\n",
-                     shownInput(file).c_str());
+        std::fprintf(stderr, "quartex-batch: %s %s: the extension names the format: .tex or .tikz (TikZ), .svg%s\n",
+                     option.c_str(), shownInput(file).c_str(), formatAllowed ? ", or give --format tikz|svg" : "");
     }
     return false;
 }
@@ -356,6 +435,12 @@ int runProgram(int argc, char** argv, bool inputClosed) {
         ->type_name("SECONDS");
     addDrawOption(searchCommand, search.drawFile,
                   "the set of each YES (with several heights, one file each: -h<H> before the extension)");
+    std::string searchNotation;
+    std::string searchLayout;
+    addNotationOption(searchCommand, searchNotation,
+                      "the records' set and the certificates' comments (default: list) and in the captions of "
+                      "--draw (default: blocks)");
+    addLayoutOption(searchCommand, searchLayout);
     searchCommand->add_flag("--unit-times", search.unitTimes,
                             "Under mpirun: after each height, the work units' times and the workers' busy share on "
                             "standard error");
@@ -399,7 +484,7 @@ int runProgram(int argc, char** argv, bool inputClosed) {
     CLI::App* generationCommand =
         app.add_subcommand("generates", "Question (a): does the set X of four partitions generate Eq(N)?");
     addSizeArgument(generationCommand, sizeText, kFreeMaxN);
-    generationCommand->add_option("PARTITION", generation.partitions, "The four partitions of X")->type_name("");
+    addPartitionArguments(generationCommand, generation.partitions, "The four partitions of X");
     generationCommand->add_option("--sets", generation.setsFile,
                                   "Read one set per line from FILE (- for standard input), the four partitions "
                                   "separated by \" ; \"; blank lines and lines starting with # are skipped. Each "
@@ -428,6 +513,12 @@ int runProgram(int argc, char** argv, bool inputClosed) {
     std::string generationFormat = "tsv";
     addFormatOption(generationCommand, generationFormat);
     addDrawOption(generationCommand, generation.drawFile, "the set (whether it generates or not)");
+    std::string generationNotation;
+    std::string generationLayout;
+    addNotationOption(generationCommand, generationNotation,
+                      "the records' set and the certificates' comments (default: list) and in the caption of "
+                      "--draw (default: blocks)");
+    addLayoutOption(generationCommand, generationLayout);
     generationCommand->footer(std::string("Fields: n set ranks size generates seconds; without the list (N > 12 or --free)\n"
                                           "also verdict method members operations budget peak_bytes [witness]\n\n"
                                           "Examples:\n"
@@ -459,6 +550,8 @@ int runProgram(int argc, char** argv, bool inputClosed) {
                              "Keep FILE up to date with the state of the count (one height), and resume from it "
                              "when it exists")
         ->type_name("FILE");
+    std::string countNotation;
+    addNotationOption(countCommand, countNotation, "the records' first and the --list-orbits file (default: list)");
     countCommand->add_option("--checkpoint-every", countEveryText,
                              "Seconds between checkpoints, 0.01 to 1e9 (default 60; needs --checkpoint); one is also "
                              "written at the end, at SIGINT, SIGTERM and SIGHUP")
@@ -486,6 +579,8 @@ int runProgram(int argc, char** argv, bool inputClosed) {
     addSizeArgument(listCommand, sizeText);
     std::string listFormat = "tsv";
     addFormatOption(listCommand, listFormat);
+    std::string listNotation;
+    addNotationOption(listCommand, listNotation, "the partition field (default: list)");
     listCommand->footer(std::string("Fields: rank height partition\n\n"
                                     "Example:\n"
                                     "  quartex-batch list 4\n\n") +
@@ -495,17 +590,28 @@ int runProgram(int argc, char** argv, bool inputClosed) {
     CLI::App* drawCommand = app.add_subcommand(
         "draw", "Pictures for papers: the four partitions as block diagrams, one panel each, labelled a to d");
     addSizeArgument(drawCommand, sizeText);
-    drawCommand->add_option("PARTITION", drawing.partitions, "The four partitions, drawn as a, b, c, d")->type_name("");
+    addPartitionArguments(drawCommand, drawing.partitions, "The four partitions, drawn as a, b, c, d");
     drawCommand->add_option("--format", drawing.format,
                             "tikz (a tikzpicture environment for a document with \\usepackage{tikz}) or svg; "
                             "default: the extension of --output (.svg, .tex, .tikz), else tikz")
         ->type_name("tikz|svg")
         ->check(CLI::IsMember({"tikz", "svg"}).description(""));
-    drawCommand->add_option("--output", drawing.output, "Write the picture to FILE (default: standard output)")
+    drawCommand->add_option("--output", drawing.output,
+                            "Write the picture to FILE (default: standard output); its extension names the format "
+                            "unless --format is given")
         ->type_name("FILE");
-    drawCommand->footer(std::string("Each panel puts 1..N clockwise on a circle; a block of two or more elements is a\n"
-                                    "rounded hull in a colour of its own, a singleton a plain dot; the partition's list\n"
-                                    "syntax stands below. The same partitions give the same bytes.\n\n"
+    std::string drawNotation;
+    std::string drawLayout;
+    addNotationOption(drawCommand, drawNotation, "the captions and the TikZ comments (default: blocks)");
+    addLayoutOption(drawCommand, drawLayout);
+    drawCommand->footer(std::string("Layout ring (the default up to N = 9): each panel puts 1..N clockwise on a circle;\n"
+                                    "a block of two or more elements is a rounded hull in a colour of its own, a\n"
+                                    "singleton a plain dot; the caption stands below. Layout rows (the default from\n"
+                                    "N = 10 on): 1..N in a row, each block of two or more elements a bar of its own\n"
+                                    "below them with a dot in each of its columns; the four panels one below the other,\n"
+                                    "each caption to its right. Captions in block notation list every block, unless\n"
+                                    "more than half of the blocks are singletons: then those are left out and\n"
+                                    "\"(rest singletons)\" follows. The same partitions give the same bytes.\n\n"
                                     "Examples:\n"
                                     "  quartex-batch draw 4 \"1 0 2 3 4 0\" \"12|34\" \"123|4\" \"13|24\" > set.tex\n"
                                     "  quartex-batch draw 4 \"1 0 2 3 4 0\" \"12|34\" \"123|4\" \"13|24\" --output set.svg\n\n") +
@@ -536,7 +642,12 @@ int runProgram(int argc, char** argv, bool inputClosed) {
         }
     }
     try {
-        app.parse(argc, argv);
+        std::vector<std::string> storage;
+        std::vector<char*> pointers;
+        protectBracketedArguments(argc, argv, storage, pointers);
+        app.parse(argc, pointers.data());
+        keptWhole(generation.partitions);
+        keptWhole(drawing.partitions);
     } catch (const CLI::Success& e) {
         app.exit(e);  // --help, on standard output
         return finishStandardOutput();
@@ -561,6 +672,8 @@ int runProgram(int argc, char** argv, bool inputClosed) {
             search.threads = static_cast<int>(value);
         }
         if (fault.empty() && !auditText.empty()) fault = auditFault(auditText, search.audit);
+        if (fault.empty()) fault = notationFault(searchNotation, search.notation);
+        if (fault.empty()) fault = pictureStyleFault(searchNotation, searchLayout, search.picture);
         if (fault.empty()) parseHeights(heights, search.n, search.heights, fault);
         if (fault.empty()) {
             fault = checkpointFault(search.checkpoint, everyText, search.heights.size(), "search",
@@ -571,7 +684,7 @@ int runProgram(int argc, char** argv, bool inputClosed) {
         if (fault.empty() && search.heights.size() == 1) fault = outputFileFault("--certificate", search.certificate);
         if (fault.empty() && search.heights.size() == 1) fault = outputFileFault("--draw", search.drawFile);
         if (!fault.empty()) return refuseUsage(speaks, fault);
-        if (!drawFileAccepted(search.drawFile, speaks)) return kUsageStatus;
+        if (!drawFileAccepted("--draw", search.drawFile, false, speaks)) return kUsageStatus;
         return runSearchCommand(search);
     }
     if (countCommand->parsed()) {
@@ -581,6 +694,7 @@ int runProgram(int argc, char** argv, bool inputClosed) {
             fault = wholeNumberFault("--threads", countThreadsText, 1, 1024, value);
             counting.threads = static_cast<int>(value);
         }
+        if (fault.empty()) fault = notationFault(countNotation, counting.notation);
         if (fault.empty()) parseHeights(countHeights, counting.n, counting.heights, fault);
         if (fault.empty()) {
             fault = checkpointFault(counting.checkpoint, countEveryText, counting.heights.size(), "count",
@@ -593,23 +707,28 @@ int runProgram(int argc, char** argv, bool inputClosed) {
     if (generationCommand->parsed()) {
         generation.n = n;
         fault = formatFault(generationFormat, generation.format);
+        if (fault.empty()) fault = notationFault(generationNotation, generation.notation);
+        if (fault.empty()) fault = pictureStyleFault(generationNotation, generationLayout, generation.picture);
         if (fault.empty() && generation.setsFile.empty()) fault = outputFileFault("--certificate", generation.certificate);
         if (fault.empty()) fault = outputFileFault("--draw", generation.drawFile);
         if (fault.empty() && generation.setsFile.empty()) fault = outputFileFault("--witness", generation.witness);
         if (fault.empty()) fault = freeBudgetFault(generationSeconds, generationMemory, generation);
         if (!fault.empty()) return refuseUsage(speaks, fault);
         generation.standardInputClosed = inputClosed;
-        if (!drawFileAccepted(generation.drawFile, true)) return kUsageStatus;
+        if (!drawFileAccepted("--draw", generation.drawFile, false, true)) return kUsageStatus;
         return runGenerationCommand(generation);
     }
     if (drawCommand->parsed()) {
         drawing.n = n;
         fault = outputFileFault("--output", drawing.output);
+        if (fault.empty()) fault = pictureStyleFault(drawNotation, drawLayout, drawing.style);
         if (!fault.empty()) return refuseUsage(speaks, fault);
+        if (drawing.format.empty() && !drawFileAccepted("--output", drawing.output, true, true)) return kUsageStatus;
         return runDrawCommand(drawing);
     }
     list.n = n;
     fault = formatFault(listFormat, list.format);
+    if (fault.empty()) fault = notationFault(listNotation, list.notation);
     if (!fault.empty()) return refuseUsage(speaks, fault);
     return runListCommand(list);
 }

@@ -1,5 +1,6 @@
 #include "partition_text.h"
 
+#include <algorithm>
 #include <cstdint>
 
 #include "quoting.h"
@@ -161,10 +162,129 @@ bool readBlockNotation(std::string_view text, int n, Labels& labels, std::string
     }
 }
 
+// The closer of an opening bracket, brace or parenthesis; 0 for any other
+// character.
+char closerOf(char c) { return c == '[' ? ']' : c == '{' ? '}' : c == '(' ? ')' : 0; }
+
+// Nested lists as Python or a computer algebra system writes a partition:
+// one list (or set, or tuple) of blocks, each a list of elements separated
+// by commas, "[[1,2],[3,4]]" or "{{1, 3}, {2, 5}}". Each opener pairs with
+// its own closer, a comma may end a list, as in Python ("[(1,2),(3,)]"), and
+// blanks may stand anywhere between the pieces. An element at the outer
+// level ("[1,2]") is refused: a flat list could be one block or its
+// singletons, and nothing tells which was meant. "[]" writes no element, so
+// every element is a singleton, as "1" does in block notation.
+bool readNestedLists(std::string_view text, int n, Labels& labels, std::string& reason) {
+    std::size_t p = 0;
+    const auto skipBlanks = [&] {
+        while (p < text.size() && isBlank(text[p])) ++p;
+    };
+    const auto unclosed = [&](char opener) {
+        reason = "a list opened by " + quoted(std::string_view(&opener, 1)) + " is not closed";
+        return false;
+    };
+    // After an item and its blanks, where no comma follows: the closer of
+    // opener must stand at p (the loop takes it), else what stands there is
+    // refused.
+    const auto closerFollows = [&](char opener) {
+        if (p == text.size()) return unclosed(opener);
+        if (text[p] == closerOf(opener)) return true;
+        const char found = text[p];
+        reason = quoted(std::string_view(&found, 1)) + " where a comma or " +
+                 quoted(std::string(1, closerOf(opener))) + " was expected";
+        return false;
+    };
+    const char outer = text[p++];
+    for (;;) {
+        skipBlanks();
+        if (p == text.size()) return unclosed(outer);
+        if (text[p] == closerOf(outer)) break;
+        const char inner = text[p];
+        if (closerOf(inner) == 0) {
+            reason = inner >= '0' && inner <= '9'
+                         ? "an element outside the blocks: write each block as a list inside the list "
+                           "(\"[[1,2],[3,4]]\")"
+                         : quoted(std::string_view(&text[p], 1)) + " is not a block (a list of elements)";
+            return false;
+        }
+        ++p;
+        int elements = 0;
+        for (;;) {
+            skipBlanks();
+            if (p == text.size()) return unclosed(inner);
+            if (text[p] == closerOf(inner)) break;
+            std::size_t end = p;
+            while (end < text.size() && !isBlank(text[end]) && std::string_view(",[]{}()").find(text[end]) ==
+                                                                    std::string_view::npos) {
+                ++end;
+            }
+            const std::string_view token = text.substr(p, end - p);
+            long long value = 0;
+            if (token.empty() || !readNumber(token, value) || token[0] == '+' || token[0] == '-') {
+                reason = (token.empty() ? quoted(text.substr(p, 1)) : quoted(token)) + " is not an element";
+                return false;
+            }
+            if (!placeElement(value, n, labels.blocks, labels, reason)) return false;
+            ++elements;
+            p = end;
+            skipBlanks();
+            if (p < text.size() && text[p] == ',') {
+                ++p;
+                continue;
+            }
+            if (!closerFollows(inner)) return false;
+        }
+        ++p;  // the block's closer
+        if (elements == 0) {
+            reason = "an empty block";
+            return false;
+        }
+        ++labels.blocks;
+        skipBlanks();
+        if (p < text.size() && text[p] == ',') {
+            ++p;
+            continue;
+        }
+        if (!closerFollows(outer)) return false;
+    }
+    ++p;  // the outer closer
+    skipBlanks();
+    if (p < text.size()) {
+        reason = quoted(text.substr(p)) + " after the end of the list";
+        return false;
+    }
+    return true;
+}
+
+// The canonical word of the partition read: elements not written are
+// singletons; then the blocks in order of their least elements, each
+// ascending.
+void wordOfLabels(int n, Labels& labels, WideWord& word) {
+    for (int e = 1; e <= n; ++e) {
+        if (labels.label[e] == kNoBlock) labels.label[e] = labels.blocks++;
+    }
+    for (auto& byte : word.at) byte = 0;
+    bool written[kEngineMaxN + 1] = {};
+    int p = 0;
+    for (int least = 1; least <= n; ++least) {
+        if (written[least]) continue;
+        for (int e = least; e <= n; ++e) {
+            if (labels.label[e] == labels.label[least]) {
+                word.at[p++] = static_cast<std::uint8_t>(e + 1);
+                written[e] = true;
+            }
+        }
+        word.at[p++] = 1;
+    }
+}
+
 }  // namespace
 
-bool parsePartitionLabels(std::string_view text, int n, std::uint8_t* label, std::string& reason) {
-    Labels labels{};
+namespace {
+
+// Reads text in any of the syntaxes into labels (elements not written keep
+// kNoBlock); false with reason set when it is no partition of {1,...,n}.
+bool readLabels(std::string_view text, int n, Labels& labels, std::string& reason) {
     for (int e = 0; e <= kPartitionTextMaxN; ++e) labels.label[e] = kNoBlock;
     labels.blocks = 0;
     text = trimmed(text);
@@ -177,6 +297,7 @@ bool parsePartitionLabels(std::string_view text, int n, std::uint8_t* label, std
     // From n = 10 on a lone run of digits is refused whichever way it would
     // be read: "10" and "11" are elements there, "12" a block of digits, and
     // nothing tells which the writer meant.
+    if (closerOf(text.front()) != 0) return readNestedLists(text, n, labels, reason);
     bool blockNotation = text.find_first_of("|,") != std::string_view::npos;
     if (!blockNotation && text.find_first_of(" \t") == std::string_view::npos) {
         const bool digitsOnly = text.find_first_not_of("0123456789") == std::string_view::npos;
@@ -186,9 +307,21 @@ bool parsePartitionLabels(std::string_view text, int n, std::uint8_t* label, std
         }
         blockNotation = text.find_first_not_of("123456789") == std::string_view::npos;
     }
-    const bool read = blockNotation ? readBlockNotation(text, n, labels, reason) : readListSyntax(text, n, labels, reason);
-    if (!read) return false;
+    return blockNotation ? readBlockNotation(text, n, labels, reason) : readListSyntax(text, n, labels, reason);
+}
 
+}  // namespace
+
+bool parseBatchPartition(std::string_view text, int n, WideWord& word, std::string& reason) {
+    Labels labels{};
+    if (!readLabels(text, n, labels, reason)) return false;
+    wordOfLabels(n, labels, word);
+    return true;
+}
+
+bool parsePartitionLabels(std::string_view text, int n, std::uint8_t* label, std::string& reason) {
+    Labels labels{};
+    if (!readLabels(text, n, labels, reason)) return false;
     // Elements not written are singletons; then the blocks are numbered in
     // the order of their least elements.
     for (int e = 1; e <= n; ++e) {
@@ -205,26 +338,6 @@ bool parsePartitionLabels(std::string_view text, int n, std::uint8_t* label, std
     return true;
 }
 
-bool parseBatchPartition(std::string_view text, int n, WideWord& word, std::string& reason) {
-    std::uint8_t label[kEngineMaxN];
-    if (!parsePartitionLabels(text, n, label, reason)) return false;
-    // The canonical word: the blocks in order of their least elements, each
-    // ascending.
-    for (auto& byte : word.at) byte = 0;
-    int p = 0;
-    for (int b = 0; b < n; ++b) {
-        bool any = false;
-        for (int e = 0; e < n; ++e) {
-            if (label[e] != b) continue;
-            word.at[p++] = static_cast<std::uint8_t>(e + 2);
-            any = true;
-        }
-        if (!any) break;
-        word.at[p++] = 1;
-    }
-    return true;
-}
-
 std::string formatPartition(const WideWord& word) {
     std::string text;
     for (int p = 0; p < kEngineWordLength && word.at[p] != 0; ++p) {
@@ -232,4 +345,67 @@ std::string formatPartition(const WideWord& word) {
         text += std::to_string(static_cast<int>(word.at[p]) - 1);
     }
     return text;
+}
+
+bool notationNamed(const std::string& name, Notation& notation) {
+    if (name != "list" && name != "blocks") return false;
+    notation = name == "list" ? Notation::list : Notation::blocks;
+    return true;
+}
+
+std::string formatBlockNotation(const WideWord& word) {
+    // n is the number of elements the word writes; from 10 on, digits run
+    // together would be read as one element, so commas stand between them.
+    int n = 0;
+    for (int p = 0; p < kEngineWordLength && word.at[p] != 0; ++p) n += word.at[p] > 1 ? 1 : 0;
+    const char* between = n >= 10 ? "," : "";
+    std::string text;
+    std::string block;
+    int size = 0;
+    for (int p = 0; p < kEngineWordLength && word.at[p] != 0; ++p) {
+        if (word.at[p] > 1) {
+            block += (size++ > 0 ? between : "") + std::to_string(word.at[p] - 1);
+            continue;
+        }
+        if (size >= 2) text += (text.empty() ? "" : "|") + block;
+        block.clear();
+        size = 0;
+    }
+    return text.empty() ? "1" : text;
+}
+
+std::string formatPartitionIn(const WideWord& word, Notation notation) {
+    return notation == Notation::list ? formatPartition(word) : formatBlockNotation(word);
+}
+
+std::string partitionTextIn(const std::string& listText, Notation notation) {
+    if (notation == Notation::list) return listText;
+    // Every element of {1,...,n} is written, and each block closed by 0, so
+    // n is the count of the numbers other than 0.
+    int n = 0;
+    for (std::size_t at = 0; at < listText.size();) {
+        const std::size_t blank = std::min(listText.find(' ', at), listText.size());
+        if (listText.compare(at, blank - at, "0") != 0) ++n;
+        at = blank + 1;
+    }
+    WideWord word{};
+    std::string reason;
+    if (n > kEngineMaxN && n <= kPartitionTextMaxN) {
+        // Past the words' twelve elements (the list-free path of generates):
+        // the same notation from the labels, with commas as from 10 on.
+        std::uint8_t label[kPartitionTextMaxN];
+        if (!parsePartitionLabels(listText, n, label, reason)) return listText;
+        std::string text;
+        for (int b = 0; b < n; ++b) {
+            std::string block;
+            int size = 0;
+            for (int e = 0; e < n; ++e) {
+                if (label[e] == b) block += (size++ > 0 ? "," : "") + std::to_string(e + 1);
+            }
+            if (size >= 2) text += (text.empty() ? "" : "|") + block;
+        }
+        return text.empty() ? "1" : text;
+    }
+    if (n < 1 || n > kEngineMaxN || !parseBatchPartition(listText, n, word, reason)) return listText;
+    return formatBlockNotation(word);
 }

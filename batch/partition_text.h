@@ -12,12 +12,27 @@
 //    12, so there a block without commas must be a single digit and every
 //    longer run of digits ("10", "12", "10|2") is refused, naming the comma
 //    and list syntaxes.
-// In both, blocks and the elements of a block may stand in any order, and
-// elements that are not written are singleton blocks. Whatever is not a
+//  - nested lists as Python or a computer algebra system writes them: the
+//    blocks as lists or sets of elements inside one list or set,
+//    "[[1,2],[3,4]]", "{{1, 3}, {2, 5}}", "[(1,2),(3,)]"; brackets, braces
+//    and parentheses pair as in Python, and a comma may end a list. One flat
+//    list ("[1,2]") is refused, as it could be one block or its singletons.
+// In all three, blocks and the elements of a block may stand in any order,
+// and elements that are not written are singleton blocks. Whatever is not a
 // partition of {1,...,n} is refused with a reason.
 //
-// Output: the text syntax of the list files without the trailing -1, the
-// canonical word written out ("1 2 0 3 0").
+// Output, in one of two notations (Notation):
+//  - list: the text syntax of the list files without the trailing -1, the
+//    canonical word written out ("1 2 0 3 0"), what records hold by default;
+//  - blocks: block notation as a paper writes it and as it is read back
+//    here: the blocks of two or more elements in order of their least
+//    elements, each ascending, "|" between them, the elements as digits run
+//    together while n <= 9 ("12|34|56|789") and separated by commas from
+//    n = 10 on ("1,10|2,3"). Singletons are left out, since every element
+//    not written is read as one: a singleton 10, 11 or 12 has no writing of
+//    its own (a lone "10" is refused as ambiguous), so leaving them all out
+//    is the one rule that reads back at every n. The bottom, with no block of
+//    two, is "1".
 #pragma once
 
 #include <string>
@@ -46,3 +61,22 @@ bool parseBatchPartition(std::string_view text, int n, WideWord& word, std::stri
 // every element followed by a blank, each block closed by "0"; no trailing
 // blank ("1 2 0 3 0").
 std::string formatPartition(const WideWord& word);
+
+// The notation partitions are written in: list syntax or block notation.
+enum class Notation { list, blocks };
+
+// The notation of the option --notation ("list" or "blocks"); false for any
+// other name, notation untouched.
+bool notationNamed(const std::string& name, Notation& notation);
+
+// The canonical word of a partition of {1,...,n} in block notation, as above
+// ("12|34", "1,10|2,3", "1" for the bottom).
+std::string formatBlockNotation(const WideWord& word);
+
+// The word in the given notation: formatPartition or formatBlockNotation.
+std::string formatPartitionIn(const WideWord& word, Notation notation);
+
+// A partition in the list syntax as formatPartition writes it ("1 2 0 3 0",
+// every element of {1,...,n} written) in the given notation; the text itself
+// for Notation::list, and also for text that is no such partition.
+std::string partitionTextIn(const std::string& listText, Notation notation);

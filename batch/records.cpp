@@ -4,11 +4,12 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "partition_text.h"
 #include "status.h"
 
 namespace {
 
-// A JSON string literal; partitions hold only digits and blanks, but every
+// A JSON string literal; partitions hold only digits, blanks, "|" and ",", but every
 // character that JSON forbids raw is escaped all the same.
 std::string jsonString(const std::string& text) {
     std::string out = "\"";
@@ -33,13 +34,14 @@ std::string secondsText(double seconds) {
     return text;
 }
 
-// The members of a set: " ; " between partitions and "," between ranks in
-// TSV, arrays in JSON.
-std::string setField(const std::string* set, int count, RecordFormat format) {
+// The members of a set (list syntax) in the notation asked for: " ; "
+// between partitions and "," between ranks in TSV, arrays in JSON.
+std::string setField(const std::string* set, int count, RecordFormat format, Notation notation) {
     std::string out = format == RecordFormat::json ? "[" : "";
     for (int q = 0; q < count; ++q) {
         if (q > 0) out += format == RecordFormat::json ? ", " : " ; ";
-        out += format == RecordFormat::json ? jsonString(set[q]) : set[q];
+        const std::string member = partitionTextIn(set[q], notation);
+        out += format == RecordFormat::json ? jsonString(member) : member;
     }
     return format == RecordFormat::json ? out + "]" : out;
 }
@@ -99,9 +101,9 @@ std::string countHeader() {
     return "n\th\tstatus\tsets\torbits\torbit_sizes\tby_type\tfirst\tfirst_ranks\tcandidates\tdecided\tseconds\tthreads";
 }
 
-std::string formatRecord(const SearchRecord& r, RecordFormat format) {
+std::string formatRecord(const SearchRecord& r, RecordFormat format, Notation notation) {
     const std::string trial = r.trial > 0 ? std::to_string(r.trial) : (format == RecordFormat::json ? "null" : "");
-    const std::string set = setField(r.set, r.members, format);
+    const std::string set = setField(r.set, r.members, format, notation);
     const std::string ranks = ranksField(r.ranks, r.members, format);
     if (format == RecordFormat::tsv) {
         return std::to_string(r.n) + "\t" + std::to_string(r.h) + "\t" + r.verdict + "\t" + trial + "\t" +
@@ -119,8 +121,8 @@ std::string formatRecord(const SearchRecord& r, RecordFormat format) {
            ", \"audit_disagreements\": " + std::to_string(r.auditDisagreements) + "}";
 }
 
-std::string formatRecord(const GenerationRecord& r, RecordFormat format) {
-    const std::string set = setField(r.set, 4, format);
+std::string formatRecord(const GenerationRecord& r, RecordFormat format, Notation notation) {
+    const std::string set = setField(r.set, 4, format, notation);
     const std::string ranks = ranksField(r.ranks, 4, format);
     const char* generates = r.generates ? "true" : "false";
     if (format == RecordFormat::tsv) {
@@ -142,7 +144,7 @@ std::string formatRecord(const ListRecord& r, RecordFormat format) {
 
 // orbit_sizes: "SIZE:ORBITS,..." in TSV; [{"size": SIZE, "orbits": ORBITS}, ...] in JSON.
 // by_type: "T1,T2,T3,T4:ORBITS; ..." in TSV; [{"types": [...], "orbits": ORBITS}, ...] in JSON.
-std::string formatRecord(const CountRecord& r, RecordFormat format) {
+std::string formatRecord(const CountRecord& r, RecordFormat format, Notation notation) {
     const bool json = format == RecordFormat::json;
     std::string sizes = json ? "[" : "";
     for (std::size_t q = 0; q < r.orbitSizes.size(); ++q) {
@@ -164,7 +166,7 @@ std::string formatRecord(const CountRecord& r, RecordFormat format) {
         types += json ? "{\"types\": [" + names + "], \"orbits\": " + count + "}" : names + ":" + count;
     }
     if (json) types += "]";
-    const std::string first = r.members == 0 && json ? "null" : setField(r.first, r.members, format);
+    const std::string first = r.members == 0 && json ? "null" : setField(r.first, r.members, format, notation);
     const std::string ranks = r.members == 0 && json ? "null" : ranksField(r.firstRanks, r.members, format);
     if (!json) {
         return std::to_string(r.n) + "\t" + std::to_string(r.h) + "\t" + r.status + "\t" + std::to_string(r.sets) +
@@ -194,9 +196,9 @@ std::string freeGenerationHeader(bool withCertificate, bool withWitness) {
            (withWitness ? "\twitness" : "");
 }
 
-std::string formatRecord(const FreeGenerationRecord& r, RecordFormat format) {
+std::string formatRecord(const FreeGenerationRecord& r, RecordFormat format, Notation notation) {
     const bool json = format == RecordFormat::json;
-    const std::string set = setField(r.set, 4, format);
+    const std::string set = setField(r.set, 4, format, notation);
     const std::string size = r.size >= 0 ? std::to_string(r.size) : (json ? "null" : "");
     const std::string generates = json && std::string(r.generates) == "unknown" ? "null" : r.generates;
     const std::string budget = json ? (r.budget[0] == '\0' ? std::string("null") : jsonString(r.budget)) : r.budget;

@@ -10,13 +10,16 @@
 #include <vector>
 
 #include "decided_by.h"
+#include "partition_text.h"
 
 enum class RecordFormat { tsv, json };
 
 // The certificate of a YES, with --certificate FILE: the fields
-// certificate, certificate_steps and certificate_depth follow the others
-// (empty in TSV, null in JSON, for an answer without one); without the
-// option they are not written at all.
+// certificate, certificate_steps and certificate_depth (empty in TSV, null
+// in JSON, for an answer without one); without the option they are not
+// written at all. They came before decided_by and the audit's fields, so
+// in a search record they follow threads and precede those; in a
+// generation record they are last.
 struct CertificateFields {
     bool asked;
     std::string file;     // "" when the answer has no certificate
@@ -86,8 +89,8 @@ struct ListRecord {
     std::string partition;
 };
 
-// How a search's candidates were decided: after every other field of a
-// search record, in TSV one column decided_by_RULE for each rule of
+// How a search's candidates were decided: after the others (the
+// certificate's included) of a search record, in TSV one column decided_by_RULE for each rule of
 // decided_by.h in its order, in JSON one object "decided_by" from the
 // rule's name to its count. Last come the audit's audited and
 // audit_disagreements.
@@ -99,11 +102,14 @@ std::string generationHeader(bool withCertificate = false);
 std::string listHeader();
 std::string countHeader();
 
-// One record as one line (without line end).
-std::string formatRecord(const SearchRecord& r, RecordFormat format);
-std::string formatRecord(const GenerationRecord& r, RecordFormat format);
+// One record as one line (without line end). The records hold their
+// partitions in the list syntax; notation is how the fields set and first
+// write them (Notation::blocks: block notation, partition_text.h). A list
+// record is written as it holds its partition.
+std::string formatRecord(const SearchRecord& r, RecordFormat format, Notation notation = Notation::list);
+std::string formatRecord(const GenerationRecord& r, RecordFormat format, Notation notation = Notation::list);
 std::string formatRecord(const ListRecord& r, RecordFormat format);
-std::string formatRecord(const CountRecord& r, RecordFormat format);
+std::string formatRecord(const CountRecord& r, RecordFormat format, Notation notation = Notation::list);
 
 // Writes line and a line end on standard output. A failed write ends the
 // program with kOutputFailureStatus: a full disk with a report on standard
@@ -135,4 +141,4 @@ struct FreeGenerationRecord {
 };
 
 std::string freeGenerationHeader(bool withCertificate, bool withWitness);
-std::string formatRecord(const FreeGenerationRecord& r, RecordFormat format);
+std::string formatRecord(const FreeGenerationRecord& r, RecordFormat format, Notation notation = Notation::list);

@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <cstdint>
 #include <cstring>
+#include <fstream>
 #include <memory>
 #include <random>
 #include <string>
@@ -87,6 +88,18 @@ TEST(BatchPartitionText, AcceptsEveryFormAndGivesTheCanonicalText) {
         {"9|8|7|6|5|4|3|2|1", 9, "1 0 2 0 3 0 4 0 5 0 6 0 7 0 8 0 9 0"},
         {"1", 9, "1 0 2 0 3 0 4 0 5 0 6 0 7 0 8 0 9 0"},
         {"123456789", 9, "1 2 3 4 5 6 7 8 9 0"},
+        // Nested lists as Python, Sage or a computer algebra system write
+        // them: lists, sets, tuples, blanks, a comma ending a list.
+        {"[[1,2],[3,4]]", 6, "1 2 0 3 4 0 5 0 6 0"},
+        {"{{1, 3}, {2, 5}}", 6, "1 3 0 2 5 0 4 0 6 0"},
+        {" [ [4,3] , [2, 1] , ] ", 4, "1 2 0 3 4 0"},
+        {"[(2,1),(3,)]", 4, "1 2 0 3 0 4 0"},
+        {"([1,2],{3,4})", 4, "1 2 0 3 4 0"},
+        {"[[1,2,3,4]]", 4, "1 2 3 4 0"},
+        {"[[1],[2],[3],[4]]", 4, "1 0 2 0 3 0 4 0"},
+        {"[]", 4, "1 0 2 0 3 0 4 0"},
+        {"[[1,10],[2,3]]", 10, "1 10 0 2 3 0 4 0 5 0 6 0 7 0 8 0 9 0"},
+        {"{{12, 11}, {10}}", 12, "1 0 2 0 3 0 4 0 5 0 6 0 7 0 8 0 9 0 10 0 11 12 0"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(canonicalText(c.text, c.n), c.canonical) << "\"" << c.text << "\" n=" << c.n;
@@ -130,6 +143,22 @@ TEST(BatchPartitionText, RefusesWhatIsNoPartitionWithAReason) {
         {"1,10|2", 9, "element 10 is not in {1,...,9}"},
         {"12|21", 4, "element 2 is repeated"},
         {"1,2|2,3", 4, "element 2 is repeated"},
+        // Nested lists.
+        {"[1,2]", 4, "an element outside the blocks: write each block as a list inside the list"},
+        {"[[1,2],3]", 4, "an element outside the blocks"},
+        {"[[1,2]", 4, "a list opened by \"[\" is not closed"},
+        {"[[1,2", 4, "a list opened by \"[\" is not closed"},
+        {"[[1,2}]", 4, "\"}\" where a comma or \"]\" was expected"},
+        {"[[1,2] [3]]", 4, "\"[\" where a comma or \"]\" was expected"},
+        {"[[1 2]]", 4, "\"2\" where a comma or \"]\" was expected"},
+        {"[[1,2],[]]", 4, "an empty block"},
+        {"[[1,,2]]", 4, "\",\" is not an element"},
+        {"[[1,x]]", 4, "\"x\" is not an element"},
+        {"[[1,-2]]", 4, "\"-2\" is not an element"},
+        {"[[1,2]] [[3]]", 4, "\"[[3]]\" after the end of the list"},
+        {"[[1,2],[2,3]]", 4, "element 2 is repeated"},
+        {"[[1,5]]", 4, "element 5 is not in {1,...,4}"},
+        {"[x]", 4, "\"x\" is not a block"},
     };
     for (const Case& c : cases) {
         WideWord word{};
@@ -231,6 +260,63 @@ TEST(BatchPartitionText, EveryPartitionOfSixReadsBackToItself) {
             ASSERT_TRUE(parseBatchPartition(text, 6, word, reason)) << "rank " << r << " \"" << text << "\": " << reason;
             EXPECT_TRUE(sameWord(word, listed)) << "rank " << r << " \"" << text << "\"";
             EXPECT_EQ(rankOfWord(*list, word), r) << text;
+        }
+    }
+}
+
+// Block notation as records, certificates and pictures write it: the blocks
+// of two or more elements, digits run together up to n = 9, commas from 10.
+TEST(BatchPartitionText, BlockNotationAsAPaperWritesIt) {
+    struct Case {
+        const char* text;
+        int n;
+        const char* blocks;
+    };
+    const Case cases[] = {
+        {"12|34|56|789", 9, "12|34|56|789"},
+        {"1 0 2 3 4 0", 4, "234"},
+        {"1|23|45", 5, "23|45"},
+        {"1", 6, "1"},  // the bottom
+        {"123456", 6, "123456"},
+        {"1,10|2,3", 10, "1,10|2,3"},
+        {"1 0 2 0 3 4 0 5 10 0 6 0 7 0 8 0 9 0", 10, "3,4|5,10"},
+        {"1,2,3,4,5,6,7,8,9,10,11,12", 12, "1,2,3,4,5,6,7,8,9,10,11,12"},
+        {"11,12", 12, "11,12"},
+    };
+    for (const Case& c : cases) {
+        WideWord word{};
+        std::string reason;
+        ASSERT_TRUE(parseBatchPartition(c.text, c.n, word, reason)) << c.text << ": " << reason;
+        EXPECT_EQ(formatBlockNotation(word), c.blocks) << c.text;
+        EXPECT_EQ(formatPartitionIn(word, Notation::blocks), c.blocks) << c.text;
+        EXPECT_EQ(formatPartitionIn(word, Notation::list), formatPartition(word)) << c.text;
+        EXPECT_EQ(partitionTextIn(formatPartition(word), Notation::blocks), c.blocks) << c.text;
+        EXPECT_EQ(partitionTextIn(formatPartition(word), Notation::list), formatPartition(word)) << c.text;
+    }
+    Notation notation = Notation::list;
+    EXPECT_TRUE(notationNamed("blocks", notation));
+    EXPECT_EQ(notation, Notation::blocks);
+    EXPECT_FALSE(notationNamed("block", notation));
+    EXPECT_FALSE(notationNamed("", notation));
+    EXPECT_EQ(notation, Notation::blocks);
+}
+
+// What block notation writes, quartex-batch reads back as the same
+// partition: every partition of {1,...,n} for n = 6 (digits) and n = 10
+// (commas, and singletons 10 that have no writing of their own).
+TEST(BatchPartitionText, BlockNotationReadsBackForEveryPartition) {
+    for (const int n : {6, 10}) {
+        auto list = std::make_unique<BatchList>();
+        std::string fault;
+        ASSERT_TRUE(buildBatchList(n, *list, fault)) << fault;
+        for (Rank r = 1; r <= list->count; ++r) {
+            const WideWord& listed = list->words[static_cast<std::size_t>(r)];
+            const std::string text = formatBlockNotation(listed);
+            WideWord word{};
+            std::string reason;
+            ASSERT_TRUE(parseBatchPartition(text, n, word, reason)) << "n " << n << " rank " << r << " \"" << text
+                                                                    << "\": " << reason;
+            ASSERT_EQ(std::memcmp(word.at, listed.at, sizeof word.at), 0) << "n " << n << " \"" << text << "\"";
         }
     }
 }
@@ -640,6 +726,41 @@ TEST(BatchRecords, SearchRecordsInBothFormats) {
         EXPECT_EQ(json, c.json);
         EXPECT_TRUE(isJsonObject(json)) << json;
     }
+    // In block notation only the set changes: the same fields, in the same
+    // places.
+    const std::string tsv = formatRecord(yesRecord(), RecordFormat::tsv, Notation::blocks);
+    const std::string listed = "1 0 2 0 3 0 4 5 6 0 ; 1 0 2 3 4 0 5 0 6 0 ; 1 2 0 3 5 0 4 0 6 0 ; 1 3 0 2 6 0 4 0 5 0";
+    std::string expected = cases[0].tsv;
+    expected.replace(expected.find(listed), listed.size(), "456 ; 234 ; 12|35 ; 13|26");
+    EXPECT_EQ(tsv, expected);
+    const std::string json = formatRecord(yesRecord(), RecordFormat::json, Notation::blocks);
+    EXPECT_NE(json.find("\"set\": [\"456\", \"234\", \"12|35\", \"13|26\"], \"ranks\": [4, 21, 63, 118]"),
+              std::string::npos)
+        << json;
+    EXPECT_TRUE(isJsonObject(json)) << json;
+}
+
+// With --certificate, a search record has the certificate's three fields
+// after threads and before decided_by: the order of the stored records of
+// results/ (search-N.tsv, written with --certificate) and of every script
+// that reads them, as the certificate came first and decided_by was added
+// after it.
+TEST(BatchRecords, CertificateFieldsStandBetweenThreadsAndDecidedBy) {
+    std::ifstream stored(std::string(RESULTS_DIR) + "/search-9.tsv");
+    std::string header;
+    ASSERT_TRUE(std::getline(stored, header));
+    EXPECT_EQ(searchHeader(true), header);
+    EXPECT_NE(header.find("\tthreads\tcertificate\tcertificate_steps\tcertificate_depth\tdecided_by_orbit\t"),
+              std::string::npos);
+    SearchRecord r = yesRecord();
+    r.certificate = CertificateFields{true, "c.txt", 32, 4};
+    const std::string tsv = formatRecord(r, RecordFormat::tsv);
+    EXPECT_NE(tsv.find("\t0.013\t2\tc.txt\t32\t4\t13316\t"), std::string::npos) << tsv;
+    const std::string json = formatRecord(r, RecordFormat::json);
+    EXPECT_NE(json.find("\"threads\": 2, \"certificate\": \"c.txt\", \"certificate_steps\": 32, "
+                        "\"certificate_depth\": 4, \"decided_by\": {"),
+              std::string::npos)
+        << json;
 }
 
 // The records of the other two commands: as many fields as their headers,

@@ -8,7 +8,8 @@
                                           exit status 77 (skipped) without it
 
 The cases: every n from 4 to 12, all singletons, one block, six blocks of
-two (every colour), and a long caption.
+two (every colour), and a long caption, each in both layouts (ring and
+rows).
 """
 import os
 import shutil
@@ -30,10 +31,11 @@ CASES = [
 ]
 
 SVG = "{http://www.w3.org/2000/svg}"
+LAYOUTS = ["ring", "rows"]
 
 
-def draw(program, n, partitions, form):
-    run = subprocess.run([program, "draw", str(n), *partitions, "--format", form],
+def draw(program, n, partitions, form, layout):
+    run = subprocess.run([program, "draw", str(n), *partitions, "--format", form, "--layout", layout],
                          capture_output=True, text=True, check=False)
     if run.returncode != 0:
         sys.exit(f"draw {n} {partitions} --format {form}: status {run.returncode}: {run.stderr}")
@@ -41,8 +43,8 @@ def draw(program, n, partitions, form):
 
 
 def check_svg(program):
-    for n, partitions in CASES:
-        root = ElementTree.fromstring(draw(program, n, partitions, "svg").encode())
+    for (n, partitions), layout in ((case, layout) for case in CASES for layout in LAYOUTS):
+        root = ElementTree.fromstring(draw(program, n, partitions, "svg", layout).encode())
         assert root.tag == SVG + "svg", root.tag
         panels = root.findall(SVG + "g")
         assert [panel.get("id") for panel in panels] == ["a", "b", "c", "d"], n
@@ -52,7 +54,7 @@ def check_svg(program):
             assert len(dots) == n, (n, panel.get("id"), len(dots))
             assert all(str(e) in numbers for e in range(1, n + 1)), (n, numbers)
             assert panel.get("id") in numbers, (n, numbers)
-    print(f"{len(CASES)} SVG pictures parse")
+    print(f"{len(CASES) * len(LAYOUTS)} SVG pictures parse")
     return 0
 
 
@@ -62,8 +64,8 @@ def check_tikz(program):
         print("pdflatex is not installed: skipped")
         return 77
     with tempfile.TemporaryDirectory() as folder:
-        body = "".join(f"\\noindent {draw(program, n, partitions, 'tikz')}\\par\\bigskip\n"
-                       for n, partitions in CASES)
+        body = "".join(f"\\noindent {draw(program, n, partitions, 'tikz', layout)}\\par\\bigskip\n"
+                       for n, partitions in CASES for layout in LAYOUTS)
         with open(os.path.join(folder, "pictures.tex"), "w", encoding="utf-8") as document:
             document.write("\\documentclass{article}\n\\usepackage{tikz}\n\\begin{document}\n"
                            + body + "\\end{document}\n")
@@ -74,8 +76,10 @@ def check_tikz(program):
             sys.exit(f"pdflatex failed with status {run.returncode}")
         with open(os.path.join(folder, "pictures.log"), encoding="latin-1") as log:
             overfull = [line for line in log if line.startswith("Overfull \\hbox")]
-        assert not overfull, overfull  # each row of four panels fits the text width
-    print(f"{len(CASES)} TikZ pictures compile")
+        assert not overfull, overfull  # each picture fits the text width
+        if os.environ.get("QUARTEX_DRAW_PDF"):  # a copy to look at, when asked for
+            shutil.copy(os.path.join(folder, "pictures.pdf"), os.environ["QUARTEX_DRAW_PDF"])
+    print(f"{len(CASES) * len(LAYOUTS)} TikZ pictures compile")
     return 0
 
 

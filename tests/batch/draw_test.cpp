@@ -67,52 +67,149 @@ const Case kCases[] = {
     {12, {"1,2|3,4|5,6|7,8|9,10|11,12", "1,7|2,8|3,9|4,10|5,11|6,12", "1,2,3,4,5,6,7,8,9,10,11,12", "12 0"}, 13},
 };
 
-TEST(DrawPartitions, EveryPanelHasItsElementsHullsAndCaption) {
-    for (const Case& c : kCases) {
-        SCOPED_TRACE("n = " + std::to_string(c.n) + ", a = " + c.partitions[0]);
-        WideWord set[4];
-        for (int q = 0; q < 4; ++q) set[q] = wordOf(c.partitions[q], c.n);
-        const std::string tikz = drawPartitions(c.n, set, DrawFormat::tikz);
-        const std::string svg = drawPartitions(c.n, set, DrawFormat::svg);
-
-        // TikZ: one environment, balanced scopes, a hull per block, a dot and
-        // a number per element and panel, the four names.
-        EXPECT_EQ(occurrences(tikz, "\\begin{tikzpicture}"), 1);
-        EXPECT_EQ(tikz.substr(tikz.size() - 18), "\\end{tikzpicture}\n");
-        EXPECT_EQ(occurrences(tikz, "\\begin{scope}"), occurrences(tikz, "\\end{scope}"));
-        EXPECT_EQ(occurrences(tikz, "transparency group"), c.hulls);
-        EXPECT_EQ(occurrences(tikz, "\\fill ("), 4 * c.n);
-        for (const char* name : {"{$a$}", "{$b$}", "{$c$}", "{$d$}"}) EXPECT_EQ(occurrences(tikz, name), 1) << name;
-        for (int e = 1; e <= c.n; ++e) EXPECT_EQ(occurrences(tikz, "{" + std::to_string(e) + "};"), 4) << e;
-
-        // SVG: one document, four panel groups, the same hulls and dots.
-        EXPECT_EQ(svg.rfind("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<svg ", 0), 0u);
-        EXPECT_EQ(svg.substr(svg.size() - 7), "</svg>\n");
-        EXPECT_EQ(occurrences(svg, "<g id="), 4);
-        EXPECT_EQ(occurrences(svg, "<g opacity="), c.hulls);
-        EXPECT_EQ(occurrences(svg, "fill=\"#000000\""), 4 * c.n);
-        for (int e = 1; e <= c.n; ++e) {
-            EXPECT_EQ(occurrences(svg, "dominant-baseline=\"central\">" + std::to_string(e) + "</text>"), 4) << e;
-        }
-
-        // The captions: each partition's list syntax in lines no wider than
-        // a panel (the widest: one block of ten or eleven elements), in both
-        // formats alike.
-        for (int q = 0; q < 4; ++q) {
-            std::string joined;
-            std::size_t at = svg.find("<g id=\"" + std::string(1, static_cast<char>('a' + q)) + "\"");
-            const std::string marker = "text-anchor=\"middle\">";
-            const std::size_t panelEnd = q < 3 ? svg.find("<g id=", at + 1) : svg.size();
-            for (at = svg.find(marker, at); at < panelEnd; at = svg.find(marker, at + 1)) {
-                const std::size_t from = at + marker.size();
-                const std::string line = svg.substr(from, svg.find('<', from) - from);
-                EXPECT_LE(line.size(), 22u) << line;
-                EXPECT_NE(tikz.find("{" + line + "};"), std::string::npos) << line;
-                joined += (joined.empty() ? "" : " ") + line;
-            }
-            EXPECT_EQ(joined, formatPartition(set[q]));
+// The lines of panel q's caption in the SVG: the texts that are no element
+// numbers (centred below a ring, from a point on in rows).
+std::vector<std::string> svgCaption(const std::string& svg, int q) {
+    std::vector<std::string> lines;
+    std::size_t at = svg.find("<g id=\"" + std::string(1, static_cast<char>('a' + q)) + "\"");
+    const std::size_t panelEnd = q < 3 ? svg.find("<g id=", at + 1) : svg.size();
+    for (const std::string marker : {"text-anchor=\"middle\">", "text-anchor=\"start\">"}) {
+        for (std::size_t from = svg.find(marker, at); from < panelEnd; from = svg.find(marker, from + 1)) {
+            const std::size_t text = from + marker.size();
+            lines.push_back(svg.substr(text, svg.find('<', text) - text));
         }
     }
+    return lines;
+}
+
+// Both layouts, with captions in the list syntax (where the whole caption
+// is the partition) and in block notation.
+TEST(DrawPartitions, EveryPanelHasItsElementsHullsAndCaption) {
+    for (const Case& c : kCases) {
+        for (const DrawLayout layout : {DrawLayout::ring, DrawLayout::rows}) {
+            const bool ring = layout == DrawLayout::ring;
+            SCOPED_TRACE("n = " + std::to_string(c.n) + ", a = " + c.partitions[0] + (ring ? ", ring" : ", rows"));
+            WideWord set[4];
+            for (int q = 0; q < 4; ++q) set[q] = wordOf(c.partitions[q], c.n);
+            const DrawStyle style{Notation::list, layout};
+            const std::string tikz = drawPartitions(c.n, set, DrawFormat::tikz, style);
+            const std::string svg = drawPartitions(c.n, set, DrawFormat::svg, style);
+
+            // TikZ: one environment, balanced scopes, a hull per block, a dot and
+            // a number per element and panel, the four names.
+            EXPECT_EQ(occurrences(tikz, "\\begin{tikzpicture}"), 1);
+            EXPECT_EQ(tikz.substr(tikz.size() - 18), "\\end{tikzpicture}\n");
+            EXPECT_EQ(occurrences(tikz, "\\begin{scope}"), occurrences(tikz, "\\end{scope}"));
+            EXPECT_EQ(occurrences(tikz, "transparency group"), c.hulls);
+            EXPECT_EQ(occurrences(tikz, "\\fill ("), 4 * c.n);
+            for (const char* name : {"{$a$}", "{$b$}", "{$c$}", "{$d$}"}) EXPECT_EQ(occurrences(tikz, name), 1) << name;
+            for (int e = 1; e <= c.n; ++e) EXPECT_EQ(occurrences(tikz, "{" + std::to_string(e) + "};"), 4) << e;
+
+            // SVG: one document, four panel groups, the same hulls and dots.
+            EXPECT_EQ(svg.rfind("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<svg ", 0), 0u);
+            EXPECT_EQ(svg.substr(svg.size() - 7), "</svg>\n");
+            EXPECT_EQ(occurrences(svg, "<g id="), 4);
+            EXPECT_EQ(occurrences(svg, "<g opacity="), c.hulls);
+            EXPECT_EQ(occurrences(svg, "fill=\"#000000\""), 4 * c.n);
+            for (int e = 1; e <= c.n; ++e) {
+                EXPECT_EQ(occurrences(svg, "dominant-baseline=\"central\">" + std::to_string(e) + "</text>"), 4) << e;
+            }
+
+            // The captions: each partition's list syntax in lines no wider than
+            // a panel (the widest: one block of ten or eleven elements), in both
+            // formats alike; the TikZ comments give the partitions as read.
+            for (int q = 0; q < 4; ++q) {
+                std::string joined;
+                for (const std::string& line : svgCaption(svg, q)) {
+                    EXPECT_LE(line.size(), ring ? 22u : 32u) << line;
+                    EXPECT_NE(tikz.find("{" + line + "};"), std::string::npos) << line;
+                    joined += (joined.empty() ? "" : " ") + line;
+                }
+                EXPECT_EQ(joined, formatPartition(set[q]));
+                EXPECT_NE(tikz.find("% " + std::string(1, static_cast<char>('a' + q)) + " = " + formatPartition(set[q]) +
+                                    "\n"),
+                          std::string::npos);
+            }
+            // In block notation the TikZ comments are what block notation
+            // writes, which quartex-batch reads back.
+            const std::string blocks = drawPartitions(c.n, set, DrawFormat::tikz, DrawStyle{Notation::blocks, layout});
+            for (int q = 0; q < 4; ++q) {
+                EXPECT_NE(blocks.find("% " + std::string(1, static_cast<char>('a' + q)) + " = " +
+                                      formatBlockNotation(set[q]) + "\n"),
+                          std::string::npos);
+            }
+        }
+    }
+}
+
+// Captions in block notation: every block while at most half of the blocks
+// are singletons, else the others and "(rest singletons)"; lines broken
+// after a bar, or after a comma inside a block longer than a ring's line.
+TEST(DrawPartitions, BlockCaptionsLeaveOutSingletonsWhenMostBlocksAreThem) {
+    struct Caption {
+        int n;
+        const char* partition;
+        DrawLayout layout;
+        std::vector<std::string> lines;
+    };
+    const Caption cases[] = {
+        {5, "1|23|45", DrawLayout::ring, {"1|23|45"}},                  // one singleton of three blocks
+        {4, "1 0 2 3 4 0", DrawLayout::ring, {"1|234"}},                // one of two: half, kept
+        {4, "12", DrawLayout::ring, {"12 (rest singletons)"}},          // two of three
+        {5, "1", DrawLayout::ring, {"all singletons"}},                 // the bottom
+        {6, "123456", DrawLayout::ring, {"123456"}},                    // the top
+        {9, "19", DrawLayout::ring, {"19 (rest singletons)"}},
+        {10, "1,2,3|4,5|6,7|8|9,10", DrawLayout::rows, {"1,2,3|4,5|6,7|8|9,10"}},
+        {12, "1,2,3|11,12", DrawLayout::rows, {"1,2,3|11,12 (rest singletons)"}},
+        {12, "1,2,3|4,5|11,12", DrawLayout::rows, {"1,2,3|4,5|11,12", "(rest singletons)"}},
+        {12, "1,2,3|4,5|11,12", DrawLayout::ring, {"1,2,3|4,5|11,12", "(rest singletons)"}},
+        {12, "1,2|3,4|5,6|7,8|9,10|11,12", DrawLayout::ring, {"1,2|3,4|5,6|7,8|9,10|", "11,12"}},
+        {12, "1,2|3,4|5,6|7,8|9,10|11,12", DrawLayout::rows, {"1,2|3,4|5,6|7,8|9,10|11,12"}},
+        {12, "1,2,3,4,5,6,7,8,9,10,11,12", DrawLayout::ring, {"1,2,3,4,5,6,7,8,9,10,", "11,12"}},
+        {11, "11 0", DrawLayout::rows, {"all singletons"}},
+    };
+    for (const Caption& c : cases) {
+        WideWord set[4];
+        for (int q = 0; q < 4; ++q) set[q] = wordOf(c.partition, c.n);
+        const std::string svg = drawPartitions(c.n, set, DrawFormat::svg, DrawStyle{Notation::blocks, c.layout});
+        EXPECT_EQ(svgCaption(svg, 3), c.lines) << c.partition;
+    }
+}
+
+// The point of the rows layout: the blocks of a panel stand in rows of their
+// own however they cross (six crossing blocks of two at n = 12), and it is
+// the default from n = 10 on.
+TEST(DrawPartitions, RowsKeepEveryBlockApartAndAreTheDefaultFromTen) {
+    const Case& c = kCases[sizeof kCases / sizeof kCases[0] - 1];
+    WideWord set[4];
+    for (int q = 0; q < 4; ++q) set[q] = wordOf(c.partitions[q], c.n);
+    const std::string svg = drawPartitions(c.n, set, DrawFormat::svg, DrawStyle{Notation::blocks, DrawLayout::rows});
+    EXPECT_EQ(drawPartitions(c.n, set, DrawFormat::svg), svg);
+    const std::string panel = svg.substr(svg.find("<g id=\"b\""), svg.find("<g id=\"c\"") - svg.find("<g id=\"b\""));
+    std::set<std::string> rows;
+    int bars = 0;
+    for (std::size_t at = panel.find("<g opacity="); at != std::string::npos; at = panel.find("<g opacity=", at + 1)) {
+        // A bar is a segment "x1,y x2,y": its two corners on one row.
+        const std::size_t from = panel.find("points=\"", at) + 8;
+        const std::string points = panel.substr(from, panel.find('"', from) - from);
+        const std::string first = points.substr(0, points.find(' '));
+        const std::string second = points.substr(points.find(' ') + 1);
+        EXPECT_EQ(first.substr(first.find(',')), second.substr(second.find(','))) << points;
+        rows.insert(first.substr(first.find(',')));
+        ++bars;
+    }
+    EXPECT_EQ(bars, 6);
+    EXPECT_EQ(rows.size(), 6u);
+    // Up to n = 9 the default stays the ring.
+    const Case& nine = kCases[6];
+    for (int q = 0; q < 4; ++q) set[q] = wordOf(nine.partitions[q], nine.n);
+    EXPECT_EQ(drawPartitions(nine.n, set, DrawFormat::svg),
+              drawPartitions(nine.n, set, DrawFormat::svg, DrawStyle{Notation::blocks, DrawLayout::ring}));
+    DrawLayout layout = DrawLayout::automatic;
+    EXPECT_TRUE(drawLayoutNamed("rows", layout));
+    EXPECT_EQ(layout, DrawLayout::rows);
+    EXPECT_FALSE(drawLayoutNamed("arcs", layout));
+    EXPECT_EQ(layout, DrawLayout::rows);
 }
 
 // Blocks of one panel are told apart by colour: the five blocks of two or

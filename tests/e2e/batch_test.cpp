@@ -185,6 +185,94 @@ TEST(BatchGenerates, AcceptsEveryFormOfAPartition) {
     EXPECT_EQ(run.err, "");
 }
 
+// Nested lists reach the partition syntax whole, as one argument each
+// (CLI11 would split a bracketed argument at its commas), also on a line of
+// --sets; in block notation the record's set is written as a paper would.
+TEST(BatchGenerates, NestedListsAreOnePartitionEach) {
+    const std::string listed = "4\t1 0 2 3 4 0 ; 1 2 0 3 4 0 ; 1 2 3 0 4 0 ; 1 3 0 2 4 0\t4,7,8,12\t15\ttrue\t";
+    const ProcessResult run = runBatch({"generates", "4", "[[2,3,4]]", "[[1,2],[3,4]]", "{{1, 2, 3}}", "[(1,3),(4,2)]"});
+    ASSERT_EQ(run.status, 0) << run.describe() << run.err;
+    EXPECT_EQ(splitLines(run.out).at(1).rfind(listed, 0), 0u) << run.out;
+    const ProcessResult sets =
+        runBatch({"generates", "4", "--sets", "-", "--notation", "blocks", "--format", "json"},
+                 "[[2,3,4]] ; [[1,2],[3,4]] ; {{1,2,3},{4}} ; [[1,3],[2,4],]\n");
+    ASSERT_EQ(sets.status, 0) << sets.describe() << sets.err;
+    EXPECT_EQ(sets.out.rfind("{\"n\": 4, \"set\": [\"234\", \"12|34\", \"123\", \"13|24\"], \"ranks\": [4, 7, 8, 12]", 0), 0u)
+        << sets.out;
+    const ProcessResult refused = runBatch({"generates", "4", "[1,2]", "[[1,2],[3,4]]", "123", "13|24"});
+    EXPECT_EQ(refused.status, 2);
+    EXPECT_EQ(refused.err, "quartex-batch: \"[1,2]\" is not a partition of {1,...,4}: an element outside the blocks: "
+                           "write each block as a list inside the list (\"[[1,2],[3,4]]\")\n");
+}
+
+// --notation blocks wherever a command writes partitions: the same records
+// field for field, only the partitions in block notation; the certificate
+// keeps its lines (the checker reads them) and names the generators in
+// comments; the orbits file of count is read back by generates --sets.
+TEST(BatchNotation, BlockNotationWherePartitionsAreWritten) {
+    struct Case {
+        std::vector<std::string> arguments;
+        int line;            // the record line
+        std::size_t field;   // the field with partitions
+        const char* blocks;  // its text with --notation blocks
+    };
+    const Case cases[] = {
+        {{"search", "6", "--height", "2", "--threads", "1", "--quiet"}, 1, 6, "456 ; 234 ; 12|35 ; 13|26"},
+        {{"count", "6", "--height", "2", "--threads", "1", "--quiet"}, 1, 7, "456 ; 234 ; 12|35 ; 13|26"},
+        {{"generates", "10", "1,10|2,3", "1 2 0 3 4 0", "[[5,6,7]]", "9,10"}, 1, 1,
+         "1,10|2,3 ; 1,2|3,4 ; 5,6,7 ; 9,10"},
+        {{"list", "4"}, 1, 2, "1"},
+        {{"list", "4"}, 15, 2, "14|23"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.arguments[0]);
+        const ProcessResult listed = runBatch(c.arguments);
+        std::vector<std::string> arguments = c.arguments;
+        arguments.insert(arguments.end(), {"--notation", "blocks"});
+        const ProcessResult blocks = runBatch(arguments);
+        ASSERT_EQ(listed.status, 0) << listed.err;
+        ASSERT_EQ(blocks.status, 0) << blocks.err;
+        const std::vector<std::string> a = splitLines(listed.out);
+        const std::vector<std::string> b = splitLines(blocks.out);
+        EXPECT_EQ(a.at(0), b.at(0));  // the header
+        std::vector<std::string> listedFields = splitTabs(a.at(static_cast<std::size_t>(c.line)));
+        std::vector<std::string> blockFields = splitTabs(b.at(static_cast<std::size_t>(c.line)));
+        EXPECT_EQ(blockFields.at(c.field), c.blocks);
+        // Every other field is the same but the seconds.
+        const std::size_t seconds = c.arguments[0] == "search" ? 8 : c.arguments[0] == "count" ? 11 : 5;
+        for (std::size_t f = 0; f < listedFields.size(); ++f) {
+            if (f != c.field && f != seconds && c.arguments[0] != "list") {
+                EXPECT_EQ(listedFields[f], blockFields.at(f)) << f;
+            }
+        }
+    }
+
+    TempFolder files;
+    const std::string certificate = (files / "c4.txt").string();
+    const ProcessResult run = runBatch(
+        {"generates", "4", "1 0 2 3 4 0", "12|34", "123|4", "13|24", "--certificate", certificate, "--notation", "blocks"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    const std::string text = readFileBytes(certificate);
+    EXPECT_NE(text.find("# a = 234\n# b = 12|34\n# c = 123\n# d = 13|24\nn 4\na = 1 0 2 3 4 0\n"), std::string::npos)
+        << text;
+    const ProcessResult plain = runBatch({"generates", "4", "1 0 2 3 4 0", "12|34", "123|4", "13|24", "--certificate",
+                                          (files / "plain.txt").string()});
+    const std::string plainText = readFileBytes(files / "plain.txt");
+    EXPECT_EQ(text.substr(text.find("\nn 4\n")), plainText.substr(plainText.find("\nn 4\n")));
+
+    const std::string orbits = (files / "orbits.txt").string();
+    const ProcessResult count = runBatch(
+        {"count", "5", "--height", "2", "--threads", "1", "--quiet", "--list-orbits", orbits, "--notation", "blocks"});
+    ASSERT_EQ(count.status, 0) << count.err;
+    const std::string orbitLines = readFileBytes(orbits);
+    EXPECT_NE(orbitLines.find("\n345 ; 23|45 ; 12|34 ; 14|25\n"), std::string::npos) << orbitLines;
+    const ProcessResult again = runBatch({"generates", "5", "--sets", orbits});
+    ASSERT_EQ(again.status, 0) << again.err;
+    const std::vector<std::string> answers = splitLines(again.out);
+    ASSERT_EQ(answers.size(), 3u) << again.out;  // the header and the two orbits
+    for (std::size_t q = 1; q < answers.size(); ++q) EXPECT_EQ(splitTabs(answers[q]).at(4), "true") << answers[q];
+}
+
 TEST(BatchGenerates, ASetThatDoesNotGenerateGivesTheSizeOfItsClosure) {
     // {1,2}, {3,4}, their join and the bottom: [X] is these four.
     const ProcessResult proper = runBatch({"generates", "5", "12", "34", "12|34", "5", "--format", "json"});

@@ -85,7 +85,8 @@ TEST(BatchDraw, GeneratesDrawsTheSetGiven) {
               drawnSet(4, "1 2 0 3 0 4 0 ; 1 0 2 0 3 4 0 ; 1 2 0 3 4 0 ; 1 3 0 2 0 4 0", "tikz"));
 }
 
-// The format of draw: --format, else the extension of --output, else TikZ.
+// The format of draw: --format, else the extension of --output, else TikZ;
+// an --output whose extension names no format needs --format (below).
 TEST(BatchDraw, TheFormatFollowsTheOptionThenTheExtension) {
     struct Case {
         std::vector<std::string> options;
@@ -98,7 +99,8 @@ TEST(BatchDraw, TheFormatFollowsTheOptionThenTheExtension) {
         {{"--output", "p.svg"}, "p.svg", "<?xml"},
         {{"--output", "p.SVG"}, "p.SVG", "<?xml"},
         {{"--output", "p.tex"}, "p.tex", "% Four"},
-        {{"--output", "p.txt"}, "p.txt", "% Four"},
+        {{"--output", "p.txt", "--format", "tikz"}, "p.txt", "% Four"},
+        {{"--output", "p.pdf", "--format", "svg"}, "p.pdf", "<?xml"},
         {{"--output", "p.svg", "--format", "tikz"}, "p.svg", "% Four"},
         {{"--output", "p.tex", "--format", "svg"}, "p.tex", "<?xml"},
     };
@@ -139,6 +141,14 @@ TEST(BatchDraw, MistakesAreRefusedAndUnwritableFilesReported) {
         {{"draw", "4", "12", "34", "13", "14", "--format", "png"}, 2, "--format", false},
         {{"search", "6", "--height", "2", "--quiet", "--draw", pdf}, 2, ".tex or .tikz (TikZ), .svg", false},
         {{"generates", "4", "12", "34", "13", "14", "--draw", pdf}, 2, ".tex or .tikz (TikZ), .svg", false},
+        // draw refuses the same names unless --format says what to write.
+        {{"draw", "4", "12", "34", "13", "14", "--output", pdf}, 2, ".tex or .tikz (TikZ), .svg, or give --format", false},
+        {{"draw", "4", "12", "34", "13", "14", "--output", (pictures / "p").string()}, 2, "or give --format", false},
+        {{"draw", "4", "12", "34", "13", "14", "--layout", "grid"}, 2, "--layout: \"grid\" is not a layout", false},
+        {{"draw", "4", "12", "34", "13", "14", "--notation", "dots"}, 2, "--notation: \"dots\" is not a notation",
+         false},
+        {{"search", "6", "--height", "2", "--quiet", "--layout", "ring ", "--draw", (pictures / "p.svg").string()},
+         2, "is not a layout", false},
         {{"generates", "4", "--sets", "-", "--draw", (pictures / "p.svg").string()}, 2, "not --sets", false},
         {{"draw", "4", "12", "34", "13", "14", "--output", missing}, 4, "cannot write", false},
         {{"generates", "4", "12", "34", "13", "14", "--draw", missing}, 4, "cannot write", true},
@@ -152,6 +162,38 @@ TEST(BatchDraw, MistakesAreRefusedAndUnwritableFilesReported) {
         EXPECT_EQ(splitLines(run.out).size(), c.record ? 2u : 0u) << run.out;
     }
     EXPECT_TRUE(folderEntries(pictures.path()).empty());
+}
+
+// The style of the --draw files: block captions unless --notation says
+// otherwise, and the layout asked for, as draw gives them.
+TEST(BatchDraw, DrawFilesTakeTheNotationAndLayoutAsDrawDoes) {
+    const std::string set = "1 2 0 3 0 4 0 ; 1 0 2 0 3 4 0 ; 1 2 0 3 4 0 ; 1 3 0 2 0 4 0";
+    struct Case {
+        std::vector<std::string> style;
+        const char* caption;  // the first panel's caption in the TikZ
+    };
+    const Case cases[] = {
+        {{}, "{12 (rest singletons)};"},
+        {{"--notation", "blocks"}, "{12 (rest singletons)};"},
+        {{"--notation", "list"}, "{1 2 0 3 0 4 0};"},
+        {{"--layout", "rows"}, "{12 (rest singletons)};"},
+    };
+    for (const Case& c : cases) {
+        TempFolder pictures;
+        std::vector<std::string> arguments = {"generates", "4", "12", "34", "12|34", "1 3 0", "--draw",
+                                              (pictures / "set.tex").string()};
+        arguments.insert(arguments.end(), c.style.begin(), c.style.end());
+        const ProcessResult run = runBatch(arguments);
+        ASSERT_EQ(run.status, 0) << run.describe() << run.err;
+        const std::string picture = readFileBytes(pictures / "set.tex");
+        EXPECT_NE(picture.find(c.caption), std::string::npos) << picture;
+        std::vector<std::string> draw = {"draw", "4", "12", "34", "12|34", "1 3 0"};
+        draw.insert(draw.end(), c.style.begin(), c.style.end());
+        EXPECT_EQ(picture, runBatch(draw).out);
+        // The records keep the list syntax unless --notation says blocks.
+        const bool blocks = !c.style.empty() && c.style.back() == "blocks";
+        EXPECT_EQ(splitTabs(splitLines(run.out).at(1)).at(1), blocks ? "12 ; 34 ; 12|34 ; 13" : set) << run.out;
+    }
 }
 
 }  // namespace
