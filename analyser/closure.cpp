@@ -1,6 +1,7 @@
 #include "closure.h"
 
 #include "console.h"
+#include "dialogue_list.h"
 #include "lattice.h"
 
 void closeByPasses(PartitionSet& set, PairStep step) {
@@ -27,10 +28,11 @@ namespace {
 
 void meetThenJoin(std::int32_t x, std::int32_t y, std::int32_t& first, std::int32_t& second) {
     PartitionWord scratch;
-    meet(partitionList.word[x], partitionList.word[y], scratch);
-    first = rankOf(scratch);
-    join(partitionList.word[x], partitionList.word[y], scratch);
-    second = rankOf(scratch);
+    const PartitionList& list = partitionList;
+    meet(list.word[x], list.word[y], list.n, scratch);
+    first = rankOf(list, scratch);
+    join(list.word[x], list.word[y], list.n, scratch);
+    second = rankOf(list, scratch);
 }
 
 }  // namespace

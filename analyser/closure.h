@@ -16,6 +16,6 @@ using PairStep = void (*)(std::int32_t x, std::int32_t y, std::int32_t& first, s
 // not hold) ends the program through fatalError.
 void closeByPasses(PartitionSet& set, PairStep step);
 
-// The closure with the pair step meet-then-join computed on the words and
-// looked up by rankOf.
+// The closure with the pair step meet-then-join computed on the words of
+// partitionList (dialogue_list.h) and looked up there by rankOf.
 void closeSet(PartitionSet& set);

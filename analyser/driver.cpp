@@ -6,7 +6,7 @@
 #include "console.h"
 #include "generation.h"
 #include "list_engine.h"
-#include "list.h"
+#include "dialogue_list.h"
 
 std::FILE* askSizeAndOpen(const AnalyserVariant& variant) {
     writeLine("");
@@ -17,7 +17,7 @@ std::FILE* askSizeAndOpen(const AnalyserVariant& variant) {
     if (n < kMinN || n > kMaxN) {
         writeLine("     Error! Only 3<n<10 is allowed. The program halts after <enter>");
         waitForEnter();
-        endProgram(0);
+        endDialogue(0);
     }
     // n is 4..9 here, so the name is one of 4.txt .. 9.txt in this folder.
     const std::string name = std::to_string(n) + ".txt";
@@ -39,7 +39,7 @@ std::FILE* askSizeAndOpen(const AnalyserVariant& variant) {
         writeLine("");
         writeLine("Now the program will halt after <enter>");
         waitForEnter();
-        endProgram(0);
+        endDialogue(0);
     }
     return file;
 }
@@ -58,7 +58,7 @@ char chooseMode() {
 }
 
 void loadListOrStop(std::FILE* file) {
-    const ListLoadOutcome outcome = loadPartitionList(file);
+    const ListLoadOutcome outcome = loadPartitionList(partitionList, file);
     // A list file that cannot be read or closed is a failure of the system,
     // not of the file's contents: no dialogue message, status 217.
     if (outcome == ListLoadOutcome::unreadable || outcome == ListLoadOutcome::unclosable) {
@@ -83,5 +83,5 @@ void runAnalyser(const AnalyserVariant& variant) {
     }
     writePrompt("   Hit <enter> to abandon.");
     waitForEnter();
-    endProgram(0);
+    endDialogue(0);
 }

@@ -4,6 +4,7 @@
 
 #include "fast_closure.h"
 #include "console.h"
+#include "dialogue_list.h"
 
 namespace {
 
@@ -13,7 +14,7 @@ PartitionSet setX;
 }  // namespace
 
 void readSetX(PartitionSet& x) {
-    clearSet(x);
+    clearSet(partitionList, x);
     const std::string fileName = std::to_string(partitionList.n) + ".txt";
     while (x.count < 4) {
         writeLine("Enter the " + std::to_string(x.count + 1) +
@@ -23,12 +24,12 @@ void readSetX(PartitionSet& x) {
         if (parsed == ParseOutcome::invalidCharacter) fatalError(kInvalidCharacterMessage);
         // More than 19 numbers is no partition either: asked again, as for
         // a word that is not in the list.
-        if (parsed != ParseOutcome::ok || rankOf(word) == 0) {
+        if (parsed != ParseOutcome::ok || rankOf(partitionList, word) == 0) {
             writeLine("   Invalid partition. Mind the syntax.");
             continue;
         }
-        // rankOf(word) != 0: the word is in the list.
-        if (!putInSet(word, x)) fatalError("Internal Error/putInSet");
+        // rankOf != 0: the word is in the list.
+        if (!putInSet(partitionList, word, x)) fatalError("Internal Error/putInSet");
     }
     writeLine("Computing [X] has been started, please wait ...");
 }

@@ -1,6 +1,6 @@
 #include "layers.h"
 
-#include "list.h"
+#include "dialogue_list.h"
 
 HeightLayer heightLayers[kDialogueMaxN];
 

@@ -1,11 +1,11 @@
 #include "list_engine.h"
 
 #include "blocks.h"
-#include "list.h"
+#include "dialogue_list.h"
 
 void buildListEngine(ListEngine& engine) {
     EngineLattice& lattice = engine.lattice;
-    buildBlockIndexOfList(lattice.blocks);
+    buildBlockIndexOfList(lattice.blocks, partitionList);
     lattice.n = partitionList.n;
     lattice.listCount = partitionList.listCount;
     fillLatticeFacts(lattice);

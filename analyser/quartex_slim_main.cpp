@@ -1,5 +1,8 @@
 // quartex-slim: the analyser without the operation table and its storage.
+#include <cstdlib>
+
 #include "arguments.h"
+#include "console.h"
 #include "driver.h"
 
 namespace {
@@ -12,6 +15,12 @@ const ProgramInfo kInfo{"quartex-slim", "August 19, 2024",
 }  // namespace
 
 int main(int argc, char** argv) {
-    handleProgramArguments(argc, argv, kInfo);
-    runAnalyser(AnalyserVariant{"Program quartex-slim, version August 19, 2024,", nullptr});
+    const DialogueEnd end = runDialogue([&] {
+        handleProgramArguments(argc, argv, kInfo);
+        runAnalyser(AnalyserVariant{"Program quartex-slim, version August 19, 2024,", nullptr});
+    });
+    // The dialogue is over; the process ends here and nowhere else. An
+    // unchecked failure drops what standard output still holds.
+    if (end.dropOutput) std::_Exit(end.status);
+    return end.status;
 }

@@ -1,8 +1,11 @@
 #include "search.h"
 
+#include <atomic>
+#include <optional>
 #include <string>
 
 #include "console.h"
+#include "dialogue_list.h"
 #include "engine.h"
 #include "layers.h"
 
@@ -21,7 +24,7 @@ PartitionSet generatorCopy;
 // Adds the member at layer position q to set. Every member of a height
 // layer is a listed partition, so a refusal is a fault of this program.
 void putLayerMember(const PartitionList& list, const HeightLayer& layer, std::int32_t q, PartitionSet& set) {
-    if (!putInSet(list.word[layer.ranks[q]], set)) fatalError("Internal Error/putInSet");
+    if (!putInSet(list, list.word[layer.ranks[q]], set)) fatalError("Internal Error/putInSet");
 }
 
 // The plain search: every candidate in order is put into a set and closed
@@ -36,9 +39,9 @@ bool plainSearch(std::int32_t h, CloseProcedure close) {
         for (std::int32_t j = i + 1; j <= L - 2; ++j) {
             for (std::int32_t k = j + 1; k <= L - 1; ++k) {
                 for (std::int32_t l = k + 1; l <= L; ++l) {
-                    clearSet(candidateSet);
+                    clearSet(list, candidateSet);
                     for (const std::int32_t q : {i, j, k, l}) putLayerMember(list, layer, q, candidateSet);
-                    copySet(candidateSet, generatorCopy);
+                    copySet(list, candidateSet, generatorCopy);
                     close(candidateSet);
                     if (candidateSet.count == list.listCount) return true;
                     progressDot('.');
@@ -111,15 +114,34 @@ void searchHorizontalGeneratingSet(std::int32_t h, CloseProcedure close, ListEng
     bool found = false;
     if (close == nullptr) {
         layerOfHeightLayer(layer, engine.layer);
-        SearchRequest request{h, 0, nullptr,
-                              [](void*, std::int64_t rejects, SearchPoint, const DecidedBy&) { countRejects(rejects); }, nullptr,
-                              SearchPoint{0, 0, 0}};
+        // The dots are written on this thread while the engine's threads
+        // run, and a dot that cannot be written ends the dialogue. That end
+        // must not unwind the engine: the callback keeps it, stops the
+        // search and writes nothing more, and it goes on from here once
+        // every thread is joined.
+        struct DotBorder {
+            std::atomic<bool> stop{false};
+            std::optional<DialogueEnd> end;
+        } border;
+        SearchRequest request{h, 0, &border.stop,
+                              [](void* context, std::int64_t rejects, SearchPoint, const DecidedBy&) {
+                                  auto& dots = *static_cast<DotBorder*>(context);
+                                  if (dots.end) return;
+                                  try {
+                                      countRejects(rejects);
+                                  } catch (const DialogueEnd& end) {
+                                      dots.end = end;
+                                      dots.stop = true;
+                                  }
+                              },
+                              &border, SearchPoint{0, 0, 0}};
         request.lattice = &engine.lattice;
         request.layer = &engine.layer;
         const SearchOutcome result = runSearchEngine(request);
+        if (border.end) throw *border.end;
         found = result.verdict == SearchVerdict::found;
         if (found) {
-            clearSet(generatorCopy);
+            clearSet(list, generatorCopy);
             for (const std::int32_t position : result.position) {
                 putLayerMember(list, layer, position, generatorCopy);
             }
@@ -135,7 +157,7 @@ void searchHorizontalGeneratingSet(std::int32_t h, CloseProcedure close, ListEng
                   std::to_string(h) + ". ");
         writeLine("     (Such a generating set was found at the " + std::to_string(trialCount + 1) + "th trial.)");
         writeLine("              The generating set found is this:");
-        printSet(generatorCopy);
+        printSet(list, generatorCopy);
         writeLine("                 Hit <enter> to abandon.");
     } else {
         writeLine("NO, Eq(" + std::to_string(list.n) + ") has no 4-element horizontal generating set of height " +

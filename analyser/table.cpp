@@ -5,6 +5,7 @@
 
 #include "console.h"
 #include "blocks.h"
+#include "dialogue_list.h"
 
 bool useTables = false;
 
@@ -57,7 +58,7 @@ void fillOperationTable() {
     std::int64_t pairs = 0;
     std::int64_t stars = 0;
     BlockIndex index;
-    buildBlockIndexOfList(index);
+    buildBlockIndexOfList(index, partitionList);
     for (std::int32_t i = 1; i < N; ++i) {
         for (std::int32_t j = i + 1; j <= N; ++j) {
             cell(j, i) = static_cast<std::uint16_t>(joinRank(index, i, j));

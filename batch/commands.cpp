@@ -139,10 +139,10 @@ int answerSet(const GenerationOptions& options, const BatchList& list, FastClosu
         if (status != kAnsweredStatus) return status;
     }
     if (options.format == RecordFormat::tsv && !headerWritten) {
-        writeRecordLine(generationHeader(!options.certificate.empty()));
+        if (!writeRecordLine(generationHeader(!options.certificate.empty()))) return kOutputFailureStatus;
     }
     headerWritten = true;
-    writeRecordLine(formatRecord(record, options.format, options.notation));
+    if (!writeRecordLine(formatRecord(record, options.format, options.notation))) return kOutputFailureStatus;
     if (!options.drawFile.empty()) {
         WideWord given[4];
         for (int q = 0; q < 4; ++q) given[q] = list.words[static_cast<std::size_t>(parsed.ranks[q])];
@@ -377,9 +377,12 @@ int searchOneHeight(const SearchOptions& options, const BatchList& list, std::in
     }
     settleCheckpoint(run.checkpoint, outcome, layer, record.audited);
     if (!options.checkpoint.empty() && !finished) saveCheckpoint(run, record.seconds);
-    if (options.format == RecordFormat::tsv && !headerWritten) writeRecordLine(searchHeader(!options.certificate.empty()));
+    if (options.format == RecordFormat::tsv && !headerWritten &&
+        !writeRecordLine(searchHeader(!options.certificate.empty()))) {
+        return kOutputFailureStatus;
+    }
     headerWritten = true;
-    writeRecordLine(formatRecord(record, options.format, options.notation));
+    if (!writeRecordLine(formatRecord(record, options.format, options.notation))) return kOutputFailureStatus;
     if (checkStopped) {
         std::fprintf(stderr,
                      "quartex-batch: interrupted at n = %d h = %d during the independent check of the set found at "
@@ -509,8 +512,9 @@ int runGenerationCommand(const GenerationOptions& options) {
         if (stopRequested.load()) break;
         if (next == SetLine::bad) return refuse(message);
         if (next == SetLine::end) {
-            if (options.format == RecordFormat::tsv && !headerWritten) {
-                writeRecordLine(generationHeader(!options.certificate.empty()));
+            if (options.format == RecordFormat::tsv && !headerWritten &&
+                !writeRecordLine(generationHeader(!options.certificate.empty()))) {
+                return kOutputFailureStatus;
             }
             return kAnsweredStatus;
         }
@@ -531,11 +535,11 @@ int runGenerationCommand(const GenerationOptions& options) {
 int runListCommand(const ListOptions& options) {
     const auto list = std::make_unique<BatchList>();
     if (!buildList(options.n, *list)) return kInternalErrorStatus;
-    if (options.format == RecordFormat::tsv) writeRecordLine(listHeader());
+    if (options.format == RecordFormat::tsv && !writeRecordLine(listHeader())) return kOutputFailureStatus;
     for (Rank r = 1; r <= list->count; ++r) {
         const ListRecord record{r, list->lattice.height[static_cast<std::size_t>(r)],
                                 formatPartitionIn(list->words[static_cast<std::size_t>(r)], options.notation)};
-        writeRecordLine(formatRecord(record, options.format));
+        if (!writeRecordLine(formatRecord(record, options.format))) return kOutputFailureStatus;
     }
     return kAnsweredStatus;
 }

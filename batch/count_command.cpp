@@ -354,9 +354,11 @@ int countOneHeight(const CountOptions& options, const BatchList& list, std::int3
             return kInternalErrorStatus;
         }
     }
-    if (options.format == RecordFormat::tsv && !headerWritten) writeRecordLine(countHeader());
+    if (options.format == RecordFormat::tsv && !headerWritten && !writeRecordLine(countHeader())) {
+        return kOutputFailureStatus;
+    }
     headerWritten = true;
-    writeRecordLine(formatRecord(record, options.format, options.notation));
+    if (!writeRecordLine(formatRecord(record, options.format, options.notation))) return kOutputFailureStatus;
     if (stopped) {
         std::fprintf(stderr, "quartex-batch: interrupted at n = %d h = %d after %lld of %lld candidates; the counts "
                              "cover the candidates decided%s\n",

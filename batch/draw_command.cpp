@@ -37,8 +37,7 @@ int runDrawCommand(const DrawOptions& options) {
         return kOutputFailureStatus;
     }
     text.pop_back();  // writeRecordLine gives the line end
-    writeRecordLine(text);
-    return kAnsweredStatus;
+    return writeRecordLine(text) ? kAnsweredStatus : kOutputFailureStatus;
 }
 
 bool drawSetToFile(const std::string& path, std::int32_t n, const WideWord* set, const DrawStyle& style) {

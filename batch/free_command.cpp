@@ -120,11 +120,12 @@ int answerFreeSet(const GenerationOptions& options, FreeStore& store, const Free
         if (!writeFile(file, answer.witnessText, "witness")) return kOutputFailureStatus;
         record.witness = file;
     }
-    if (options.format == RecordFormat::tsv && !headerWritten) {
-        writeRecordLine(freeGenerationHeader(record.certificate.asked, record.witnessAsked));
+    if (options.format == RecordFormat::tsv && !headerWritten &&
+        !writeRecordLine(freeGenerationHeader(record.certificate.asked, record.witnessAsked))) {
+        return kOutputFailureStatus;
     }
     headerWritten = true;
-    writeRecordLine(formatRecord(record, options.format, options.notation));
+    if (!writeRecordLine(formatRecord(record, options.format, options.notation))) return kOutputFailureStatus;
     return kAnsweredStatus;
 }
 
@@ -402,8 +403,9 @@ int runFreeGenerationCommand(const GenerationOptions& options) {
         if (stopRequested.load()) break;
         if (next == SetLine::bad) return refuse(message);
         if (next == SetLine::end) {
-            if (options.format == RecordFormat::tsv && !headerWritten) {
-                writeRecordLine(freeGenerationHeader(!options.certificate.empty(), !options.witness.empty()));
+            if (options.format == RecordFormat::tsv && !headerWritten &&
+                !writeRecordLine(freeGenerationHeader(!options.certificate.empty(), !options.witness.empty()))) {
+                return kOutputFailureStatus;
             }
             return kAnsweredStatus;
         }

@@ -1,11 +1,11 @@
 #include "records.h"
 
+#include <stdio_ext.h>
+
 #include <cerrno>
 #include <cstdio>
-#include <cstdlib>
 
 #include "partition_text.h"
-#include "status.h"
 
 namespace {
 
@@ -182,13 +182,18 @@ std::string formatRecord(const CountRecord& r, RecordFormat format, Notation not
            ", \"threads\": " + std::to_string(r.threads) + "}";
 }
 
-void writeRecordLine(const std::string& line) {
+bool writeRecordLine(const std::string& line) {
     if (std::fputs(line.c_str(), stdout) == EOF || std::fputc('\n', stdout) == EOF || std::fflush(stdout) == EOF) {
         // A reader that has gone on purpose (quartex-batch list 9 | head)
         // needs no message; a full disk does.
         if (errno != EPIPE) std::fputs("quartex-batch: standard output cannot be written\n", stderr);
-        std::_Exit(kOutputFailureStatus);
+        // The rest of the record must not reach the output later, when the
+        // process flushes its streams at the end: a record is whole or
+        // absent.
+        __fpurge(stdout);
+        return false;
     }
+    return true;
 }
 
 std::string freeGenerationHeader(bool withCertificate, bool withWitness) {

@@ -111,10 +111,14 @@ std::string formatRecord(const GenerationRecord& r, RecordFormat format, Notatio
 std::string formatRecord(const ListRecord& r, RecordFormat format);
 std::string formatRecord(const CountRecord& r, RecordFormat format, Notation notation = Notation::list);
 
-// Writes line and a line end on standard output. A failed write ends the
-// program with kOutputFailureStatus: a full disk with a report on standard
-// error, a pipe whose reader has gone quietly.
-void writeRecordLine(const std::string& line);
+// Writes line and a line end on standard output and flushes it. False when
+// standard output cannot be written: then "quartex-batch: standard output
+// cannot be written" is on standard error (a full disk; a pipe whose reader
+// has gone gets no message), what standard output still held is dropped,
+// and the caller returns kOutputFailureStatus at once, writing nothing more.
+// Ends nothing: the command line maps the status to its exit status, and the
+// Python module (which writes no record line) is never ended by it.
+[[nodiscard]] bool writeRecordLine(const std::string& line);
 
 // One answer of question (a) by the list-free path (free_command.h): the
 // fields of GenerationRecord in their order, then verdict, method, members,

@@ -12,7 +12,7 @@
 
 #include "engine.h"
 #include "layers.h"
-#include "list.h"
+#include "dialogue_list.h"
 #include "list_engine.h"
 #include "search.h"
 #include "table.h"
@@ -31,7 +31,7 @@ int main(int argc, char** argv) {
     if (file == nullptr) return 2;
     // The program parts print their progress; the figures go to standard error.
     std::freopen("/dev/null", "w", stdout);
-    if (loadPartitionList(file) != ListLoadOutcome::ok) {
+    if (loadPartitionList(partitionList, file) != ListLoadOutcome::ok) {
         std::fprintf(stderr, "search_bench: %s.txt is no partition list\n", argv[2]);
         return 2;
     }

@@ -40,13 +40,13 @@ void writeListFile(std::int32_t k) {
         writeLine("The file " + name + " already exists! Remove the files 2.txt,...,9.txt from");
         writeLine(" the current folder and restart the program again. Now hit <enter> to quit.");
         waitForEnter();
-        endProgram(0);
+        endDialogue(0);
     }
     std::FILE* file = std::fopen(name.c_str(), "wb");
     if (file == nullptr) {
         writeLine("Something is wrong. No disk space? Hit <enter>");
         waitForEnter();
-        endProgram(0);
+        endDialogue(0);
     }
     const std::string kText = std::to_string(k);
     putFileLine(file, name, kSectionSign + std::string(" The list of partitions on {1,...,") + kText +
@@ -80,5 +80,5 @@ void runPartitionsProgram() {
     runClock(false);
     writeLine("The required auxiliary files are ready. Hit <enter> to quit");
     waitForEnter();
-    endProgram(0);
+    endDialogue(0);
 }

@@ -1,6 +1,9 @@
 // partitions: writes the partition list files 2.txt to 9.txt into the
 // current folder.
+#include <cstdlib>
+
 #include "arguments.h"
+#include "console.h"
 #include "list_file.h"
 
 namespace {
@@ -20,6 +23,12 @@ const ProgramInfo kInfo{
 }  // namespace
 
 int main(int argc, char** argv) {
-    handleProgramArguments(argc, argv, kInfo);
-    runPartitionsProgram();
+    const DialogueEnd end = runDialogue([&] {
+        handleProgramArguments(argc, argv, kInfo);
+        runPartitionsProgram();
+    });
+    // The dialogue is over; the process ends here and nowhere else. An
+    // unchecked failure drops what standard output still holds.
+    if (end.dropOutput) std::_Exit(end.status);
+    return end.status;
 }

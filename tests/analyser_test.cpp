@@ -9,13 +9,22 @@
 #include <utility>
 #include <vector>
 
+#include <sys/resource.h>
+
+#include <csignal>
+#include <cstdio>
+
 #include <gtest/gtest.h>
 
 #include "closure.h"
+#include "dialogue_end.h"
+#include "files.h"
 #include "lattice.h"
 #include "layers.h"
-#include "list.h"
+#include "dialogue_list.h"
 #include "partition_model.h"
+#include "process.h"
+#include "search.h"
 #include "set.h"
 #include "table.h"
 #include "unit_support.h"
@@ -50,8 +59,8 @@ struct ModelLattice {
         meetRank.assign(cells, 0);
         for (int a = 1; a <= size; ++a) {
             for (int b = 1; b <= size; ++b) {
-                joinRank[index(a, b)] = rankOf(model::render(model::join(byRank[at(a)], byRank[at(b)])));
-                meetRank[index(a, b)] = rankOf(model::render(model::meet(byRank[at(a)], byRank[at(b)])));
+                joinRank[index(a, b)] = rankOf(partitionList, model::render(model::join(byRank[at(a)], byRank[at(b)])));
+                meetRank[index(a, b)] = rankOf(partitionList, model::render(model::meet(byRank[at(a)], byRank[at(b)])));
             }
         }
     }
@@ -92,8 +101,8 @@ protected:
     void SetUp() override { set = std::make_unique<PartitionSet>(); }
 
     PartitionSet& fill(const std::vector<int>& ranks) {
-        clearSet(*set);
-        for (const int r : ranks) EXPECT_TRUE(putInSet(partitionList.word[r], *set));
+        clearSet(partitionList, *set);
+        for (const int r : ranks) EXPECT_TRUE(putInSet(partitionList, partitionList.word[r], *set));
         return *set;
     }
 
@@ -133,10 +142,10 @@ std::vector<std::pair<int, int>> recordedPairs;
 void recordingStep(std::int32_t x, std::int32_t y, std::int32_t& first, std::int32_t& second) {
     recordedPairs.emplace_back(x, y);
     PartitionWord scratch;
-    meet(partitionList.word[x], partitionList.word[y], scratch);
-    first = rankOf(scratch);
-    join(partitionList.word[x], partitionList.word[y], scratch);
-    second = rankOf(scratch);
+    meet(partitionList.word[x], partitionList.word[y], partitionList.n, scratch);
+    first = rankOf(partitionList, scratch);
+    join(partitionList.word[x], partitionList.word[y], partitionList.n, scratch);
+    second = rankOf(partitionList, scratch);
 }
 
 // Every pair of members is combined, none twice, and a pass that adds nothing
@@ -229,7 +238,7 @@ TEST(ClosureDeathTest, AJoinMissingFromTheListEndsTheProgram) {
     EXPECT_FATAL(
         {
             partitionList.listCount = 14;  // rank 15 can no longer be found
-            clearSet(*s);
+            clearSet(partitionList, *s);
             for (const int r : {4, 7, 8, 12}) addRank(r, *s);
             closeSet(*s);
         },
@@ -282,8 +291,8 @@ void expectRandomCells(int n, int pairs, std::mt19937& random) {
         const int b = pick(random);
         const model::Labels pa = model::decode(partitionList.word[a], n);
         const model::Labels pb = model::decode(partitionList.word[b], n);
-        const int joined = rankOf(model::render(model::join(pa, pb)));
-        const int met = rankOf(model::render(model::meet(pa, pb)));
+        const int joined = rankOf(partitionList, model::render(model::join(pa, pb)));
+        const int met = rankOf(partitionList, model::render(model::meet(pa, pb)));
         ASSERT_EQ(tableCell(std::max(a, b), std::min(a, b)), a == b ? a : joined) << a << " " << b;
         ASSERT_EQ(tableCell(std::min(a, b), std::max(a, b)), a == b ? a : met) << a << " " << b;
     }
@@ -334,7 +343,7 @@ TEST_F(Closure, ByTableGivesTheSameSetAsByWords) {
         for (int trial = 0; trial < trials; ++trial) {
             const std::vector<int> ranks = randomFour(random);
             PartitionSet& s = fill(ranks);
-            copySet(s, *copy);
+            copySet(partitionList, s, *copy);
             closeSet(s);
             closeSetByTable(*copy);
             ASSERT_EQ(sortedMembers(*copy), sortedMembers(s)) << testing::PrintToString(ranks);
@@ -553,6 +562,40 @@ TEST(HeightLayersDeathTest, AnOverfullLayerIsAnInternalError) {
             runHorizontalQuestion(nullptr, engine);
         },
         "Internal error 1");
+}
+
+// The progress dots of question (b) are written on the thread that runs
+// the engine, while its worker threads run. A dot that cannot be written
+// ends the dialogue as any failed write does: status 217, the report once
+// on standard error, nothing written after it. The end must not unwind
+// through the running engine (that would end the process by std::terminate
+// instead). Standard output is a file whose size limit lets the
+// announcement through and refuses the first dot (n = 6, h = 4: no
+// generating set, a dot at every 1200th of the 10990 candidates).
+TEST(HorizontalSearch, ADotThatCannotBeWrittenEndsWith217) {
+    loadList(6);
+    ASSERT_TRUE(buildHeightLayers());
+    const std::string announcement =
+        "\nUp to automorphism, there are at most 10990 4-element sets of height=4\n"
+        "   (The program will write a new dot on the screen at every 1200-th set, if any.)\n\n";
+    TempFolder folder;
+    const std::string console = (folder.path() / "console").string();
+    const ProcessResult run = runInChild(
+        [&] {
+            std::signal(SIGXFSZ, SIG_IGN);
+            if (std::freopen(console.c_str(), "w", stdout) == nullptr) std::_Exit(120);
+            const rlimit limit{announcement.size(), announcement.size()};
+            if (setrlimit(RLIMIT_FSIZE, &limit) != 0) std::_Exit(121);
+            endsLikeADialogueProgram([] {
+                static ListEngine engine;
+                buildListEngine(engine);
+                searchHorizontalGeneratingSet(4, nullptr, engine);
+            });
+        },
+        {});
+    EXPECT_TRUE(run.exited && run.status == 217) << run.describe();
+    EXPECT_EQ(run.err, "Error: the console cannot be written\n");
+    EXPECT_EQ(readFileBytes(folder.path() / "console"), announcement);
 }
 
 }  // namespace

@@ -10,8 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include "console.h"
+#include "dialogue_list.h"
 #include "lattice.h"
-#include "list.h"
 #include "partition_model.h"
 #include "set.h"
 #include "unit_support.h"
@@ -288,39 +289,39 @@ TEST(PartitionList, RankOfEveryListedWordIsItsPosition) {
         loadList(n);
         for (int r = 1; r <= partitionList.listCount; ++r) {
             const PartitionWord copy = partitionList.word[r];
-            ASSERT_EQ(rankOf(copy), r);
+            ASSERT_EQ(rankOf(partitionList, copy), r);
         }
     }
 }
 
 TEST(PartitionList, RankOfKnownPartitions) {
     loadList(9);
-    EXPECT_EQ(rankOf(wordOf("1 0 2 0 3 0 4 0 5 0 6 0 7 0 8 0 9 0 -1")), 1);
-    EXPECT_EQ(rankOf(wordOf("1 9 0 2 8 0 3 7 0 4 6 0 5 0 -1")), 21147);
-    EXPECT_EQ(rankOf(wordOf("1 2 3 4 5 6 7 8 9 0")), 5296);
+    EXPECT_EQ(rankOf(partitionList, wordOf("1 0 2 0 3 0 4 0 5 0 6 0 7 0 8 0 9 0 -1")), 1);
+    EXPECT_EQ(rankOf(partitionList, wordOf("1 9 0 2 8 0 3 7 0 4 6 0 5 0 -1")), 21147);
+    EXPECT_EQ(rankOf(partitionList, wordOf("1 2 3 4 5 6 7 8 9 0")), 5296);
     loadList(4);
     const char* const byRank[] = {
         "1 0 2 0 3 0 4 0", "1 0 2 0 3 4 0", "1 0 2 3 0 4 0", "1 0 2 3 4 0", "1 0 2 4 0 3 0",
         "1 2 0 3 0 4 0",   "1 2 0 3 4 0",   "1 2 3 0 4 0",   "1 2 3 4 0",   "1 2 4 0 3 0",
         "1 3 0 2 0 4 0",   "1 3 0 2 4 0",   "1 3 4 0 2 0",   "1 4 0 2 0 3 0", "1 4 0 2 3 0",
     };
-    for (int r = 1; r <= 15; ++r) EXPECT_EQ(rankOf(wordOf(byRank[r - 1])), r) << byRank[r - 1];
+    for (int r = 1; r <= 15; ++r) EXPECT_EQ(rankOf(partitionList, wordOf(byRank[r - 1])), r) << byRank[r - 1];
 }
 
 TEST(PartitionList, RankOfAbsentWordsIsZero) {
     for (int n = 4; n <= 9; ++n) {
         SCOPED_TRACE("n = " + std::to_string(n));
         loadList(n);
-        EXPECT_EQ(rankOf(PartitionWord{}), 0);
+        EXPECT_EQ(rankOf(partitionList, PartitionWord{}), 0);
         // Every partition of a smaller base set.
         for (const model::Labels& p : model::allPartitions(n - 1)) {
-            ASSERT_EQ(rankOf(model::render(p)), 0) << bytesOf(model::render(p));
+            ASSERT_EQ(rankOf(partitionList, model::render(p)), 0) << bytesOf(model::render(p));
         }
     }
     loadList(4);
     for (const char* text : {"1 0 3 0 2 0 4 0 -1", "2 1 0 3 4 0", "1 2 0 3 4", "1 2 3 4 0 0", "1 2 3 4 0 -1 5",
                              "1 2 3 4 5 0", "1 0 2 0 3 0 4 0 5 0", "0", "-2", "4 0 3 0 2 0 1 0"}) {
-        EXPECT_EQ(rankOf(wordOf(text)), 0) << text;
+        EXPECT_EQ(rankOf(partitionList, wordOf(text)), 0) << text;
     }
 }
 
@@ -399,10 +400,10 @@ TEST(PartitionList, MalformedFilesAreRefused) {
         loadList(9);
         const std::filesystem::path file = scratchFile("refused.txt", c.bytes);
         testing::internal::CaptureStdout();
-        EXPECT_EQ(loadPartitionList(std::fopen(file.c_str(), "rb")), c.outcome);
+        EXPECT_EQ(loadPartitionList(partitionList, std::fopen(file.c_str(), "rb")), c.outcome);
         EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
         EXPECT_EQ(partitionList.listCount, 0);
-        EXPECT_EQ(rankOf(wordOf("1 0 2 0 3 0 4 0 -1")), 0);
+        EXPECT_EQ(rankOf(partitionList, wordOf("1 0 2 0 3 0 4 0 -1")), 0);
     }
 }
 
@@ -430,7 +431,7 @@ TEST(PartitionList, AReadErrorIsReportedAsSuch) {
     std::FILE* folder = std::fopen(std::filesystem::temp_directory_path().c_str(), "rb");
     ASSERT_NE(folder, nullptr);
     testing::internal::CaptureStdout();
-    EXPECT_EQ(loadPartitionList(folder), ListLoadOutcome::unreadable);
+    EXPECT_EQ(loadPartitionList(partitionList, folder), ListLoadOutcome::unreadable);
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
     EXPECT_EQ(partitionList.listCount, 0);
 }
@@ -442,7 +443,7 @@ TEST(PartitionList, OnlyThePlaceOfALineCounts) {
         if (!line.empty() && line[0] == ' ') bytes += line + "\nlabel or trailer\n";
     }
     const std::filesystem::path file = scratchFile("loose.txt", bytes);
-    EXPECT_EQ(loadPartitionList(std::fopen(file.c_str(), "rb")), ListLoadOutcome::ok);
+    EXPECT_EQ(loadPartitionList(partitionList, std::fopen(file.c_str(), "rb")), ListLoadOutcome::ok);
     EXPECT_EQ(partitionList.listCount, 15);
     EXPECT_EQ(partitionList.n, 4);
 }
@@ -462,7 +463,7 @@ TEST(PartitionList, WordsInMemoryLoadLikeTheFile) {
         const std::vector<PartitionWord> words = listWords(n);
         loadList(9);  // a larger list first: its entries must not stay behind
         testing::internal::CaptureStdout();
-        ASSERT_EQ(loadPartitionWords(words.data(), static_cast<std::int32_t>(words.size())), ListLoadOutcome::ok);
+        ASSERT_EQ(loadPartitionWords(partitionList, words.data(), static_cast<std::int32_t>(words.size())), ListLoadOutcome::ok);
         EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
         EXPECT_EQ(partitionList.listCount, kBell[n]);
         EXPECT_EQ(partitionList.n, n);
@@ -473,7 +474,7 @@ TEST(PartitionList, WordsInMemoryLoadLikeTheFile) {
             ASSERT_EQ(partitionList.word[r], r <= kBell[n] ? words[static_cast<std::size_t>(r - 1)] : PartitionWord{})
                 << "rank " << r;
         }
-        EXPECT_EQ(rankOf(words.back()), kBell[n]);
+        EXPECT_EQ(rankOf(partitionList, words.back()), kBell[n]);
     }
 }
 
@@ -505,9 +506,9 @@ TEST(PartitionList, WordsInMemoryThatAreNoListAreRefused) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         loadList(9);
-        EXPECT_EQ(loadPartitionWords(c.words.data(), static_cast<std::int32_t>(c.words.size())), c.outcome);
+        EXPECT_EQ(loadPartitionWords(partitionList, c.words.data(), static_cast<std::int32_t>(c.words.size())), c.outcome);
         EXPECT_EQ(partitionList.listCount, 0);
-        EXPECT_EQ(rankOf(four[0]), 0);
+        EXPECT_EQ(rankOf(partitionList, four[0]), 0);
     }
 }
 
@@ -519,8 +520,8 @@ protected:
         loadList(5);
         first = std::make_unique<PartitionSet>();
         second = std::make_unique<PartitionSet>();
-        clearSet(*first);
-        clearSet(*second);
+        clearSet(partitionList, *first);
+        clearSet(partitionList, *second);
     }
 
     const PartitionWord& word(int r) const { return partitionList.word[r]; }
@@ -542,17 +543,17 @@ protected:
 
 TEST_F(PartitionSets, PutInSetAddsInOrderAndIgnoresMembers) {
     PartitionSet& s = *first;
-    for (const int r : {17, 3, 52, 1}) ASSERT_TRUE(putInSet(word(r), s));
+    for (const int r : {17, 3, 52, 1}) ASSERT_TRUE(putInSet(partitionList, word(r), s));
     ASSERT_EQ(s.count, 4);
     EXPECT_EQ(std::vector<int>(s.ranks + 1, s.ranks + 5), (std::vector<int>{17, 3, 52, 1}));
     const auto before = std::make_unique<PartitionSet>(s);
-    for (const int r : {3, 17, 1, 52}) ASSERT_TRUE(putInSet(word(r), s));
+    for (const int r : {3, 17, 1, 52}) ASSERT_TRUE(putInSet(partitionList, word(r), s));
     addRank(52, s);
     EXPECT_EQ(s.count, 4);
     EXPECT_EQ(std::memcmp(s.member, before->member, sizeof s.member), 0);
     EXPECT_EQ(std::memcmp(s.ranks, before->ranks, sizeof s.ranks), 0);
     for (int r = 1; r <= partitionList.listCount; ++r) {
-        EXPECT_EQ(inSet(word(r), s), r == 17 || r == 3 || r == 52 || r == 1) << r;
+        EXPECT_EQ(inSet(partitionList, word(r), s), r == 17 || r == 3 || r == 52 || r == 1) << r;
     }
     expectConsistent(s);
 }
@@ -560,13 +561,13 @@ TEST_F(PartitionSets, PutInSetAddsInOrderAndIgnoresMembers) {
 TEST_F(PartitionSets, ClearSetEmptiesASetWithStaleSlots) {
     PartitionSet& s = *first;
     for (int r = 1; r <= partitionList.listCount; ++r) addRank(r, s);
-    clearSet(s);
+    clearSet(partitionList, s);
     EXPECT_EQ(s.count, 0);
-    for (int r = 1; r <= partitionList.listCount; ++r) EXPECT_FALSE(inSet(word(r), s)) << r;
+    for (int r = 1; r <= partitionList.listCount; ++r) EXPECT_FALSE(inSet(partitionList, word(r), s)) << r;
     testing::internal::CaptureStdout();
-    printSet(s);
+    printSet(partitionList, s);
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
-    ASSERT_TRUE(putInSet(word(40), s));
+    ASSERT_TRUE(putInSet(partitionList, word(40), s));
     EXPECT_EQ(s.count, 1);
     EXPECT_EQ(s.ranks[1], 40);
     expectConsistent(s);
@@ -575,15 +576,15 @@ TEST_F(PartitionSets, ClearSetEmptiesASetWithStaleSlots) {
 TEST_F(PartitionSets, CopySetIsIndependentOfItsSource) {
     PartitionSet& source = *first;
     PartitionSet& copy = *second;
-    for (const int r : {9, 20, 31, 44, 50}) ASSERT_TRUE(putInSet(word(r), copy));  // old contents to be replaced
-    for (const int r : {7, 2, 30, 12}) ASSERT_TRUE(putInSet(word(r), source));
-    copySet(source, copy);
+    for (const int r : {9, 20, 31, 44, 50}) ASSERT_TRUE(putInSet(partitionList, word(r), copy));  // old contents to be replaced
+    for (const int r : {7, 2, 30, 12}) ASSERT_TRUE(putInSet(partitionList, word(r), source));
+    copySet(partitionList, source, copy);
     for (int r = 1; r <= partitionList.listCount; ++r) addRank(r, source);
     EXPECT_EQ(copy.count, 4);
     EXPECT_EQ(std::vector<int>(copy.ranks + 1, copy.ranks + 5), (std::vector<int>{7, 2, 30, 12}));
     expectConsistent(copy);
     testing::internal::CaptureStdout();
-    printSet(copy);
+    printSet(partitionList, copy);
     EXPECT_EQ(testing::internal::GetCapturedStdout(),
               "1 0 2 3 0 4 5 0 -1 -1 -1 \n"
               "1 0 2 0 3 0 4 5 0 -1 -1 \n"
@@ -593,9 +594,9 @@ TEST_F(PartitionSets, CopySetIsIndependentOfItsSource) {
 
 TEST_F(PartitionSets, PrintSetFollowsTheOrderOfAdding) {
     PartitionSet& s = *first;
-    for (const int r : {52, 1, 26}) ASSERT_TRUE(putInSet(word(r), s));
+    for (const int r : {52, 1, 26}) ASSERT_TRUE(putInSet(partitionList, word(r), s));
     testing::internal::CaptureStdout();
-    printSet(s);
+    printSet(partitionList, s);
     EXPECT_EQ(testing::internal::GetCapturedStdout(),
               "1 5 0 2 4 0 3 0 -1 -1 -1 \n"
               "1 0 2 0 3 0 4 0 5 0 -1 \n"
@@ -604,14 +605,14 @@ TEST_F(PartitionSets, PrintSetFollowsTheOrderOfAdding) {
 
 TEST_F(PartitionSets, InSetOfAnUnlistedWordIsFalse) {
     for (int r = 1; r <= partitionList.listCount; ++r) addRank(r, *first);
-    EXPECT_FALSE(inSet(PartitionWord{}, *first));
-    EXPECT_FALSE(inSet(wordOf("1 2 0 3 0"), *first));
+    EXPECT_FALSE(inSet(partitionList, PartitionWord{}, *first));
+    EXPECT_FALSE(inSet(partitionList, wordOf("1 2 0 3 0"), *first));
 }
 
 TEST_F(PartitionSets, PutInSetRefusesAnUnlistedWordAndLeavesTheSet) {
-    ASSERT_TRUE(putInSet(word(17), *first));
+    ASSERT_TRUE(putInSet(partitionList, word(17), *first));
     for (const PartitionWord& unlisted : {wordOf("2 1 0 3 0 4 0 5 0"), PartitionWord{}}) {
-        EXPECT_FALSE(putInSet(unlisted, *first));
+        EXPECT_FALSE(putInSet(partitionList, unlisted, *first));
         EXPECT_EQ(first->count, 1);
         EXPECT_EQ(first->ranks[1], 17);
     }
@@ -619,8 +620,8 @@ TEST_F(PartitionSets, PutInSetRefusesAnUnlistedWordAndLeavesTheSet) {
 
 // ---- Join and meet --------------------------------------------------------
 
-// Join and meet read n and maxCode of the list; n = 3 has no loadable list,
-// so its values are set by hand.
+// Join and meet are given the list's n; n = 3 has no loadable list, so its
+// values are set by hand.
 void useBaseSet(int n) {
     if (n >= kMinN) {
         loadList(n);
@@ -641,10 +642,10 @@ TEST(JoinAndMeet, AgreeWithTheModelOnAllPairs) {
                 const PartitionWord wb = model::render(b);
                 PartitionWord result;
                 std::memset(result.at, 0x77, sizeof result.at);
-                join(wa, wb, result);
+                join(wa, wb, partitionList.n, result);
                 ASSERT_EQ(result, model::render(model::join(a, b))) << bytesOf(wa) << " join " << bytesOf(wb);
                 std::memset(result.at, 0x77, sizeof result.at);
-                meet(wa, wb, result);
+                meet(wa, wb, partitionList.n, result);
                 ASSERT_EQ(result, model::render(model::meet(a, b))) << bytesOf(wa) << " meet " << bytesOf(wb);
             }
         }
@@ -662,10 +663,10 @@ TEST(JoinAndMeet, AgreeWithTheModelOnRandomPairsOfLargerSets) {
             const model::Labels& a = all[pick(random)];
             const model::Labels& b = all[pick(random)];
             PartitionWord result;
-            join(model::render(a), model::render(b), result);
+            join(model::render(a), model::render(b), partitionList.n, result);
             ASSERT_EQ(result, model::render(model::join(a, b)));
-            ASSERT_EQ(rankOf(result) == 0, false);
-            meet(model::render(a), model::render(b), result);
+            ASSERT_EQ(rankOf(partitionList, result) == 0, false);
+            meet(model::render(a), model::render(b), partitionList.n, result);
             ASSERT_EQ(result, model::render(model::meet(a, b)));
         }
     }
@@ -698,13 +699,13 @@ TEST(JoinAndMeet, Examples) {
         SCOPED_TRACE(std::string(c.a) + " with " + c.b);
         useBaseSet(c.n);
         PartitionWord result;
-        join(wordOf(c.a), wordOf(c.b), result);
+        join(wordOf(c.a), wordOf(c.b), partitionList.n, result);
         EXPECT_EQ(result, wordOf(c.join));
-        join(wordOf(c.b), wordOf(c.a), result);
+        join(wordOf(c.b), wordOf(c.a), partitionList.n, result);
         EXPECT_EQ(result, wordOf(c.join));
-        meet(wordOf(c.a), wordOf(c.b), result);
+        meet(wordOf(c.a), wordOf(c.b), partitionList.n, result);
         EXPECT_EQ(result, wordOf(c.meet));
-        meet(wordOf(c.b), wordOf(c.a), result);
+        meet(wordOf(c.b), wordOf(c.a), partitionList.n, result);
         EXPECT_EQ(result, wordOf(c.meet));
     }
 }
@@ -723,17 +724,17 @@ TEST(JoinAndMeet, TopBottomAndItself) {
         for (int r = 1; r <= partitionList.listCount; ++r) {
             const PartitionWord& w = partitionList.word[r];
             PartitionWord result;
-            join(w, top, result);
+            join(w, top, partitionList.n, result);
             ASSERT_EQ(result, top);
-            meet(top, w, result);
+            meet(top, w, partitionList.n, result);
             ASSERT_EQ(result, w);
-            join(bottom, w, result);
+            join(bottom, w, partitionList.n, result);
             ASSERT_EQ(result, w);
-            meet(w, bottom, result);
+            meet(w, bottom, partitionList.n, result);
             ASSERT_EQ(result, bottom);
-            join(w, w, result);
+            join(w, w, partitionList.n, result);
             ASSERT_EQ(result, w);
-            meet(w, w, result);
+            meet(w, w, partitionList.n, result);
             ASSERT_EQ(result, w);
         }
     }

@@ -9,7 +9,7 @@
 #include <stdexcept>
 #include <string_view>
 
-#include "list.h"
+#include "dialogue_list.h"
 #include "list_file.h"
 #include "rows.h"
 
@@ -75,7 +75,7 @@ std::string loadList(int n) {
     std::FILE* handle = std::fopen(file.c_str(), "rb");
     if (handle == nullptr) throw std::runtime_error("cannot open " + file.string());
     testing::internal::CaptureStdout();
-    const ListLoadOutcome outcome = loadPartitionList(handle);
+    const ListLoadOutcome outcome = loadPartitionList(partitionList, handle);
     const std::string shown = testing::internal::GetCapturedStdout();
     if (outcome != ListLoadOutcome::ok) throw std::runtime_error("cannot load " + file.string());
     return shown;

@@ -8,7 +8,8 @@
 
 #include <gtest/gtest.h>
 
-#include "list.h"
+#include "dialogue_end.h"
+#include "dialogue_list.h"
 #include "word.h"
 
 // The folder holding 2.txt to 9.txt, written by the list generator into a
@@ -19,8 +20,8 @@ const std::filesystem::path& listFolder();
 // The bytes of one list file.
 std::string listFileBytes(int n);
 
-// Loads n.txt (4 <= n <= 9) into partitionList; throws when it does not
-// load. Returns what the loader printed, which should be nothing.
+// Loads n.txt (4 <= n <= 9) into the dialogue's partitionList; throws when
+// it does not load. Returns what the loader printed, which should be nothing.
 std::string loadList(int n);
 
 // The word of a line that must parse.
@@ -46,7 +47,7 @@ std::string fatalPattern(const std::string& message);
     EXPECT_EXIT(                                                                           \
         {                                                                                  \
             prepareFatalChild();                                                           \
-            statement;                                                                     \
+            endsLikeADialogueProgram([&] { statement; });                                  \
         },                                                                                 \
         ::testing::ExitedWithCode(0), fatalPattern(message))
 

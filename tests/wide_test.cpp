@@ -17,7 +17,7 @@
 #include "engine_lattice.h"
 #include "fast_closure.h"
 #include "layers.h"
-#include "list.h"
+#include "dialogue_list.h"
 #include "memory_list.h"
 #include "partition_model.h"
 #include "partition_text.h"

@@ -70,8 +70,7 @@ bool finishBlockIndex(BlockIndex& index) {
     return true;
 }
 
-void buildBlockIndexOfList(BlockIndex& index) {
-    const PartitionList& list = partitionList;
+void buildBlockIndexOfList(BlockIndex& index, const PartitionList& list) {
     startBlockIndex(index, list.n, list.listCount);
     for (Rank r = 1; r <= list.listCount; ++r) setBlocksOfWord(index, r, list.word[r].at, kWordLength);
     finishBlockIndex(index);

@@ -30,6 +30,8 @@
 
 #include "capacity.h"
 
+struct PartitionList;
+
 // The low part of a key covers at most this many elements.
 inline constexpr int kKeySplit = 7;
 
@@ -58,9 +60,9 @@ void setBlocksOfWord(BlockIndex& index, Rank r, const std::uint8_t* bytes, int l
 // complete list of all B(n) partitions give true.
 bool finishBlockIndex(BlockIndex& index);
 
-// Fills index from the loaded partitionList (complete and canonical, as
-// loadPartitionList guarantees).
-void buildBlockIndexOfList(BlockIndex& index);
+// Fills index from list, a loaded list (complete and canonical, as
+// loadPartitionList guarantees): its n and ranks 1..listCount. Reads only list.
+void buildBlockIndexOfList(BlockIndex& index, const PartitionList& list);
 
 inline const ElementMask* blocksOf(const BlockIndex& index, Rank r) {
     return index.blockOf.data() + static_cast<std::size_t>(r) * static_cast<std::size_t>(index.n);

@@ -1,8 +1,5 @@
 #include "lattice.h"
 
-#include "console.h"
-#include "list.h"
-
 bool sameBlock(int x, int y, const PartitionWord& word) {
     if (y < x) {
         const int t = x;
@@ -48,9 +45,8 @@ void finishWord(int k, PartitionWord& result) {
 
 }  // namespace
 
-void join(const PartitionWord& a, const PartitionWord& b, PartitionWord& result) {
-    const int maxCode = partitionList.maxCode;
-    const int n = partitionList.n;
+void join(const PartitionWord& a, const PartitionWord& b, int n, PartitionWord& result) {
+    const int maxCode = n + 1;
     bool isFree[kWordLength + 2];
     for (int code = 2; code <= maxCode; ++code) isFree[code] = true;
     int k = 0;       // bytes written
@@ -96,8 +92,8 @@ void join(const PartitionWord& a, const PartitionWord& b, PartitionWord& result)
     finishWord(k, result);
 }
 
-void meet(const PartitionWord& a, const PartitionWord& b, PartitionWord& result) {
-    const int maxCode = partitionList.maxCode;
+void meet(const PartitionWord& a, const PartitionWord& b, int n, PartitionWord& result) {
+    const int maxCode = n + 1;
     bool isFree[kWordLength + 2];
     for (int code = 2; code <= maxCode; ++code) isFree[code] = true;
     int k = 0;

@@ -2,10 +2,6 @@
 
 #include <string>
 
-#include "console.h"
-
-PartitionList partitionList;
-
 namespace {
 
 // True when the file has no more bytes to read.
@@ -34,17 +30,11 @@ std::string readFileLine(std::FILE* file) {
     return text;
 }
 
-// The highest entry that any load has written. A shorter list loaded later
-// clears the entries behind it up to here, so that entries after listCount
-// are zero whatever was loaded before.
-std::int32_t highestFilled = 0;
-
 // Reads the lines of the open file into entries 1, 2, ... of the list and
 // sets listCount; stops at the first fault. wellFormed turns false when a
 // partition line holds more than 19 numbers: such a line is no partition,
 // but it is reported only after the whole file has been read.
-ListLoadOutcome readListFile(std::FILE* file, bool& wellFormed) {
-    PartitionList& list = partitionList;
+ListLoadOutcome readListFile(PartitionList& list, std::FILE* file, bool& wellFormed) {
     for (int line = 0; line < 2; ++line) {
         if (atEndOfFile(file)) return ListLoadOutcome::badFirstLines;
         readFileLine(file);
@@ -68,11 +58,11 @@ ListLoadOutcome readListFile(std::FILE* file, bool& wellFormed) {
 
 // Derives n and the list values from entries 1..listCount and checks that
 // they are the list of all partitions of {1,...,n}; clears the entries after
-// listCount that an earlier load left.
-ListLoadOutcome finishList(bool wellFormed) {
-    PartitionList& list = partitionList;
-    for (std::int32_t r = list.listCount + 1; r <= highestFilled; ++r) list.word[r] = PartitionWord{};
-    highestFilled = list.listCount;
+// listCount that an earlier load left (up to list.highestFilled), so that
+// they are zero whatever was loaded before.
+ListLoadOutcome finishList(PartitionList& list, bool wellFormed) {
+    for (std::int32_t r = list.listCount + 1; r <= list.highestFilled; ++r) list.word[r] = PartitionWord{};
+    list.highestFilled = list.listCount;
     // Every partition of {1,...,n} holds n, so the first one gives n.
     std::int32_t maxCode = 0;
     for (const std::uint8_t byte : list.word[1].at) {
@@ -97,9 +87,8 @@ ListLoadOutcome finishList(bool wellFormed) {
 }
 
 // Leaves the list empty after a failed load, so that rankOf finds nothing.
-ListLoadOutcome failedLoad(ListLoadOutcome outcome) {
-    PartitionList& list = partitionList;
-    if (list.listCount > highestFilled) highestFilled = list.listCount;
+ListLoadOutcome failedLoad(PartitionList& list, ListLoadOutcome outcome) {
+    if (list.listCount > list.highestFilled) list.highestFilled = list.listCount;
     list.listCount = 0;
     return outcome;
 }
@@ -135,39 +124,37 @@ ParseOutcome readPartitionLine(std::FILE* file, PartitionWord& word) {
     return parsePartition(readFileLine(file), word);
 }
 
-ListLoadOutcome loadPartitionList(std::FILE* file) {
-    partitionList.listCount = 0;
+ListLoadOutcome loadPartitionList(PartitionList& list, std::FILE* file) {
+    list.listCount = 0;
     bool wellFormed = true;
-    const ListLoadOutcome read = readListFile(file, wellFormed);
+    const ListLoadOutcome read = readListFile(list, file, wellFormed);
     // A read error ends the reading where it happens, as if the file ended
     // there: whatever the lines so far came to, the error is the fault.
     if (std::ferror(file) != 0) {
         std::fclose(file);
-        return failedLoad(ListLoadOutcome::unreadable);
+        return failedLoad(list, ListLoadOutcome::unreadable);
     }
     if (read != ListLoadOutcome::ok) {
         // The fault is what counts; a close that fails as well adds nothing.
         std::fclose(file);
-        return failedLoad(read);
+        return failedLoad(list, read);
     }
-    if (std::fclose(file) != 0) return failedLoad(ListLoadOutcome::unclosable);
-    const ListLoadOutcome checked = finishList(wellFormed);
-    return checked == ListLoadOutcome::ok ? checked : failedLoad(checked);
+    if (std::fclose(file) != 0) return failedLoad(list, ListLoadOutcome::unclosable);
+    const ListLoadOutcome checked = finishList(list, wellFormed);
+    return checked == ListLoadOutcome::ok ? checked : failedLoad(list, checked);
 }
 
-ListLoadOutcome loadPartitionWords(const PartitionWord* words, std::int32_t count) {
-    PartitionList& list = partitionList;
+ListLoadOutcome loadPartitionWords(PartitionList& list, const PartitionWord* words, std::int32_t count) {
     list.listCount = 0;
     if (count > kListCapacity) return ListLoadOutcome::tooManyPartitions;
-    if (count < 1) return failedLoad(ListLoadOutcome::notAList);
+    if (count < 1) return failedLoad(list, ListLoadOutcome::notAList);
     for (std::int32_t r = 1; r <= count; ++r) list.word[r] = words[r - 1];
     list.listCount = count;
-    const ListLoadOutcome checked = finishList(true);
-    return checked == ListLoadOutcome::ok ? checked : failedLoad(checked);
+    const ListLoadOutcome checked = finishList(list, true);
+    return checked == ListLoadOutcome::ok ? checked : failedLoad(list, checked);
 }
 
-std::int32_t rankOf(const PartitionWord& word) {
-    const PartitionList& list = partitionList;
+std::int32_t rankOf(const PartitionList& list, const PartitionWord& word) {
     std::int32_t lo = 1;
     std::int32_t hi = list.listCount;
     while (lo <= hi) {

@@ -2,8 +2,6 @@
 
 #include <string>
 
-#include "console.h"
-
 ParseOutcome parsePartition(std::string_view text, PartitionWord& word) {
     for (auto& byte : word.at) byte = 0;
     if (text.size() > static_cast<std::size_t>(kMaxLineLength)) text = text.substr(0, kMaxLineLength);
@@ -36,13 +34,26 @@ ParseOutcome parsePartition(std::string_view text, PartitionWord& word) {
     return ParseOutcome::ok;
 }
 
-void printWord(const PartitionWord& word, int wordLength) {
-    std::string line;
-    for (int p = 0; p < wordLength; ++p) {
-        line += std::to_string(static_cast<int>(word.at[p]) - 1);
-        line += ' ';
+bool convertInteger(std::string_view token, std::int32_t& value) {
+    std::size_t pos = 0;
+    bool negative = false;
+    if (pos < token.size() && (token[pos] == '+' || token[pos] == '-')) {
+        negative = token[pos] == '-';
+        ++pos;
     }
-    writeLine(line);
+    if (pos == token.size()) return false;
+    // Accumulate as a negative number so that -2147483648 fits.
+    std::int64_t magnitude = 0;
+    for (; pos < token.size(); ++pos) {
+        const char ch = token[pos];
+        if (ch < '0' || ch > '9') return false;
+        magnitude = magnitude * 10 + (ch - '0');
+        if (magnitude > 2147483648LL) return false;
+    }
+    const std::int64_t signedValue = negative ? -magnitude : magnitude;
+    if (signedValue > 2147483647LL) return false;
+    value = static_cast<std::int32_t>(signedValue);
+    return true;
 }
 
 std::int32_t heightOf(const PartitionWord& word) {

@@ -21,6 +21,9 @@
 
 inline constexpr int kWordLength = kDialogueWordLength;
 
+// The most characters of a typed line (or list file line) that are kept.
+inline constexpr int kMaxLineLength = 255;
+
 struct PartitionWord {
     std::uint8_t at[kWordLength];
 };
@@ -46,9 +49,11 @@ inline constexpr std::string_view kInvalidCharacterMessage = "Invalid character"
 // word, which no list holds. Prints nothing and never ends the program.
 ParseOutcome parsePartition(std::string_view text, PartitionWord& word);
 
-// Prints the first wordLength bytes, each as (byte - 1) and a space, then ends
-// the line: {1,2},{3} for n = 3 prints "1 2 0 3 0 -1 -1 ".
-void printWord(const PartitionWord& word, int wordLength);
+// Converts a token to a signed 32-bit integer: an optional "+" or "-" and
+// decimal digits, nothing else. Returns false when the token is not such a
+// number or does not fit. Shared by the partition parser and the dialogue's
+// readInteger.
+bool convertInteger(std::string_view token, std::int32_t& value);
 
 // The height n - (number of blocks) of a canonical word: the sum over closed
 // blocks of (block size - 1), up to the first end marker.

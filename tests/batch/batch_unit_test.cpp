@@ -24,7 +24,7 @@
 
 #include "commands.h"
 #include "fast_closure.h"
-#include "list.h"
+#include "dialogue_list.h"
 #include "memory_list.h"
 #include "partition_text.h"
 #include "progress.h"

@@ -454,11 +454,23 @@ TEST(BatchProgram, HelpAndVersionEndWithStatusZero) {
 }
 
 // A standard output that cannot be written ends the run with status 4, for
-// records, help and version alike.
+// records of every command, help and version alike. (The record writer
+// returns the failure to the command, which returns the status; "empty" is
+// a sets file without sets, whose header is written at its end.)
 TEST(BatchProgram, AnOutputThatCannotBeWrittenGivesStatusFour) {
     for (const std::vector<std::string>& arguments :
-         {std::vector<std::string>{"list", "5"}, {"--help"}, {"search", "--help"}, {"--version"}}) {
+         {std::vector<std::string>{"list", "5"},
+          {"--help"},
+          {"search", "--help"},
+          {"--version"},
+          {"search", "5", "--height", "2", "--quiet"},
+          {"search", "5", "--height", "2", "--quiet", "--format", "json"},
+          {"count", "6", "--height", "2", "--quiet"},
+          {"generates", "4", "12", "34", "13", "24"},
+          {"generates", "4", "--sets", "empty"},
+          {"draw", "4", "12", "34", "13", "24"}}) {
         TempFolder folder;
+        writeFileBytes(folder.path() / "empty", "");
         RunOptions options;
         options.arguments = arguments;
         options.folder = folder.path().string();

@@ -22,6 +22,9 @@
 
 namespace {
 
+// The list the target loads into, its own as the dialogue's is a program's.
+PartitionList loadedList;
+
 // The canonical list of n as words, from the generator's sorted rows.
 std::vector<ModelLine> referenceList[kMaxN + 1];
 
@@ -110,7 +113,7 @@ Verdict expectedVerdict(std::string_view bytes) {
 }
 
 void checkLoadedList(std::string_view input) {
-    const PartitionList& list = partitionList;
+    const PartitionList& list = loadedList;
     const int n = list.n;
     require(n >= kMinN && n <= kMaxN, "n outside 4..9", input);
     require(list.listCount == kBell[n] && list.maxCode == n + 1 && list.wordLength == 2 * n + 1 &&
@@ -119,10 +122,10 @@ void checkLoadedList(std::string_view input) {
     for (std::int32_t r = 1; r <= list.listCount; ++r) {
         require(std::memcmp(list.word[r].at, referenceList[n][r - 1].bytes.data(), kWordLength) == 0,
                 "wrong word at rank " + std::to_string(r), input);
-        require(rankOf(list.word[r]) == r, "rankOf misses rank " + std::to_string(r), input);
+        require(rankOf(loadedList, list.word[r]) == r, "rankOf misses rank " + std::to_string(r), input);
     }
     const PartitionWord zero{};
-    require(rankOf(zero) == 0, "rankOf finds the all-zero word", input);
+    require(rankOf(loadedList, zero) == 0, "rankOf finds the all-zero word", input);
 }
 
 }  // namespace
@@ -138,12 +141,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const Verdict expected = expectedVerdict(input);
 
     // Each run starts from the all-zero list of a fresh program.
-    std::memset(&partitionList, 0, sizeof partitionList);
+    std::memset(&loadedList, 0, sizeof loadedList);
     FileBytes bytes{input};
     std::FILE* file = fopencookie(&bytes, "rb", {readBytes, nullptr, nullptr, closeBytes});
     require(file != nullptr, "fopencookie failed", input);
     ListLoadOutcome outcome = ListLoadOutcome::ok;
-    const std::optional<int> end = runCatchingEnd([&] { outcome = loadPartitionList(file); });
+    const std::optional<int> end = runCatchingEnd([&] { outcome = loadPartitionList(loadedList, file); });
     require(!end.has_value(), "loading ended the program with status " + std::to_string(end.value_or(0)), input);
     if (!bytes.closed) std::fclose(file);
     require(bytes.closed, "left the file open", input);
@@ -155,13 +158,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (outcome == ListLoadOutcome::ok) {
         checkLoadedList(input);
     } else {
-        require(partitionList.listCount == 0, "a failed load left partitions in the list", input);
+        require(loadedList.listCount == 0, "a failed load left partitions in the list", input);
     }
 
     // A file read to its end: its words load from memory the same way.
     if (expected.outcome == ListLoadOutcome::ok || expected.outcome == ListLoadOutcome::notAList) {
         const std::int32_t count = static_cast<std::int32_t>(expected.words.size());
-        require(loadPartitionWords(expected.words.data(), count) == expected.outcome,
+        require(loadPartitionWords(loadedList, expected.words.data(), count) == expected.outcome,
                 "the words in memory load otherwise than the file", input);
         if (expected.outcome == ListLoadOutcome::ok) checkLoadedList(input);
     }

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <string>
 
+#include "console.h"
 #include "program_end.h"
 #include "text_model.h"
 #include "word.h"

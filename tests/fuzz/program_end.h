@@ -1,12 +1,14 @@
 // Running product code that may end the program, inside a fuzz target.
 //
-// fatalError, endProgram and uncheckedFailure end the process through exit
-// and _Exit. The fuzz targets are linked with -Wl,--wrap=exit,--wrap=_Exit:
-// while a call runs under runCatchingEnd, both throw ProgramEnd with the exit
-// status instead, so the fuzzer sees the status and goes on with the next
-// input, and the product code runs unchanged up to its last call. Outside
-// runCatchingEnd the two functions behave as usual. (The exception passes
-// through the product functions on the way, none of which is noexcept.)
+// No library of the project ends the process (the dialogue carries its end
+// to the program's main as a DialogueEnd), but a call of exit or _Exit that
+// crept in must show. The fuzz targets are linked with
+// -Wl,--wrap=exit,--wrap=_Exit: while a call runs under runCatchingEnd, both
+// throw ProgramEnd with the exit status instead, so the fuzzer sees the
+// status and goes on with the next input, and the product code runs
+// unchanged up to its last call. Outside runCatchingEnd the two functions
+// behave as usual. (The exception passes through the product functions on
+// the way, none of which is noexcept.)
 //
 // The console is redirected once: standard input reads /dev/null, so every
 // wait for Enter returns at once, and standard output goes to a memory file

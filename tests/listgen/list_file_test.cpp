@@ -5,6 +5,7 @@
 #include <csignal>
 #include <filesystem>
 
+#include "dialogue_end.h"
 #include "files.h"
 #include "list_file_check.h"
 #include "list_file.h"
@@ -81,7 +82,7 @@ TEST_F(ListFileWriting, AnExistingFileIsLeftAsItIsAndTheRunEnds) {
     writeFileBytes(folder / "4.txt", "not a list\n");
     sortRows(firstRow[4], lastRow[4]);
     const ProcessResult run =
-        runInChild([] { writeListFile(4); }, {.input = "\nnot read\n", .folder = folder.path()});
+        runInChild([] { endsLikeADialogueProgram([] { writeListFile(4); }); }, {.input = "\nnot read\n", .folder = folder.path()});
     EXPECT_TRUE(run.exited && run.status == 0) << run.describe();
     EXPECT_EQ(run.out,
               "The file 4.txt already exists! Remove the files 2.txt,...,9.txt from\n"
@@ -95,7 +96,7 @@ TEST_F(ListFileWriting, AFileThatCannotBeCreatedEndsTheRunInOrder) {
     // Works for root too: the name leads into a folder that does not exist.
     fs::create_symlink("/nonexistent-folder/3.txt", folder / "3.txt");
     sortRows(firstRow[3], lastRow[3]);
-    const ProcessResult run = runInChild([] { writeListFile(3); }, {.input = "\n", .folder = folder.path()});
+    const ProcessResult run = runInChild([] { endsLikeADialogueProgram([] { writeListFile(3); }); }, {.input = "\n", .folder = folder.path()});
     EXPECT_TRUE(run.exited && run.status == 0) << run.describe();
     EXPECT_EQ(run.out, "Something is wrong. No disk space? Hit <enter>\n");
     EXPECT_EQ(run.err, "");
@@ -120,7 +121,7 @@ TEST_F(ListFileWriting, AFailedWriteOrCloseEndsTheRunWith217) {
                 std::signal(SIGXFSZ, SIG_IGN);
                 const rlimit fileSize{limit, limit};
                 setrlimit(RLIMIT_FSIZE, &fileSize);
-                writeListFile(k);
+                endsLikeADialogueProgram([k] { writeListFile(k); });
             },
             {.input = "\n", .folder = folder.path()});
         EXPECT_TRUE(run.exited && run.status == 217) << run.describe();

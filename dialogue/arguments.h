@@ -19,7 +19,8 @@ struct ProgramInfo {
 // and returns only when there is no argument. "--help" or "-h" writes the
 // help text (about, details, then the lines every program shares: status 2
 // and the pointer to quartex-batch), "--version" the line NAME + " version " + VERSION, both on
-// standard output, and the program ends with status 0. Any other argument,
-// or more than one, writes the usage lines on standard error and ends the
-// program with status 2. None of this reads standard input or touches a file.
+// standard output, and the dialogue ends with status 0 (endDialogue). Any
+// other argument, or more than one, writes the usage lines on standard error
+// and ends the dialogue with status 2. None of this reads standard input or
+// touches a file.
 void handleProgramArguments(int argc, char** argv, const ProgramInfo& info);

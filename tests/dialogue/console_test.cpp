@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "console.h"
+#include "dialogue_end.h"
 #include "process.h"
 
 namespace {
@@ -15,7 +16,7 @@ ProcessResult inChild(const std::string& input, const std::function<void()>& bod
     RunOptions options;
     options.input = input;
     options.timeout = std::chrono::seconds(20);
-    return runInChild(body, options);
+    return runInChild([&body] { endsLikeADialogueProgram(body); }, options);
 }
 
 // Reads the given number of lines and prints each between brackets.
@@ -279,7 +280,7 @@ TEST(Writing, AConsoleThatCannotBeWrittenEndsTheProgramWith217) {
         {"a prompt", [] { writePrompt("text"); }},
         {"unflushed text at the end", [] {
              writeText("text");
-             endProgram(0);
+             endDialogue(0);
          }},
     };
     for (const Case& c : table) {

@@ -3,10 +3,12 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <string>
+
+#include "set.h"
+#include "word.h"
 
 namespace {
 
@@ -14,7 +16,7 @@ ClockSource clockSource = localClock;
 ClockStamp startStamp{};
 ClockStamp endStamp{};
 
-// Set once the console has refused a write, so that endProgram does not try
+// Set once the console has refused a write, so that endDialogue does not try
 // the same failing write again.
 bool consoleBroken = false;
 
@@ -77,20 +79,33 @@ void writePrompt(std::string_view text) {
     flushConsole();
 }
 
-void endProgram(int status) {
+void printWord(const PartitionWord& word, int wordLength) {
+    std::string line;
+    for (int p = 0; p < wordLength; ++p) {
+        line += std::to_string(static_cast<int>(word.at[p]) - 1);
+        line += ' ';
+    }
+    writeLine(line);
+}
+
+void printSet(const PartitionList& list, const PartitionSet& set) {
+    for (std::int32_t k = 1; k <= set.count; ++k) printWord(list.word[set.ranks[k]], list.wordLength);
+}
+
+void endDialogue(int status) {
     if (!consoleBroken && std::fflush(stdout) != 0) {
         consoleBroken = true;
         std::fputs("Error: the console cannot be written\n", stderr);
         if (status == 0) status = kUncheckedFailureStatus;
     }
-    std::exit(status);
+    throw DialogueEnd{status, false};
 }
 
 void uncheckedFailure(std::string_view what) {
     std::fprintf(stderr, "Error: %.*s\n", static_cast<int>(what.size()), what.data());
     std::fflush(stderr);
     // Standard output may be the thing that failed; its buffer is dropped.
-    std::_Exit(kUncheckedFailureStatus);
+    throw DialogueEnd{kUncheckedFailureStatus, true};
 }
 
 void fatalError(std::string_view message) {
@@ -98,7 +113,16 @@ void fatalError(std::string_view message) {
     writeLine(message);
     writeLine("Hit <enter> to quit");
     waitForEnter();
-    endProgram(0);
+    endDialogue(0);
+}
+
+DialogueEnd runDialogue(const std::function<void()>& dialogue) {
+    try {
+        dialogue();
+    } catch (const DialogueEnd& end) {
+        return end;
+    }
+    return DialogueEnd{0, false};
 }
 
 void waitForEnter() { dropRestOfLine(); }
@@ -115,28 +139,6 @@ std::string readLine() {
     }
     if (c == '\r') dropRestOfLine();
     return text;
-}
-
-bool convertInteger(std::string_view token, std::int32_t& value) {
-    std::size_t pos = 0;
-    bool negative = false;
-    if (pos < token.size() && (token[pos] == '+' || token[pos] == '-')) {
-        negative = token[pos] == '-';
-        ++pos;
-    }
-    if (pos == token.size()) return false;
-    // Accumulate as a negative number so that -2147483648 fits.
-    std::int64_t magnitude = 0;
-    for (; pos < token.size(); ++pos) {
-        const char ch = token[pos];
-        if (ch < '0' || ch > '9') return false;
-        magnitude = magnitude * 10 + (ch - '0');
-        if (magnitude > 2147483648LL) return false;
-    }
-    const std::int64_t signedValue = negative ? -magnitude : magnitude;
-    if (signedValue > 2147483647LL) return false;
-    value = static_cast<std::int32_t>(signedValue);
-    return true;
 }
 
 std::int32_t readInteger() {

@@ -1,4 +1,4 @@
-// Console dialogue and run clock, shared by all three programs.
+// Console dialogue and run clock, shared by all three dialogue programs.
 //
 // Every program talks in whole lines on standard output and reads typed lines
 // from standard input. Two kinds of failure are distinguished:
@@ -8,17 +8,21 @@
 //    fails, input that ends while a question waits, an answer that is not a
 //    number) ends the program at once with a report on standard error and
 //    exit status 217.
+// Nothing here ends the process: the end of the dialogue is carried to the
+// program's main (runDialogue below), which ends it.
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
+struct PartitionList;
+struct PartitionSet;
+struct PartitionWord;
+
 // Exit status of a failed console or file operation.
 inline constexpr int kUncheckedFailureStatus = 217;
-
-// The most characters of a typed line (or list file line) that are kept.
-inline constexpr int kMaxLineLength = 255;
 
 // One reading of the local wall clock.
 struct ClockStamp {
@@ -43,19 +47,51 @@ void flushConsole();
 // Writes a prompt: the text without a line end, flushed at once.
 void writePrompt(std::string_view text);
 
-// ---- Ending the program ----------------------------------------------------
+// Prints the first wordLength bytes, each as (byte - 1) and a space, then ends
+// the line: {1,2},{3} for n = 3 prints "1 2 0 3 0 -1 -1 ".
+void printWord(const PartitionWord& word, int wordLength);
+// Prints the word of every member of set (ranks of list), one line each
+// (printWord with list.wordLength), in the order of adding.
+void printSet(const PartitionList& list, const PartitionSet& set);
 
-// Flushes the console and ends the program with the given status. A console
-// that can no longer be written turns status 0 into 217.
-[[noreturn]] void endProgram(int status);
+// ---- Ending the dialogue ---------------------------------------------------
+//
+// The dialogue finds out deep inside a question that it is over (an answer
+// that ends it, a fatal condition, a failed console operation). The three
+// procedures below do what the end shows on the console and then carry it,
+// as a thrown DialogueEnd, past every caller to runDialogue, which returns it
+// to the program's main; main ends the process. No procedure between them
+// catches it, and none is noexcept. A caller that hands control to code that
+// must not be unwound (the engine's threads) catches it at that border and
+// throws it again once that code has returned.
+
+// How the dialogue ended: the exit status, and whether standard output's
+// buffer is to be dropped (an unchecked failure, where standard output may
+// be what failed) instead of flushed.
+struct DialogueEnd {
+    int status;
+    bool dropOutput;
+};
+
+// Flushes the console and ends the dialogue with the given status. A console
+// that can no longer be written turns status 0 into 217 (with the report on
+// standard error).
+[[noreturn]] void endDialogue(int status);
 
 // Reports a console or file operation that failed on standard error and ends
-// the program at once with status 217, without waiting for Enter.
+// the dialogue at once with status 217 and the output buffer dropped,
+// without waiting for Enter.
 [[noreturn]] void uncheckedFailure(std::string_view what);
 
 // Prints "Error " + message and "Hit <enter> to quit", waits for Enter and
-// ends the program with status 0.
+// ends the dialogue with status 0.
 [[noreturn]] void fatalError(std::string_view message);
+
+// Runs dialogue, the whole run of a program, and returns how it ended; a
+// dialogue that returns ends with status 0 and its output flushed. The
+// program's main then ends the process: std::_Exit(status) when dropOutput
+// is set, else it returns status.
+DialogueEnd runDialogue(const std::function<void()>& dialogue);
 
 // ---- Reading ---------------------------------------------------------------
 
@@ -74,11 +110,6 @@ std::string readLine();
 // value in the signed 32-bit range (or is longer than 255 characters), or end
 // of input, is an unchecked failure.
 std::int32_t readInteger();
-
-// Converts a token to a signed 32-bit integer: an optional "+" or "-" and
-// decimal digits, nothing else. Returns false when the token is not such a
-// number or does not fit. Shared by readInteger and the partition parser.
-bool convertInteger(std::string_view token, std::int32_t& value);
 
 // ---- Run clock -------------------------------------------------------------
 

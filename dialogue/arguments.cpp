@@ -14,15 +14,15 @@ void handleProgramArguments(int argc, char** argv, const ProgramInfo& info) {
         writeText(info.details);
         writeText("Exit status 2: a wrong command-line argument.\n"
                   "For scripted use of the analysers, see quartex-batch.\n");
-        endProgram(0);
+        endDialogue(0);
     }
     if (argc == 2 && argument == "--version") {
         writeLine(std::string(info.name) + " version " + info.version);
-        endProgram(0);
+        endDialogue(0);
     }
     // The console belongs to the dialogue; a wrong command line is reported
     // beside it, on standard error.
     std::fprintf(stderr, "usage: %s [--help | --version]\n%s takes its answers as typed lines; see --help\n",
                  info.name, info.name);
-    endProgram(kUsageStatus);
+    endDialogue(kUsageStatus);
 }

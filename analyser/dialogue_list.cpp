@@ -1,0 +1,3 @@
+#include "dialogue_list.h"
+
+PartitionList partitionList;
