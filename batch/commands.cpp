@@ -45,11 +45,17 @@ std::string auditText(double share) {
     return text;
 }
 
-// Builds the list of {1,...,n}; a list that fails its check is a fault of
-// this program, not of the user.
-bool buildList(std::int32_t n, BatchList& list) {
+// Builds the list of {1,...,n}, said as a phase when it is long; a list that
+// fails its check is a fault of this program, not of the user. False, with
+// nothing said, when stop (nullptr: none) ended the building first.
+bool buildList(std::int32_t n, BatchList& list, ProgressStyle style, const std::atomic<bool>* stop) {
+    if (bellNumber(n) >= kPhaseShownFrom) {
+        announcePhase(style, "n = " + std::to_string(n) + ": building the list of " +
+                                 std::to_string(bellNumber(n)) + " partitions");
+    }
     std::string fault;
-    if (buildBatchList(n, list, fault)) return true;
+    if (buildBatchList(n, list, fault, stop)) return true;
+    if (stop != nullptr && stop->load()) return false;
     std::fprintf(stderr, "%sinternal error: the list of {1,...,%d} built in memory fails its check: %s\n",
                  messagePrefix().c_str(), n, fault.c_str());
     return false;
@@ -126,6 +132,10 @@ int answerSet(const GenerationOptions& options, const BatchList& list, FastClosu
         record.set[q] = parsed.set[q];
         record.ranks[q] = parsed.ranks[q];
     }
+    if (list.count >= kPhaseShownFrom) {
+        announcePhase(progressStyleFor(false), "n = " + std::to_string(options.n) + ": closing " +
+                                                   (setNumber > 0 ? "set " + std::to_string(setNumber) : "the set"));
+    }
     const auto start = std::chrono::steady_clock::now();
     record.size = sublatticeSize(closure, list.lattice, parsed.ranks, 4, &request);
     if (record.size < 0) return kSetStopped;
@@ -167,6 +177,8 @@ struct SearchRun {
     // file), and whether the latest write succeeded, for the stop message.
     std::int64_t writtenRejected = -1;
     bool lastWriteHeld = false;
+    // Said once the layer is prepared, at the first commit (nullptr: no line).
+    const std::string* searchingLine;
 };
 
 // Writes the checkpoint of the run with the given search time of all runs;
@@ -191,6 +203,10 @@ void saveCheckpoint(SearchRun& run, double seconds) {
 // whole, which the record and the checkpoint then give.
 void onSearchCommit(void* context, std::int64_t rejects, SearchPoint next, const DecidedBy& by) {
     SearchRun& run = *static_cast<SearchRun*>(context);
+    if (run.searchingLine != nullptr) {
+        announcePhase(run.progress.style, *run.searchingLine);
+        run.searchingLine = nullptr;
+    }
     if (!auditRejected(run.audit, rejects, &stopRequested)) return;
     run.checkpoint.audited = run.earlierAudited + run.audit.audited;
     advanceProgress(run.progress, rejects, by);
@@ -210,7 +226,7 @@ void onSearchCommit(void* context, std::int64_t rejects, SearchPoint next, const
 // (an internal error for a set the engine found, a damaged checkpoint for a
 // set read from one).
 CheckOutcome recordFoundSet(SearchRecord& record, const BatchList& list, const EngineLayer& layer,
-                            const std::int32_t* position) {
+                            const std::int32_t* position, ProgressStyle style) {
     record.trial = record.rejected + 1;
     record.members = 4;
     WideWord found[4];
@@ -221,6 +237,10 @@ CheckOutcome recordFoundSet(SearchRecord& record, const BatchList& list, const E
     }
     // A YES goes into papers: the set is closed again, independently of the
     // engine, before it is reported.
+    if (list.count >= kCheckShownFrom) {
+        announcePhase(style, "n = " + std::to_string(record.n) + " h = " + std::to_string(record.h) +
+                                 ": checking the set found at trial " + std::to_string(record.trial));
+    }
     const CheckOutcome check = checkGeneration(found, 4, record.n, &stopRequested);
     record.verdict = check == CheckOutcome::generates ? "YES" : "INTERRUPTED";
     return check;
@@ -304,7 +324,14 @@ int searchOneHeight(const SearchOptions& options, const BatchList& list, std::in
         request.before = &saved.decidedBy;
         request.extraRule = options.extraRule;
         request.extraRuleContext = options.extraRuleContext;
+        const std::string phase = "n = " + std::to_string(options.n) + " h = " + std::to_string(h) + ": ";
+        const std::string searching = phase + "searching";
+        if (layer.L >= kLayerShownFrom) {
+            announcePhase(style, phase + "preparing the layer (" + std::to_string(layer.L) + " partitions)");
+            run.searchingLine = &searching;
+        }
         outcome = runSearch(request);
+        run.searchingLine = nullptr;
     }
     // One reading of the clock for the record and the checkpoint, so that
     // the two agree; the independent check below is not search time.
@@ -341,9 +368,9 @@ int searchOneHeight(const SearchOptions& options, const BatchList& list, std::in
     bool checkStopped = false;
     switch (outcome.verdict) {
         case SearchVerdict::found: {
-            const CheckOutcome check = recordFoundSet(record, list, layer, outcome.position);
+            const CheckOutcome check = recordFoundSet(record, list, layer, outcome.position, style);
             if (check == CheckOutcome::fails && saved.found) {
-                return refuse("checkpoint " + options.checkpoint + " is damaged (its generating set does not generate "
+                return refuse("checkpoint " + shownInput(options.checkpoint) + " is damaged (its generating set does not generate "
                               "Eq(" + std::to_string(options.n) + ") when closed independently); it is left as it is");
             }
             if (check == CheckOutcome::fails) {
@@ -360,6 +387,10 @@ int searchOneHeight(const SearchOptions& options, const BatchList& list, std::in
                 const std::string file = options.heights.size() > 1
                                              ? certificateFileFor(options.certificate, "h" + std::to_string(h))
                                              : options.certificate;
+                if (list.count >= kPhaseShownFrom) {
+                    announcePhase(style, "n = " + std::to_string(options.n) + " h = " + std::to_string(h) +
+                                             ": writing the certificate " + shownInput(file));
+                }
                 const int status = issueCertificate(list, record.ranks, file, record.certificate, options.notation);
                 if (status != kAnsweredStatus) return status;
             }
@@ -429,14 +460,18 @@ int runSearchCommand(const SearchOptions& options) {
     }
     // Every process builds the same list; the units of a search across
     // processes name positions in its layers.
+    // The list is built whole even after a stop (1.4 s at n = 12): the
+    // search then stops at its first look and writes the INTERRUPTED record
+    // of the height, whose candidates and checkpoint need the list, so that
+    // a stop at any moment leaves a record.
+    const ProgressStyle style = processRank() == 0 ? progressStyleFor(options.quiet) : ProgressStyle::none;
     const auto list = std::make_unique<BatchList>();
-    if (!buildList(options.n, *list)) return kInternalErrorStatus;
+    if (!buildList(options.n, *list, style, nullptr)) return kInternalErrorStatus;
     if (processRank() > 0) return serveSearchUnits(*list, options.threads);
     // With several processes rank 0 only coordinates; the record names the
     // workers' threads together.
     const int threads = workerThreads(options.threads);
     reportUnitTimes(options.unitTimes);
-    const ProgressStyle style = progressStyleFor(options.quiet);
     bool headerWritten = false;
     int status = kAnsweredStatus;
     for (const std::int32_t h : options.heights) {
@@ -484,8 +519,18 @@ int runGenerationCommand(const GenerationOptions& options) {
         name = shownInput(options.setsFile);
     }
 
+    // generates has no --quiet: its phases are said when they are long.
+    const ProgressStyle style = progressStyleFor(false);
     const auto list = std::make_unique<BatchList>();
-    if (!buildList(options.n, *list)) return kInternalErrorStatus;
+    if (!buildList(options.n, *list, style, &stopRequested)) {
+        if (!stopRequested.load()) return kInternalErrorStatus;
+        if (in != nullptr) {
+            std::fprintf(stderr, "quartex-batch: interrupted before the first set of %s was answered\n", name.c_str());
+        } else {
+            std::fputs("quartex-batch: interrupted before the set was closed; no record is written for it\n", stderr);
+        }
+        return interruptedStatus();
+    }
     const auto closure = std::make_unique<FastClosure>();
     prepareClosure(*closure, list->lattice);
     bool headerWritten = false;
@@ -534,7 +579,7 @@ int runGenerationCommand(const GenerationOptions& options) {
 
 int runListCommand(const ListOptions& options) {
     const auto list = std::make_unique<BatchList>();
-    if (!buildList(options.n, *list)) return kInternalErrorStatus;
+    if (!buildList(options.n, *list, ProgressStyle::none, nullptr)) return kInternalErrorStatus;
     if (options.format == RecordFormat::tsv && !writeRecordLine(listHeader())) return kOutputFailureStatus;
     for (Rank r = 1; r <= list->count; ++r) {
         const ListRecord record{r, list->lattice.height[static_cast<std::size_t>(r)],

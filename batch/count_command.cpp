@@ -70,6 +70,8 @@ struct CountRun {
     // file), and whether the latest write succeeded, for the stop message.
     std::int64_t writtenDecided = -1;
     bool lastWriteHeld = false;
+    // Said once the layer is prepared, at the first commit (nullptr: no line).
+    const std::string* countingLine;
 };
 
 // Draws the audit's candidates: i among the representatives, j < k < l after it.
@@ -167,6 +169,10 @@ void saveCountCheckpoint(CountRun& run, double seconds) {
 // tally always holds the orbits before next.
 void onCountCommit(void* context, std::int64_t decided, SearchPoint next, const DecidedBy& by) {
     CountRun& run = *static_cast<CountRun*>(context);
+    if (run.countingLine != nullptr) {
+        announcePhase(run.progress.style, *run.countingLine);
+        run.countingLine = nullptr;
+    }
     advanceProgress(run.progress, decided, by);
     run.checkpoint.decided += decided;
     run.checkpoint.point = next;
@@ -297,7 +303,14 @@ int countOneHeight(const CountOptions& options, const BatchList& list, std::int3
         request.count = &tally;
         request.onOrbit = onCountedOrbit;
         request.prepared = prepared.get();
+        const std::string phase = "n = " + std::to_string(options.n) + " h = " + std::to_string(h) + ": ";
+        const std::string counting = phase + "counting";
+        if (layer.L >= kLayerShownFrom) {
+            announcePhase(run.progress.style, phase + "preparing the layer (" + std::to_string(layer.L) + " partitions)");
+            run.countingLine = &counting;
+        }
         outcome = runSearch(request);
+        run.countingLine = nullptr;
     }
     record.seconds = finished ? saved.seconds : run.earlierSeconds + secondsSince(run.start);
     finishProgress(run.progress);
@@ -309,8 +322,14 @@ int countOneHeight(const CountOptions& options, const BatchList& list, std::int3
         std::fprintf(stderr, "quartex-batch: --list-orbits %s cannot be written\n", shownInput(options.listOrbits).c_str());
         return kOutputFailureStatus;
     }
-    if (prepared->lattice == nullptr) prepareView(prepared->view, list.lattice, layer);
-    const std::string disagreement = checkAudit(run.audit, list, layer, prepared->view, start, outcome.next);
+    // A stop while the engine prepared the view leaves it unprepared and
+    // nothing counted by this run, so nothing to audit (and no view of some
+    // seconds to prepare after the stop).
+    std::string disagreement;
+    if (prepared->lattice != nullptr || outcome.verdict != SearchVerdict::stopped) {
+        if (prepared->lattice == nullptr) prepareView(prepared->view, list.lattice, layer);
+        disagreement = checkAudit(run.audit, list, layer, prepared->view, start, outcome.next);
+    }
     if (!disagreement.empty()) {
         std::fprintf(stderr, "quartex-batch: internal error: the count of n = %d h = %d fails its audit: %s; no answer "
                              "is given\n", options.n, h, disagreement.c_str());
@@ -397,6 +416,13 @@ int runCountCommand(const CountOptions& options) {
     }
     // Every process builds the same list; the units of a count across
     // processes name positions in its layers.
+    // As in search, the list is built whole even after a stop, so that the
+    // count's INTERRUPTED record is written.
+    const ProgressStyle style = processRank() == 0 ? progressStyleFor(options.quiet) : ProgressStyle::none;
+    if (bellNumber(options.n) >= kPhaseShownFrom) {
+        announcePhase(style, "n = " + std::to_string(options.n) + ": building the list of " +
+                                 std::to_string(bellNumber(options.n)) + " partitions");
+    }
     const auto list = std::make_unique<BatchList>();
     std::string fault;
     if (!buildBatchList(options.n, *list, fault)) {

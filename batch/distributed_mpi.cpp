@@ -250,6 +250,12 @@ void decideUnit(WorkerState& s, const std::int64_t* u, int threads, std::int64_t
     s.orbits.clear();
     takeCancels(s);
     if (stopRequested.load() || isCancelled(s, s.serial, s.first)) return;
+    // The view of the layer (seconds at n = 12) is prepared on the first
+    // unit of a height; a signal meanwhile ends it, and the unit is answered
+    // as stopped at its start, so that rank 0 can write its record.
+    LayerView ownView;
+    viewForSearch(&s.prepared, s.list->lattice, h, layer, ownView, &stopRequested);
+    if (stopRequested.load()) return;
 
     s.stop.store(false);
     s.overTime = false;

@@ -17,9 +17,39 @@ void wordOfGrowthString(const std::int32_t* g, std::int32_t n, std::int32_t bloc
     }
 }
 
+// How many partitions are handled between two looks at the stop flag: a
+// relaxed load every few thousand words costs nothing beside them.
+constexpr Rank kStopStride = 4096;
+
+bool stopSet(const std::atomic<bool>* stop) { return stop != nullptr && stop->load(std::memory_order_relaxed); }
+
+// Sorts words[first, last) by comesBefore as std::sort would, in pieces of
+// at most kSortPiece words merged pairwise, looking at stop between two
+// pieces: false when it was set (the words are then in no useful order).
+// The words are distinct, so the order is the same as one std::sort's.
+bool sortWords(std::vector<WideWord>& words, std::size_t first, std::size_t last, const std::atomic<bool>* stop) {
+    constexpr std::size_t kSortPiece = 1 << 16;
+    for (std::size_t at = first; at < last; at += kSortPiece) {
+        if (stopSet(stop)) return false;
+        std::sort(words.begin() + static_cast<std::ptrdiff_t>(at),
+                  words.begin() + static_cast<std::ptrdiff_t>(std::min(last, at + kSortPiece)), comesBefore);
+    }
+    for (std::size_t width = kSortPiece; width < last - first; width *= 2) {
+        for (std::size_t at = first; at + width < last; at += 2 * width) {
+            if (stopSet(stop)) return false;
+            const auto begin = words.begin() + static_cast<std::ptrdiff_t>(at);
+            std::inplace_merge(begin, begin + static_cast<std::ptrdiff_t>(width),
+                               words.begin() + static_cast<std::ptrdiff_t>(std::min(last, at + 2 * width)),
+                               comesBefore);
+        }
+    }
+    return true;
+}
+
 }  // namespace
 
-bool buildBatchList(std::int32_t n, BatchList& list, std::string& fault) {
+bool buildBatchList(std::int32_t n, BatchList& list, std::string& fault, const std::atomic<bool>* stop) {
+    fault.clear();
     list.n = n;
     list.count = static_cast<Rank>(bellNumber(n));
     list.words.assign(static_cast<std::size_t>(list.count) + 1, WideWord{});
@@ -33,6 +63,7 @@ bool buildBatchList(std::int32_t n, BatchList& list, std::string& fault) {
             fault = "more growth strings than B(n)";
             return false;
         }
+        if (count % kStopStride == 0 && stopSet(stop)) return false;
         wordOfGrowthString(g, n, prefixMax[n - 1] + 1, list.words[static_cast<std::size_t>(++count)]);
         std::int32_t e = n - 1;
         while (e > 0 && g[e] == prefixMax[e - 1] + 1) --e;
@@ -48,15 +79,18 @@ bool buildBatchList(std::int32_t n, BatchList& list, std::string& fault) {
         fault = "fewer growth strings than B(n)";
         return false;
     }
-    std::sort(list.words.begin() + 1, list.words.end(), comesBefore);
+    if (!sortWords(list.words, 1, list.words.size(), stop)) return false;
     for (Rank r = 2; r <= count; ++r) {
+        if (r % kStopStride == 0 && stopSet(stop)) return false;
         if (!comesBefore(list.words[static_cast<std::size_t>(r - 1)], list.words[static_cast<std::size_t>(r)])) {
             fault = "two words are not in strictly ascending order";
             return false;
         }
     }
     startLattice(list.lattice, n, count);
+    if (stopSet(stop)) return false;
     for (Rank r = 1; r <= count; ++r) setLatticeWord(list.lattice, r, list.words[static_cast<std::size_t>(r)].at, kEngineWordLength);
+    if (stopSet(stop)) return false;
     if (!finishLattice(list.lattice)) {
         fault = "two words have one key";
         return false;

@@ -3,6 +3,7 @@
 // n = 10 to 12 in the natural extension of that order.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -22,7 +23,12 @@ struct BatchList {
 // n <= 9 ranks equal the positions of the partitions in n.txt, and builds
 // its lattice. False with fault set when the words fail their check
 // (strictly ascending, B(n) of them, one key each): a fault of the program.
-bool buildBatchList(std::int32_t n, BatchList& list, std::string& fault);
+// With stop (nullptr: none), looked at every few thousand partitions and
+// between the pieces of the sort, so that a stop is seen within some
+// milliseconds at n = 12: false with fault empty and list unfinished when
+// the flag was set.
+bool buildBatchList(std::int32_t n, BatchList& list, std::string& fault,
+                    const std::atomic<bool>* stop = nullptr);
 
 // The rank of word in the list, 0 when the list does not hold it.
 Rank rankOfWord(const BatchList& list, const WideWord& word);

@@ -173,3 +173,9 @@ void finishProgress(Progress& p) {
         p.lineOpen = false;
     }
 }
+
+void announcePhase(ProgressStyle style, const std::string& what) {
+    if (style == ProgressStyle::none) return;
+    std::fprintf(stderr, "quartex-batch: %s\n", what.c_str());
+    std::fflush(stderr);
+}

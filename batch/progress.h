@@ -83,6 +83,23 @@ void startProgress(Progress& p, ProgressStyle style, std::int32_t n, std::int32_
 // decided), feeds the rate estimate and shows the line when it is due.
 void advanceProgress(Progress& p, std::int64_t decided, const DecidedBy& by);
 
+// Says on standard error, unless style is none, which phase of a run now
+// begins ("n = 12 h = 6: preparing the layer (1323652 partitions)"), as one
+// plain line after "quartex-batch: ", for each phase that can take more than
+// a tenth of a second before the progress line has anything to count (the
+// list, a layer's view, the independent check, a closure, a certificate).
+void announcePhase(ProgressStyle style, const std::string& what);
+
+// The least number of partitions (of the list, or of a layer) from which
+// building the list, preparing a layer's view, a closure or the independent
+// check can take a tenth of a second (n = 11 and up; bench/stop_latency.sh measures them):
+// the phases of smaller runs are over before a line about them could help.
+constexpr std::int64_t kPhaseShownFrom = 500000;
+// The same for the layer's view (its partitions) and the independent check (the list).
+constexpr std::int64_t kLayerShownFrom = 100000;
+constexpr std::int64_t kCheckShownFrom = 100000;
+
+
 // Clears a redrawn line, so that what follows on standard error starts on a
 // clean line and no progress text is left on the terminal.
 void finishProgress(Progress& p);

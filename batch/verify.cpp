@@ -153,10 +153,15 @@ CheckOutcome checkGeneration(const WideWord* words, int count, int n, const std:
         }
         lowestTurn = !lowestTurn;
         isCombined[y] = 1;
-        // One row costs well under a second even with every partition of n = 12
-        // as a member, so a stop is seen at once.
+        // A row combines the new member with up to every partition of
+        // n = 12, a good part of a second: the flag is looked at before it
+        // and every 4096 members within it (a relaxed load beside 8192
+        // closures of pairs). A row cut short leaves the set unchecked.
         if (stop != nullptr && stop->load(std::memory_order_relaxed)) return CheckOutcome::stopped;
         for (std::size_t q = 0; q < combined.size() && atoms < atomTotal; ++q) {
+            if ((q & 4095) == 4095 && stop != nullptr && stop->load(std::memory_order_relaxed)) {
+                return CheckOutcome::stopped;
+            }
             const Blocks a = members[combined[q]];
             const Blocks b = members[y];
             add(meetOf(a, b, n));

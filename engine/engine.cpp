@@ -58,7 +58,11 @@ SearchOutcome runSearchEngine(const SearchRequest& request) {
     if (scheduled.prepared == nullptr) scheduled.prepared = &ownView;
     LayerView unused;
     SearchContext context;
-    context.view = &viewForSearch(scheduled.prepared, lattice, request.h, layer, unused);
+    context.view = &viewForSearch(scheduled.prepared, lattice, request.h, layer, unused, request.stop);
+    // A stop while the view was prepared (or just after) ends the search
+    // before any worker starts: the scheduler, which looks at the flag before
+    // it hands out a unit, commits the candidates before the start and no
+    // more, so the view, unfinished or not, is never read.
     // The cancel line of the units: nothing cancelled yet.
     context.firstFound.store(std::numeric_limits<std::int64_t>::max());
     context.stop = request.stop;

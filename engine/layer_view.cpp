@@ -2,7 +2,18 @@
 
 #include "symmetry.h"
 
-void prepareView(LayerView& view, const EngineLattice& lattice, const EngineLayer& layer) {
+namespace {
+
+// Whether the preparing is to end: a relaxed load, made every kStopStride
+// positions of a pass.
+constexpr LayerPosition kStopStride = 4096;
+
+bool stopSet(const std::atomic<bool>* stop) { return stop != nullptr && stop->load(std::memory_order_relaxed); }
+
+}  // namespace
+
+bool prepareView(LayerView& view, const EngineLattice& lattice, const EngineLayer& layer,
+                 const std::atomic<bool>* stop) {
     const LayerPosition L = layer.L;
     const BlockIndex& index = lattice.blocks;
     view.lattice = &lattice;
@@ -22,6 +33,7 @@ void prepareView(LayerView& view, const EngineLattice& lattice, const EngineLaye
     }
     std::vector<std::int32_t> sizes(stride);
     for (LayerPosition q = 1; q <= L; ++q) {
+        if (q % kStopStride == 0 && stopSet(stop)) return false;
         blockSizesOf(lattice, layer.ranks[static_cast<std::size_t>(q)], sizes.data());
         for (LayerPosition t = 1; t <= view.R; ++t) {
             bool same = true;
@@ -41,25 +53,33 @@ void prepareView(LayerView& view, const EngineLattice& lattice, const EngineLaye
         orbitMin.resize(static_cast<std::size_t>(L) + 1);
         const Rank single[1] = {layer.ranks[static_cast<std::size_t>(i)]};
         stabilizerGenerators(index, single, 1, gens);
-        layerOrbits(index, gens, view.ranks.data(), L, view.rankPosition.data(), orbitMin.data(), parent.data());
+        if (!layerOrbits(index, gens, view.ranks.data(), L, view.rankPosition.data(), orbitMin.data(), parent.data(),
+                         stop)) {
+            return false;
+        }
     }
 
     view.anchored.assign(static_cast<std::size_t>(L) + 1, PairMask{{0, 0, 0}});
-    for (LayerPosition q = 1; q <= L; ++q) view.anchored[static_cast<std::size_t>(q)] = anchoredPairs(index, layer.ranks[static_cast<std::size_t>(q)]);
+    for (LayerPosition q = 1; q <= L; ++q) {
+        if (q % kStopStride == 0 && stopSet(stop)) return false;
+        view.anchored[static_cast<std::size_t>(q)] = anchoredPairs(index, layer.ranks[static_cast<std::size_t>(q)]);
+    }
 
     view.bottomRank = lattice.bottom;
     view.topRank = lattice.top;
+    return true;
 }
 
 const LayerView& viewForSearch(PreparedView* kept, const EngineLattice& lattice, std::int32_t h,
-                               const EngineLayer& layer, LayerView& own) {
+                               const EngineLayer& layer, LayerView& own, const std::atomic<bool>* stop) {
     if (kept == nullptr) {
-        prepareView(own, lattice, layer);
+        prepareView(own, lattice, layer, stop);
         return own;
     }
     const bool fits = kept->lattice == &lattice && kept->h == h && kept->L == layer.L && kept->R == layer.R;
     if (!fits) {
-        prepareView(kept->view, lattice, layer);
+        kept->lattice = nullptr;
+        if (!prepareView(kept->view, lattice, layer, stop)) return kept->view;
         kept->lattice = &lattice;
         kept->h = h;
         kept->L = layer.L;

@@ -3,6 +3,7 @@
 // computed once before the workers start and only read afterwards.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <vector>
 
@@ -23,8 +24,11 @@ struct LayerView {
 };
 
 // Fills view from the layer (in search order) of the lattice, which view
-// keeps a pointer to.
-void prepareView(LayerView& view, const EngineLattice& lattice, const EngineLayer& layer);
+// keeps a pointer to. With stop (nullptr: none), looked at every few
+// thousand positions of each pass (the view of a layer of n = 12 takes
+// seconds): false, with view unfinished, when it was set.
+bool prepareView(LayerView& view, const EngineLattice& lattice, const EngineLayer& layer,
+                 const std::atomic<bool>* stop = nullptr);
 
 // A prepared view kept by a caller that searches one layer in many short
 // ranges (the work units of a search across processes), so that the layer is
@@ -41,6 +45,8 @@ struct PreparedView {
 
 // The view of the layer of height h for a search: kept's when it was
 // prepared for this lattice and layer, else kept prepared again; without
-// kept (nullptr), own prepared. Writes kept or own.
+// kept (nullptr), own prepared. Writes kept or own. When stop (nullptr:
+// none) cut the preparing short, the view returned is unfinished and kept
+// holds nothing prepared: the caller looks at stop before using it.
 const LayerView& viewForSearch(PreparedView* kept, const EngineLattice& lattice, std::int32_t h,
-                               const EngineLayer& layer, LayerView& own);
+                               const EngineLayer& layer, LayerView& own, const std::atomic<bool>* stop = nullptr);

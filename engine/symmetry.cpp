@@ -225,11 +225,15 @@ Rank permutedRank(const BlockIndex& bi, Rank r, const std::uint8_t* image) {
     return rankOfKey(bi, keyOfMasks(bi, imageMasks));
 }
 
-void layerOrbits(const BlockIndex& bi, const Generators& gens, const Rank* ranks, LayerPosition L,
-                 const LayerPosition* rankPosition, LayerPosition* orbitMin, LayerPosition* parent) {
+bool layerOrbits(const BlockIndex& bi, const Generators& gens, const Rank* ranks, LayerPosition L,
+                 const LayerPosition* rankPosition, LayerPosition* orbitMin, LayerPosition* parent,
+                 const std::atomic<bool>* stop) {
     for (LayerPosition q = 1; q <= L; ++q) parent[q] = q;
     for (int g = 0; g < gens.count; ++g) {
         for (LayerPosition q = 1; q <= L; ++q) {
+            // A relaxed load every 4096 positions: nothing beside the
+            // permutations of the ranks between two of them.
+            if ((q & 4095) == 0 && stop != nullptr && stop->load(std::memory_order_relaxed)) return false;
             const LayerPosition a = findRoot(parent, q);
             const LayerPosition b = findRoot(parent, rankPosition[permutedRank(bi, ranks[q], gens.image[g])]);
             // Keep the smaller position as the root, so the root is the minimum.
@@ -241,6 +245,7 @@ void layerOrbits(const BlockIndex& bi, const Generators& gens, const Rank* ranks
         }
     }
     for (LayerPosition q = 1; q <= L; ++q) orbitMin[q] = findRoot(parent, q);
+    return true;
 }
 
 bool orbitHasEarlierPosition(const BlockIndex& bi, const Generators& gens, const Rank* ranks,

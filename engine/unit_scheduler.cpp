@@ -332,7 +332,7 @@ SearchOutcome scheduleUnits(const SearchRequest& request, UnitTransport& transpo
     // A count tallies the orbits here, by the types of their members.
     LayerView ownView;
     if (request.count != nullptr) {
-        c.typeRep = viewForSearch(request.prepared, *request.lattice, request.h, layer, ownView).typeRep.data();
+        c.typeRep = viewForSearch(request.prepared, *request.lattice, request.h, layer, ownView, request.stop).typeRep.data();
         c.nFactorial = factorial(request.lattice->n);
     }
     c.started = Clock::now();
@@ -349,6 +349,13 @@ SearchOutcome scheduleUnits(const SearchRequest& request, UnitTransport& transpo
 
     UnitAnswer answer{};
     for (;;) {
+        // The flag is looked at before a unit is handed out, so that a stop
+        // that came before the search (while the view was prepared) hands
+        // out none.
+        if (!c.stopping && request.stop != nullptr && request.stop->load()) {
+            c.stopping = true;
+            cancelFrom(c, 0);
+        }
         handOut(c);
         commitAnswered(c);
         if (c.decided) {
@@ -362,10 +369,6 @@ SearchOutcome scheduleUnits(const SearchRequest& request, UnitTransport& transpo
             // or a stop kept the rest from being handed out.
             c.outcome.verdict = before(c, c.cursor) >= before(c, c.end) ? SearchVerdict::none : SearchVerdict::stopped;
             break;
-        }
-        if (!c.stopping && request.stop != nullptr && request.stop->load()) {
-            c.stopping = true;
-            cancelFrom(c, 0);
         }
         int worker = 0;
         const TransportEvent event = transport.poll(transport.context, worker, answer);

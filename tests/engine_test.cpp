@@ -964,11 +964,10 @@ TEST(Engine, StopEndsALongSearchWithAResumablePoint) {
     const EngineLayer& layer = preparedLayerOf(9, 3);
     std::atomic<bool> stop{false};
     sawCommit.store(false);
-    // The stop comes after the first commit (on a loaded machine that may
-    // take longer than the usual 200 ms), so there is a point to resume from.
+    // The stop comes at the first commit, however long the run took to get
+    // there, so there is a point to resume from.
     std::thread stopper([&stop] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(200));
-        for (int q = 0; q < 600 && !sawCommit.load(); ++q) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        for (int q = 0; q < 30000 && !sawCommit.load(); ++q) std::this_thread::sleep_for(std::chrono::milliseconds(1));
         stop.store(true);
     });
     const auto start = std::chrono::steady_clock::now();

@@ -18,16 +18,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string quoted(const std::string& text) { return "'" + text + "'"; }
-
-// Runs a bash script in the folder; $QB is the program. Whatever waits in
-// the script waits for a file the program writes, never for a time.
+// Runs a bash script in the folder; $QB is the program (runBatchScript).
 ProcessResult runScript(const TempFolder& folder, const std::string& script) {
-    RunOptions options;
-    options.arguments = {"-c", "QB=" + quoted(builtProgram("quartex-batch")) + "\n" + script};
-    options.folder = folder.path().string();
-    options.timeout = std::chrono::milliseconds(240000);
-    return runProgram("/bin/bash", options);
+    return runBatchScript(folder.path(), script);
 }
 
 std::string shown(const std::vector<std::string>& arguments) {

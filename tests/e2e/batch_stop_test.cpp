@@ -1,8 +1,8 @@
 // How quartex-batch stops: a signal in every way a shell, `timeout` or a
 // job system sends it, during the search and during the independent check
 // of a found set; and the sets of `generates --sets` answered one by one.
-// Only fixed delays are used, and no duration is asserted: a run that is
-// over before its signal still gives its full record.
+// Each signal waits for a line that the run writes as a phase begins, and
+// no duration is asserted.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -20,8 +20,18 @@
 
 namespace {
 
-// A search that runs for days on one thread: n = 11, height 7.
-const std::string kLongSearch = "search 11 --height 7 --threads 1 --quiet";
+// A search that runs for days on one thread: n = 12, height 6 (its list is
+// built in about 1.4 s, its layer prepared in about 11 s). The signals
+// come once the layer is being prepared, which the run says on standard
+// error (kept in the file err).
+const std::string kLongSearch = "search 12 --height 6 --threads 1";
+const std::string kPreparing = "n = 12 h = 6: preparing the layer";
+
+// Script lines that wait until the run of process pid has said that it
+// prepares the layer, or has ended.
+std::string waitForPreparing(const std::string& pid) {
+    return "until grep -q '" + kPreparing + "' err 2>/dev/null || ! kill -0 " + pid + " 2>/dev/null; do sleep 0.01; done\n";
+}
 
 // The generating set of n = 10, h = 5 and its trial; its independent check
 // takes about half a second.
@@ -29,19 +39,13 @@ const std::vector<std::string> kCostlySet = {"1 0 2 0 3 0 4 0 5 6 7 8 9 10 0", "
                                              "1 2 0 3 4 0 5 8 0 6 9 0 7 10 0", "1 3 5 6 0 2 4 10 0 7 0 8 0 9 0"};
 constexpr long long kCostlySetTrial = 3928638642;
 
-std::string quoted(const std::string& text) { return "'" + text + "'"; }
-
-// Runs a bash script in a fresh folder; $QB is the program.
+// Runs a bash script in the folder; $QB is the program (runBatchScript).
 ProcessResult runScript(const TempFolder& folder, const std::string& script) {
-    RunOptions options;
-    options.arguments = {"-c", "QB=" + quoted(builtProgram("quartex-batch")) + "\n" + script};
-    options.folder = folder.path().string();
-    options.timeout = std::chrono::milliseconds(240000);
-    return runProgram("/bin/bash", options);
+    return runBatchScript(folder.path(), script);
 }
 
 // The script's output must be the header and the INTERRUPTED record of
-// n = 10, h = 5, and its standard error the exit status the script echoed.
+// n = 12, h = 6, and its standard error the exit status the script echoed.
 void expectInterruptedRecord(const ProcessResult& run, const std::string& name, const std::string& status) {
     ASSERT_TRUE(run.exited) << name << ": " << run.describe();
     const std::vector<std::string> lines = splitLines(run.out);
@@ -49,8 +53,8 @@ void expectInterruptedRecord(const ProcessResult& run, const std::string& name, 
     EXPECT_EQ(lines[0], kSearchHeader) << name;
     const std::vector<std::string> f = splitTabs(lines[1]);
     ASSERT_EQ(f.size(), kSearchFields) << name;
-    EXPECT_EQ(f[0] + " " + f[1] + " " + f[2], "11 7 INTERRUPTED") << name;
-    EXPECT_NE(run.err.find("interrupted at n = 11 h = 7"), std::string::npos) << name << ": " << run.err;
+    EXPECT_EQ(f[0] + " " + f[1] + " " + f[2], "12 6 INTERRUPTED") << name;
+    EXPECT_NE(run.err.find("interrupted at n = 12 h = 6"), std::string::npos) << name << ": " << run.err;
     EXPECT_NE(run.err.find("status " + status), std::string::npos) << name << ": " << run.err;
 }
 
@@ -64,13 +68,18 @@ TEST(BatchStop, EveryWayASignalArrivesLeavesTheRecord) {
         std::string script;
         const char* status;
     };
-    const std::string background = "set -m\n\"$QB\" " + kLongSearch + " &\npid=$!\nsleep 2\n";
-    const std::string end = "wait $pid\necho \"status $?\" >&2\n";
+    const std::string background = "set -m\n\"$QB\" " + kLongSearch + " 2>err &\npid=$!\n" + waitForPreparing("$pid");
+    const std::string end = "wait $pid\necho \"status $?\" >&2\ncat err >&2\n";
+    // timeout's time runs out when it gets SIGALRM: sent once the layer is
+    // being prepared, it signals the program and its group as at the end of
+    // its time.
+    const auto underTimeout = [&](const std::string& signal) {
+        return "set -m\ntimeout --preserve-status -s " + signal + " 100000 \"$QB\" " + kLongSearch +
+               " 2>err &\nt=$!\n" + waitForPreparing("$t") + "kill -ALRM $t\nwait $t\necho \"status $?\" >&2\ncat err >&2\n";
+    };
     const Case cases[] = {
-        {"timeout -s INT",
-         "timeout --preserve-status -s INT 2 \"$QB\" " + kLongSearch + "\necho \"status $?\" >&2\n", "130"},
-        {"timeout -s TERM",
-         "timeout --preserve-status -s TERM 2 \"$QB\" " + kLongSearch + "\necho \"status $?\" >&2\n", "143"},
+        {"timeout -s INT", underTimeout("INT"), "130"},
+        {"timeout -s TERM", underTimeout("TERM"), "143"},
         {"SIGINT to the process group", background + "kill -INT -- -$pid\n" + end, "130"},
         {"SIGHUP, as a closed terminal sends it", background + "kill -HUP $pid\n" + end, "129"},
         {"two SIGINTs at once", background + "kill -INT $pid; kill -INT $pid\n" + end, "130"},
@@ -80,6 +89,35 @@ TEST(BatchStop, EveryWayASignalArrivesLeavesTheRecord) {
     for (const Case& c : cases) {
         TempFolder folder;
         expectInterruptedRecord(runScript(folder, c.script), c.name, c.status);
+    }
+}
+
+// A signal in each phase of a run, as the run says that phase begins: while
+// the list is built, while the layer is prepared, and once the search runs,
+// the run ends with the INTERRUPTED record of the height (nothing decided
+// before the search).
+TEST(BatchStop, ASignalInEveryPhaseEndsTheRun) {
+    const char* const phases[] = {
+        "quartex-batch: n = 12: building the list of 4213597 partitions\n",
+        "quartex-batch: n = 12 h = 6: preparing the layer (1323652 partitions)\n",
+        "quartex-batch: n = 12 h = 6: searching\n",
+    };
+    for (const char* phase : phases) {
+        TempFolder folder;
+        const ProcessResult run = runBatchInFolderUntil(folder.path(), {"search", "12", "--height", "6", "--threads", "1"},
+                                                        SIGINT, phase);
+        ASSERT_TRUE(run.exited) << phase << run.describe();
+        EXPECT_EQ(run.status, 130) << phase << run.err;
+        EXPECT_NE(run.err.find(phase), std::string::npos) << run.err;
+        const std::vector<std::string> lines = splitLines(run.out);
+        ASSERT_EQ(lines.size(), 2U) << phase << run.out;
+        EXPECT_EQ(lines[0], kSearchHeader);
+        const std::vector<std::string> f = splitTabs(lines[1]);
+        ASSERT_EQ(f.size(), kSearchFields);
+        EXPECT_EQ(f[0] + " " + f[1] + " " + f[2] + " " + f[4], "12 6 INTERRUPTED 4251635309395735855") << phase;
+        EXPECT_NE(run.err.find("interrupted at n = 12 h = 6 after " + f[5] + " of 4251635309395735855 candidates"),
+                  std::string::npos)
+            << run.err;
     }
 }
 
@@ -120,12 +158,11 @@ TEST(BatchStop, ASignalDuringTheIndependentCheckLeavesTheSetUnchecked) {
     const std::string checkpoint = foundCheckpoint();
     writeFileBytes(folder / "cp", checkpoint);
     RunOptions options;
-    options.arguments = {"search", "10", "--height", "5", "--quiet", "--checkpoint", "cp"};
+    options.arguments = {"search", "10", "--height", "5", "--checkpoint", "cp"};
     options.folder = folder.path().string();
     options.signal = SIGINT;
-    // The check takes about half a second; a signal that comes before it
-    // starts (while the list is built) is seen by its first row alike.
-    options.signalAfter = std::chrono::milliseconds(150);
+    // The check takes about half a second; the signal comes as it begins.
+    options.signalAfterText = "checking the set found at trial";
     options.timeout = std::chrono::milliseconds(240000);
     const ProcessResult run = runProgram(builtProgram("quartex-batch"), options);
     ASSERT_TRUE(run.exited) << run.describe();
@@ -151,12 +188,10 @@ TEST(BatchStop, ASignalDuringTheIndependentCheckLeavesTheSetUnchecked) {
 // generates of one costly set stops on the signal too, without a record.
 // The set is the generating set of n = 11, h = 4 with 12 alone in every
 // member: it generates a copy of Eq(11) inside Eq(12), a proper sublattice
-// of 678570 members, closed in about 6 s after the list of Eq(12) is built
-// (about 3 s). The signal comes at 4 s, in the closure or in the building
-// of the list; either way the run ends without a record. The closure now
-// takes under two seconds after the list, so a run that is over before
-// the signal gives its whole record instead (the case is not certain to be
-// long).
+// of 678570 members, closed in about 1.7 s after the list of Eq(12) is
+// built. The signal comes as the closure begins; a machine that closes the
+// set before the signal arrives gives its full record instead, never a
+// lost one.
 TEST(BatchStop, GeneratesOfOneSetStopsOnASignal) {
     TempFolder folder;
     RunOptions options;
@@ -168,36 +203,42 @@ TEST(BatchStop, GeneratesOfOneSetStopsOnASignal) {
                          "1 4 11 0 2 5 0 3 6 0 7 0 8 0 9 0 10 0 12 0"};
     options.folder = folder.path().string();
     options.signal = SIGTERM;
-    options.signalAfter = std::chrono::milliseconds(4000);
+    options.signalAfterText = "n = 12: closing the set";
     options.timeout = std::chrono::milliseconds(240000);
     const ProcessResult run = runProgram(builtProgram("quartex-batch"), options);
     ASSERT_TRUE(run.exited) << run.describe();
+    const std::string phases =
+        "quartex-batch: n = 12: building the list of 4213597 partitions\nquartex-batch: n = 12: closing the set\n";
     if (run.status == 0) {
-        EXPECT_EQ(run.err, "");
-        EXPECT_NE(run.out.find("\t678570\tfalse\t"), std::string::npos) << run.out;
+        const std::vector<std::string> lines = splitLines(run.out);
+        ASSERT_EQ(lines.size(), 2U) << run.out;
+        const std::vector<std::string> f = splitTabs(lines[1]);
+        EXPECT_EQ(f.at(3), "678570") << lines[1];
+        EXPECT_EQ(f.at(4), "false") << lines[1];
+        EXPECT_EQ(run.err, phases);
         return;
     }
     EXPECT_EQ(run.status, 143) << run.err;
     EXPECT_EQ(run.out, "");
-    EXPECT_EQ(run.err, "quartex-batch: interrupted before the set was closed; no record is written for it\n");
+    EXPECT_EQ(run.err, phases + "quartex-batch: interrupted before the set was closed; no record is written for it\n");
 }
 
 // Two runs on one checkpoint: the second is refused while the first holds
 // the lock, and the first goes on to its own record.
 TEST(BatchStop, ASecondRunOnTheSameCheckpointIsRefused) {
     TempFolder folder;
-    const ProcessResult run = runScript(folder, "set -m\n\"$QB\" " + kLongSearch +
-                                                    " --checkpoint cp &\npid=$!\nsleep 1\n"
-                                                    "\"$QB\" search 11 --height 7 --quiet --checkpoint cp\n"
+    const ProcessResult run = runScript(folder, "set -m\n\"$QB\" " + kLongSearch + " --checkpoint cp 2>err &\npid=$!\n" +
+                                                    waitForPreparing("$pid") +
+                                                    "\"$QB\" search 12 --height 6 --quiet --checkpoint cp\n"
                                                     "echo \"second $?\" >&2\n"
-                                                    "kill -INT $pid\nwait $pid\necho \"status $?\" >&2\n");
+                                                    "kill -INT $pid\nwait $pid\necho \"status $?\" >&2\ncat err >&2\n");
     expectInterruptedRecord(run, "first run", "130");
     EXPECT_NE(run.err.find("quartex-batch: checkpoint cp is in use by another run (cp.lock is locked); wait for that "
                            "run to end, or give another FILE\nsecond 2\n"),
               std::string::npos)
         << run.err;
     // The first run's checkpoint is there to resume from.
-    EXPECT_NE(readFileBytes(folder / "cp").find("\nn 11\nh 7\n"), std::string::npos);
+    EXPECT_NE(readFileBytes(folder / "cp").find("\nn 12\nh 6\n"), std::string::npos);
 }
 
 // --sets answers set by set: a reader sees each record before it writes

@@ -138,12 +138,12 @@ TEST(BatchSearch, ASignalStopsTheSearchWithAnInterruptedRecord) {
         TempFolder folder;
         RunOptions options;
         // Height 2 of n = 10 takes a fraction of a second, height 4 about
-        // four seconds on one thread (height 5, 1.8 s, was too close to
-        // the signal on a loaded machine): the signal comes during height 4.
+        // four seconds on one thread: the signal comes as soon as the
+        // record of height 2 is written, during height 4.
         options.arguments = {"search", "10", "--height", "2,4,6", "--threads", "1", "--quiet"};
         options.folder = folder.path().string();
         options.signal = signal;
-        options.signalAfter = std::chrono::milliseconds(2000);
+        options.signalAfterText = "10\t2\tNO\t";
         const ProcessResult run = runProgram(builtProgram("quartex-batch"), options);
         ASSERT_TRUE(run.exited) << run.describe();
         EXPECT_EQ(run.status, status);
@@ -494,14 +494,14 @@ const std::string kRecordOf10Height4 =
     "1 0 2 3 4 5 6 0 7 0 8 0 9 0 10 0 ; 1 2 0 3 7 0 4 8 0 5 9 0 6 0 10 0 ; 1 3 0 2 8 0 4 9 0 5 10 0 6 0 7 0\t"
     "24,5273,24250,45836";
 
-ProcessResult runInFolder(const TempFolder& folder, const std::vector<std::string>& arguments, int signal = 0,
-                          std::chrono::milliseconds after = std::chrono::milliseconds(0)) {
-    return runBatchInFolder(folder.path(), arguments, signal, after);
+ProcessResult runInFolder(const TempFolder& folder, const std::vector<std::string>& arguments) {
+    return runBatchInFolder(folder.path(), arguments);
 }
 
 // A search killed by SIGKILL at random moments, each time resumed from its
 // checkpoint with one or two threads, ends with the record of an
-// uninterrupted run.
+// uninterrupted run. Each moment is a checkpoint write, the first to the
+// eighth of the run (one every 0.05 s of search).
 TEST(BatchCheckpoint, ASearchKilledAtRandomMomentsResumesToTheSameRecord) {
     TempFolder folder;
     const std::vector<std::string> base = {"search", "10", "--height", "4", "--quiet", "--checkpoint", "h4.checkpoint",
@@ -514,7 +514,8 @@ TEST(BatchCheckpoint, ASearchKilledAtRandomMomentsResumesToTheSameRecord) {
         arguments.push_back("--threads");
         arguments.push_back(attempt % 2 == 0 ? "2" : "1");
         const bool kill = attempt < 5;
-        run = runInFolder(folder, arguments, kill ? SIGKILL : 0, std::chrono::milliseconds(150 + std::rand() % 600));
+        run = runBatchInFolder(folder.path(), arguments, kill ? SIGKILL : 0, std::chrono::milliseconds(0),
+                               "h4.checkpoint", 1 + std::rand() % 8);
         if (run.exited) break;
         ASSERT_EQ(run.signal, SIGKILL) << run.describe();
         ++kills;
@@ -544,11 +545,20 @@ TEST(BatchCheckpoint, ASearchKilledAtRandomMomentsResumesToTheSameRecord) {
 }
 
 // SIGTERM writes the checkpoint before the INTERRUPTED record; the next run
-// resumes from it.
+// resumes from it. The signal comes at the run's first checkpoint, a
+// hundredth of a second into a search of seconds on one thread; a machine
+// that ends the search before the signal arrives gives the full record,
+// resumed from nothing.
 TEST(BatchCheckpoint, SigtermLeavesACheckpointToResumeFrom) {
     TempFolder folder;
-    const std::vector<std::string> arguments = {"search", "10", "--height", "4", "--quiet", "--checkpoint", "cp"};
-    const ProcessResult stopped = runInFolder(folder, arguments, SIGTERM, std::chrono::milliseconds(1500));
+    const std::vector<std::string> arguments = {"search", "10", "--height", "4", "--quiet", "--checkpoint", "cp",
+                                                "--threads", "1", "--checkpoint-every", "0.01"};
+    const ProcessResult stopped =
+        runBatchInFolder(folder.path(), arguments, SIGTERM, std::chrono::milliseconds(0), "cp");
+    if (stopped.status == 0) {
+        EXPECT_EQ(withoutTimes(splitLines(stopped.out).at(1)), kRecordOf10Height4);
+        return;
+    }
     ASSERT_EQ(stopped.status, 143) << stopped.describe() << stopped.err;
     const std::vector<std::string> f = splitTabs(splitLines(stopped.out).at(1));
     EXPECT_EQ(f[2], "INTERRUPTED");

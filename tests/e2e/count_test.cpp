@@ -84,14 +84,15 @@ TEST(BatchCount, ListedOrbitsAreReadBackByGenerates) {
 }
 
 // SIGINT stops a long count with the record of what it decided, in order,
-// and the status of the signal.
+// and the status of the signal. The count of n = 11 h = 7 runs for years;
+// the signal comes as it says it is counting.
 TEST(BatchCount, ASignalStopsTheCountWithAnInterruptedRecord) {
     TempFolder folder;
     RunOptions options;
-    options.arguments = {"count", "8", "--height", "4", "--threads", "1", "--quiet"};
+    options.arguments = {"count", "11", "--height", "7", "--threads", "1"};
     options.folder = folder.path().string();
     options.signal = SIGINT;
-    options.signalAfter = std::chrono::milliseconds(1500);
+    options.signalAfterText = "n = 11 h = 7: counting";
     const ProcessResult run = runProgram(builtProgram("quartex-batch"), options);
     ASSERT_TRUE(run.exited) << run.describe();
     EXPECT_EQ(run.status, 130);
@@ -101,7 +102,7 @@ TEST(BatchCount, ASignalStopsTheCountWithAnInterruptedRecord) {
     ASSERT_EQ(f.size(), 13U);
     EXPECT_EQ(f[2], "INTERRUPTED");
     EXPECT_LT(std::stoll(f[10]), std::stoll(f[9]));
-    EXPECT_NE(run.err.find("interrupted at n = 8 h = 4 after " + f[10] + " of " + f[9]), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("interrupted at n = 11 h = 7 after " + f[10] + " of " + f[9]), std::string::npos) << run.err;
 }
 
 // A count killed by SIGKILL at random moments and once stopped by SIGINT,
@@ -115,7 +116,7 @@ TEST(BatchCount, ACountKilledAtRandomMomentsResumesToTheSameRecord) {
 
     TempFolder folder;
     std::vector<std::string> kept = base;
-    for (const char* more : {"--checkpoint", "cp", "--checkpoint-every", "0.05", "--list-orbits", "orbits.txt"}) {
+    for (const char* more : {"--checkpoint", "cp", "--checkpoint-every", "0.01", "--list-orbits", "orbits.txt"}) {
         kept.push_back(more);
     }
     std::srand(20261214);
@@ -126,10 +127,12 @@ TEST(BatchCount, ACountKilledAtRandomMomentsResumesToTheSameRecord) {
         arguments.push_back("--threads");
         arguments.push_back(attempt % 2 == 0 ? "2" : "1");
         const int signal = attempt < 4 ? SIGKILL : attempt == 4 ? SIGINT : 0;
-        // The signal comes a random moment after the run's first
-        // checkpoint, so that it falls inside the count however fast the
-        // machine (the whole count takes a fraction of a second).
-        run = runBatchInFolder(folder.path(), arguments, signal, std::chrono::milliseconds(std::rand() % 60), "cp");
+        // The signal comes at the first, second or third checkpoint of the
+        // run (one every 0.01 s of count), so that it falls inside the
+        // count however fast the machine (the whole count takes a fraction
+        // of a second).
+        run = runBatchInFolder(folder.path(), arguments, signal, std::chrono::milliseconds(0), "cp",
+                               1 + std::rand() % 3);
         if (run.exited && run.status == 0) break;
         ASSERT_TRUE(run.signal == SIGKILL || (run.exited && run.status == 130)) << run.describe() << run.err;
         ++stops;

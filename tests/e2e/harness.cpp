@@ -115,13 +115,34 @@ ProcessResult runBatchInFreshFolder(const std::vector<std::string>& arguments) {
 }
 
 ProcessResult runBatchInFolder(const fs::path& folder, const std::vector<std::string>& arguments, int signal,
-                               std::chrono::milliseconds after, const std::string& afterFile) {
+                               std::chrono::milliseconds after, const std::string& afterFile, int afterCount) {
     RunOptions options;
     options.arguments = arguments;
     options.folder = folder.string();
     options.signal = signal;
     options.signalAfter = after;
     if (!afterFile.empty()) options.signalAfterFile = (folder / afterFile).string();
+    options.signalAfterCount = afterCount;
+    options.timeout = std::chrono::milliseconds(300000);
+    return runProgram(builtProgram("quartex-batch"), options);
+}
+
+ProcessResult runBatchScript(const fs::path& folder, const std::string& script) {
+    RunOptions options;
+    options.arguments = {"-c", "QB='" + builtProgram("quartex-batch") + "'\n" + script};
+    options.folder = folder.string();
+    options.timeout = std::chrono::milliseconds(240000);
+    return runProgram("/bin/bash", options);
+}
+
+ProcessResult runBatchInFolderUntil(const fs::path& folder, const std::vector<std::string>& arguments, int signal,
+                                    const std::string& text, int count) {
+    RunOptions options;
+    options.arguments = arguments;
+    options.folder = folder.string();
+    options.signal = signal;
+    options.signalAfterText = text;
+    options.signalAfterCount = count;
     options.timeout = std::chrono::milliseconds(300000);
     return runProgram(builtProgram("quartex-batch"), options);
 }

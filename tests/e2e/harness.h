@@ -26,7 +26,17 @@ ProcessResult runBatchInFreshFolder(const std::vector<std::string>& arguments);
 // first writes that file (RunOptions::signalAfterFile).
 ProcessResult runBatchInFolder(const std::filesystem::path& folder, const std::vector<std::string>& arguments,
                                int signal = 0, std::chrono::milliseconds after = std::chrono::milliseconds(0),
-                               const std::string& afterFile = "");
+                               const std::string& afterFile = "", int afterCount = 1);
+
+// The same, the signal sent as soon as standard error or output holds text
+// (a phase line, a record) for the count-th time.
+ProcessResult runBatchInFolderUntil(const std::filesystem::path& folder, const std::vector<std::string>& arguments,
+                                    int signal, const std::string& text, int count = 1);
+
+// Runs a bash script in the given folder, with $QB the path of
+// quartex-batch and four minutes to finish. Whatever waits in a script waits
+// for a file or a line the program writes, never for a time.
+ProcessResult runBatchScript(const std::filesystem::path& folder, const std::string& script);
 
 // A folder holding 2.txt to 9.txt as the built partitions program writes
 // them; made on first use and kept for the rest of the test process.

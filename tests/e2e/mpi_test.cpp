@@ -3,10 +3,15 @@
 // with the record of the interrupted height. Skipped when the program is
 // built without MPI or mpirun is missing.
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 #include <csignal>
+#include <algorithm>
 #include <filesystem>
+#include <fstream>
+#include <functional>
 #include <map>
 #include <sstream>
 #include <string>
@@ -39,8 +44,30 @@ std::vector<std::string> mpirunOptions() {
     return options;
 }
 
+// The candidates decided that a checkpoint file holds (its rejected count,
+// or a count's decided count), or -1 while it cannot be read.
+long long checkpointDecided(const std::string& checkpoint) {
+    std::ifstream in(checkpoint);
+    for (std::string line; std::getline(in, line);) {
+        for (const std::string key : {"rejected ", "decided "}) {
+            if (line.rfind(key, 0) == 0) return std::stoll(line.substr(key.size()));
+        }
+    }
+    return -1;
+}
+
+// An event for RunOptions::signalWhen: the checkpoint holds more decided
+// candidates than it did now (or is written for the first time with some):
+// rank 0 has committed the answer of a worker's unit, so the workers have
+// built the list and their view of the layer and are searching.
+std::function<bool()> checkpointGrows(const std::string& checkpoint) {
+    const long long before = checkpointDecided(checkpoint);
+    return [checkpoint, before] { return checkpointDecided(checkpoint) > std::max(before, 0LL); };
+}
+
 // Runs quartex-batch with the arguments under mpirun with P processes, in
-// the given folder.
+// the given folder; with signalAfterFile, the signal comes signalAfter after
+// that checkpoint has grown (checkpointGrows).
 ProcessResult runUnderMpiIn(const std::filesystem::path& folder, int processes, const std::vector<std::string>& arguments,
                             int signal = 0, std::chrono::milliseconds signalAfter = std::chrono::milliseconds(0),
                             const std::string& signalAfterFile = "") {
@@ -54,7 +81,7 @@ ProcessResult runUnderMpiIn(const std::filesystem::path& folder, int processes, 
     options.timeout = std::chrono::milliseconds(240000);
     options.signal = signal;
     options.signalAfter = signalAfter;
-    options.signalAfterFile = signalAfterFile;
+    if (!signalAfterFile.empty()) options.signalWhen = checkpointGrows(signalAfterFile);
     return runProgram(kMpiexec, options);
 }
 
@@ -162,15 +189,15 @@ TEST(BatchMpiOutput, OnlyRankZeroWrites) {
 }
 
 // When the signals of these tests reach mpirun: eight seconds after rank 0
-// has written its first checkpoint of the search of n = 11 (a tenth of a
-// second into the search, with --checkpoint-every 0.1), however long three
-// processes on two cores took to build the list and the layer (seconds,
-// many more on a loaded machine or in a sanitizer build). The eight seconds
-// are for the workers: each prepares its view of the layer when its first
-// unit comes, and does not look for a signal meanwhile. A signal before they
-// are searching may end the job without a record: rank 0 waits for their
-// answers, and mpirun ends the ranks that do not exit soon after it
-// forwards the signal.
+// has written a checkpoint with candidates decided by the workers (with
+// --checkpoint-every 0.1), however long three processes on two cores took
+// to build the list and the layer (seconds, many more on a loaded machine
+// or in a sanitizer build). The eight seconds are for a worker slower than
+// the one that answered first: each builds the list too, and does not look
+// for a signal meanwhile (it stops preparing its view of the layer on a
+// signal). A signal before they are done may end the job without a record:
+// rank 0 waits for their answers, and mpirun ends the ranks that do not
+// exit soon after it forwards the signal.
 constexpr std::chrono::milliseconds kMpiSignalAfter{8000};
 
 // SIGTERM to mpirun reaches every rank: rank 0 writes the record of the
@@ -181,21 +208,21 @@ TEST(BatchMpiSignal, SigtermStopsTheRunWithAnInterruptedRecord) {
     const std::string why = whyNoMpi();
     if (!why.empty()) GTEST_SKIP() << why;
     TempFolder elsewhere;
-    const std::string checkpoint = (elsewhere / "h6.checkpoint").string();
+    const std::string checkpoint = (elsewhere / "h5.checkpoint").string();
     const ProcessResult run = runUnderMpi(3,
-                                          {"search", "11", "--height", "6", "--threads", "1", "--quiet", "--checkpoint",
+                                          {"search", "12", "--height", "5", "--threads", "1", "--quiet", "--checkpoint",
                                            checkpoint, "--checkpoint-every", "0.1"},
                                           SIGTERM, kMpiSignalAfter, checkpoint);
     ASSERT_TRUE(run.exited) << run.describe();
     EXPECT_NE(run.status, 0) << run.err;
     const std::vector<std::string> lines = splitLines(run.out);
-    ASSERT_EQ(lines.size(), 2U) << run.describe() << run.out << run.err;  // header, the interrupted h = 6
+    ASSERT_EQ(lines.size(), 2U) << run.describe() << run.out << run.err;  // header, the interrupted h = 5
     const std::vector<std::string> f = splitTabs(lines[1]);
     ASSERT_EQ(f.size(), kSearchFields);
-    EXPECT_EQ(f[1], "6");
+    EXPECT_EQ(f[1], "5");
     EXPECT_EQ(f[2], "INTERRUPTED");
     EXPECT_EQ(f[3], "");
-    EXPECT_NE(run.err.find("interrupted at n = 11 h = 6 after " + f[5] + " of 25031121117229810"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("interrupted at n = 12 h = 5 after " + f[5] + " of 288112196111645234"), std::string::npos) << run.err;
 }
 
 }  // namespace
@@ -213,11 +240,14 @@ TEST(BatchMpiFaults, AWorkerThatDiesEndsTheJob) {
     std::string mpirun = "'" + kMpiexec + "'";
     for (const std::string& option : mpirunOptions()) mpirun += " " + option;
     // The last child of mpirun is the rank with the highest number, a worker.
+    // The worker is killed once rank 0 has written its first checkpoint:
+    // the workers are searching.
     options.arguments = {"-c", mpirun + " -np 3 '" + builtProgram("quartex-batch") +
-                                   "' search 11 --height 6 --threads 1 --quiet & job=$!; sleep 3; "
+                                   "' search 12 --height 5 --threads 1 --quiet --checkpoint cp --checkpoint-every 0.1 "
+                                   "& job=$!; until [ -e cp ]; do sleep 0.01; done; "
                                    "kill -KILL $(pgrep -P $job | tail -n 1); wait $job"};
     options.folder = folder.path().string();
-    options.timeout = std::chrono::milliseconds(60000);
+    options.timeout = std::chrono::milliseconds(240000);
     const ProcessResult run = runProgram("/bin/sh", options);
     ASSERT_TRUE(run.exited) << run.describe();
     EXPECT_NE(run.status, 0);
@@ -241,17 +271,26 @@ namespace {
 // A checkpoint does not depend on the number of processes that wrote it: one
 // written under mpirun, stopped by SIGTERM or by the death of a worker, is
 // taken up by a single process, and one written by a single process by
-// mpirun. The search (height 6 of n = 11) runs for days, so
+// mpirun. The search (height 5 of n = 12) runs for days, so
 // every run is stopped; each resumed run starts where the checkpoint says
 // (with --quiet it does not say so, but it never ends before that point). That a resumed run ends with the record of an
 // uninterrupted one is shown with one process by the checkpoint tests of
 // batch_test.cpp; the engine's part is the same under mpirun.
+// Waits until no process holds the lock of the checkpoint: rank 0 may
+// outlive mpirun by a moment, and the next run would be refused.
+void awaitCheckpointLock(const std::string& checkpoint) {
+    const int fd = open((checkpoint + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    ASSERT_GE(fd, 0) << checkpoint;
+    EXPECT_EQ(flock(fd, LOCK_EX), 0);
+    close(fd);
+}
+
 TEST(BatchMpiCheckpoint, MovesBetweenOneAndSeveralProcesses) {
     const std::string why = whyNoMpi();
     if (!why.empty()) GTEST_SKIP() << why;
     TempFolder folder;
-    const std::string checkpoint = (folder / "h6.checkpoint").string();
-    const std::vector<std::string> search = {"search", "11",           "--height",           "6",  "--threads", "1",
+    const std::string checkpoint = (folder / "h5.checkpoint").string();
+    const std::vector<std::string> search = {"search", "12",           "--height",           "5",  "--threads", "1",
                                              "--quiet", "--checkpoint", checkpoint, "--checkpoint-every", "0.1"};
     // The rejected count of an INTERRUPTED record of the search.
     const auto stoppedAt = [](const ProcessResult& run) -> long long {
@@ -261,21 +300,24 @@ TEST(BatchMpiCheckpoint, MovesBetweenOneAndSeveralProcesses) {
         return f.size() == kSearchFields && f[2] == "INTERRUPTED" ? std::stoll(f[5]) : -1;
     };
     TempFolder here;
-    const auto aloneStopped = [&](int afterMs) {
+    const auto aloneStopped = [&]() {
         RunOptions alone;
         alone.arguments = search;
         alone.folder = here.path().string();
         alone.signal = SIGTERM;
-        alone.signalAfter = std::chrono::milliseconds(afterMs);
+        // At the run's first checkpoint of its own: it has resumed and searched.
+        alone.signalAfterFile = checkpoint;
+        alone.timeout = std::chrono::milliseconds(240000);
         return runProgram(builtProgram("quartex-batch"), alone);
     };
 
     // Several processes, stopped by SIGTERM; then one process resumes.
     const ProcessResult several = runUnderMpi(3, search, SIGTERM, kMpiSignalAfter, checkpoint);
     ASSERT_TRUE(several.exited) << several.describe();
+    awaitCheckpointLock(checkpoint);
     const long long first = stoppedAt(several);
     ASSERT_GE(first, 0) << several.out << several.err;
-    const ProcessResult single = aloneStopped(4000);
+    const ProcessResult single = aloneStopped();
     ASSERT_EQ(single.status, 143) << single.describe() << single.err;
     const long long second = stoppedAt(single);
     EXPECT_GE(second, first) << single.out;
@@ -283,6 +325,7 @@ TEST(BatchMpiCheckpoint, MovesBetweenOneAndSeveralProcesses) {
     // One process stopped (above); several resume from its checkpoint.
     const ProcessResult again = runUnderMpi(3, search, SIGTERM, kMpiSignalAfter, checkpoint);
     ASSERT_TRUE(again.exited) << again.describe();
+    awaitCheckpointLock(checkpoint);
     EXPECT_GE(stoppedAt(again), second) << again.out << again.err;
 
     // Several processes, one of which dies: the last checkpoint stays usable.
@@ -292,13 +335,15 @@ TEST(BatchMpiCheckpoint, MovesBetweenOneAndSeveralProcesses) {
     std::string arguments;
     for (const std::string& a : search) arguments += " '" + a + "'";
     killed.arguments = {"-c", mpirun + " -np 3 '" + builtProgram("quartex-batch") + "'" + arguments +
-                                  " & job=$!; sleep 5; kill -KILL $(pgrep -P $job | tail -n 1); wait $job"};
+                                  " & job=$!; touch before; until [ '" + checkpoint + "' -nt before ]; do sleep 0.01; done; "
+                                  "kill -KILL $(pgrep -P $job | tail -n 1); wait $job"};
     killed.folder = here.path().string();
-    killed.timeout = std::chrono::milliseconds(60000);
+    killed.timeout = std::chrono::milliseconds(240000);
     const ProcessResult died = runProgram("/bin/sh", killed);
     ASSERT_TRUE(died.exited) << died.describe();
     EXPECT_NE(died.status, 0);
-    const ProcessResult after = aloneStopped(4000);
+    awaitCheckpointLock(checkpoint);
+    const ProcessResult after = aloneStopped();
     ASSERT_EQ(after.status, 143) << after.describe() << after.err;
     EXPECT_GE(stoppedAt(after), second) << after.out;
 }
@@ -344,7 +389,11 @@ TEST(BatchMpiCount, GivesTheCountsOfOneProcessAndMovesItsCheckpoint) {
     ASSERT_EQ(whole.status, 0) << whole.err;
     std::vector<std::string> kept = long7;
     for (const char* more : {"--checkpoint", "cp", "--checkpoint-every", "0.1"}) kept.push_back(more);
-    const ProcessResult stopped = runUnderMpiIn(folder.path(), 3, kept, SIGTERM, std::chrono::milliseconds(2500));
+    // The signal comes once the count's checkpoint holds candidates decided
+    // (or never, when the count ends first: the resumed run then starts
+    // from its end).
+    const ProcessResult stopped =
+        runUnderMpiIn(folder.path(), 3, kept, SIGTERM, std::chrono::milliseconds(0), (folder / "cp").string());
     ASSERT_TRUE(stopped.exited) << stopped.describe();
     const ProcessResult resumed = runBatchInFolder(folder.path(), kept);
     ASSERT_EQ(resumed.status, 0) << resumed.err;

@@ -37,8 +37,10 @@ failures=0
 fail() { echo "FAIL ($case): $*"; failures=$((failures + 1)); }
 
 # run CASE JOB_ID [ENV...]: runs the script as job JOB_ID in $work/jobs;
-# with STOP_AFTER set, sends it SIGTERM (the limit's warning) that many
-# seconds after it started. Sets $status.
+# with STOP_AT set, sends it SIGTERM (the limit's warning) as soon as the
+# job's output holds that text (a phase line of quartex-batch), so that the
+# signal comes in that phase however fast or loaded the machine. Sets
+# $status.
 run() {
     case=$1 job=$2
     shift 2
@@ -47,8 +49,8 @@ run() {
         SLURM_JOB_NAME=test SLURM_NNODES=1 SLURM_CPUS_ON_NODE=1 QB="$qb" "$@" \
         bash "$script" >"$work/$job.out" 2>&1) &
     local pid=$!
-    if [ -n "${STOP_AFTER:-}" ]; then
-        sleep "$STOP_AFTER"
+    if [ -n "${STOP_AT:-}" ]; then
+        until grep -qF "$STOP_AT" "$work/$job.out" 2>/dev/null || ! kill -0 "$pid" 2>/dev/null; do sleep 0.01; done
         kill -TERM "$pid"
     fi
     status=0
@@ -58,37 +60,37 @@ verdict() { awk -F'\t' 'NR > 1 { v = $3 } END { print v }' "$work/jobs/$1"; }
 calls() { [ -f "$work/sbatch.calls" ] && cat "$work/sbatch.calls"; }
 
 # A height decided in the job: status 0, the record, nothing submitted.
-STOP_AFTER= run decided 101 N=6 H=2
+STOP_AT= run decided 101 N=6 H=2
 [ "$status" -eq 0 ] || fail "status $status"
 [ "$(verdict eq6-h2-101.tsv)" = YES ] || fail "no YES record"
 [ -z "$(calls)" ] || fail "submitted $(calls)"
 
 # Stopped at the limit: status 143, an INTERRUPTED record, the checkpoint,
 # the next job submitted with the script's own path and no failure counted.
-STOP_AFTER=2 run stopped 102 N=11 H=6
+STOP_AT='n = 12 h = 6: preparing the layer' run stopped 102 N=12 H=6
 [ "$status" -eq 143 ] || fail "status $status"
-[ "$(verdict eq11-h6-102.tsv)" = INTERRUPTED ] || fail "no INTERRUPTED record"
-[ -s "$work/jobs/eq11-h6.checkpoint" ] || fail "no checkpoint"
+[ "$(verdict eq12-h6-102.tsv)" = INTERRUPTED ] || fail "no INTERRUPTED record"
+[ -s "$work/jobs/eq12-h6.checkpoint" ] || fail "no checkpoint"
 [ "$(calls)" = "--export=ALL,FAILS=0,SCRIPT=$script $script" ] || fail "submitted '$(calls)'"
 
 # The next job resumes from that checkpoint (quartex-batch refuses a
 # checkpoint of another search, so an INTERRUPTED record again shows that it
 # was taken).
-STOP_AFTER=1 run resumed 103 N=11 H=6
+STOP_AT='n = 12 h = 6: preparing the layer' run resumed 103 N=12 H=6
 [ "$status" -eq 143 ] || fail "status $status"
-[ "$(verdict eq11-h6-103.tsv)" = INTERRUPTED ] || fail "no INTERRUPTED record"
+[ "$(verdict eq12-h6-103.tsv)" = INTERRUPTED ] || fail "no INTERRUPTED record"
 
 # A failure before any record: mpirun's status, the next job submitted with
 # one failure more; after MAX_FAILS failures in a row no more.
-STOP_AFTER= run failed 104 N=6 H=2 MPIRUN_FAILS=1
+STOP_AT= run failed 104 N=6 H=2 MPIRUN_FAILS=1
 [ "$status" -eq 1 ] || fail "status $status"
 [ "$(calls)" = "--export=ALL,FAILS=1,SCRIPT=$script $script" ] || fail "submitted '$(calls)'"
-STOP_AFTER= run failed-again 105 N=6 H=2 MPIRUN_FAILS=1 FAILS=2
+STOP_AT= run failed-again 105 N=6 H=2 MPIRUN_FAILS=1 FAILS=2
 [ "$status" -eq 1 ] || fail "status $status"
 [ -z "$(calls)" ] || fail "submitted '$(calls)' after three failures"
 
 # A chain submitted up front (RESUBMIT=no) submits nothing itself.
-STOP_AFTER=1 run chain 106 N=11 H=6 RESUBMIT=no
+STOP_AT='n = 12 h = 6: preparing the layer' run chain 106 N=12 H=6 RESUBMIT=no
 [ "$status" -eq 143 ] || fail "status $status"
 [ -z "$(calls)" ] || fail "submitted '$(calls)'"
 

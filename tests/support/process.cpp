@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -86,25 +87,56 @@ ProcessResult collect(pid_t pid, Pipe& in, Pipe& out, Pipe& err, const RunOption
     std::size_t written = 0;
     if (options.input.empty()) closeFd(in.write);
 
-    // With signalAfterFile the signal is due only once that file was written:
-    // it exists and its modification time is not the one it had at the start.
+    // With signalAfterFile the signal is due only once that file was written
+    // (signalAfterCount times): it exists and its modification time is not
+    // the one it had when last looked at. With signalAfterText, once the
+    // outputs hold the text (signalAfterCount times).
     const bool waitForFile = !options.signalAfterFile.empty();
-    Clock::time_point signalAt = waitForFile ? Clock::time_point::max() : Clock::now() + options.signalAfter;
+    const bool waitForText = !options.signalAfterText.empty();
+    const bool waitForCheck = static_cast<bool>(options.signalWhen);
+    const bool waitForEvent = waitForFile || waitForText || waitForCheck;
+    Clock::time_point signalAt = waitForEvent ? Clock::time_point::max() : Clock::now() + options.signalAfter;
     bool signalPending = options.signal != 0;
     const auto modified = [&] {
         struct stat status {};
         if (stat(options.signalAfterFile.c_str(), &status) != 0) return std::pair<long long, long long>{-1, -1};
         return std::pair<long long, long long>{status.st_mtim.tv_sec, status.st_mtim.tv_nsec};
     };
-    const std::pair<long long, long long> modifiedAtStart = waitForFile ? modified() : std::pair<long long, long long>{};
+    std::pair<long long, long long> modifiedBefore = waitForFile ? modified() : std::pair<long long, long long>{};
+    int writesSeen = 0;
+    const auto occurrences = [&](const std::string& text) {
+        int count = 0;
+        for (std::size_t at = text.find(options.signalAfterText); at != std::string::npos;
+             at = text.find(options.signalAfterText, at + 1)) {
+            ++count;
+        }
+        return count;
+    };
+    const auto lookForText = [&] {
+        if (!waitForText || !signalPending || signalAt != Clock::time_point::max()) return;
+        if (occurrences(result.err) + occurrences(result.out) >= options.signalAfterCount) {
+            signalAt = Clock::now() + options.signalAfter;
+        }
+    };
     auto remainingMs = [&] {
-        if (signalPending && signalAt == Clock::time_point::max()) {
+        if (waitForFile && signalPending && signalAt == Clock::time_point::max()) {
             const std::pair<long long, long long> now = modified();
-            if (now.first >= 0 && now != modifiedAtStart) {
+            if (now.first >= 0 && now != modifiedBefore) {
+                modifiedBefore = now;
+                if (++writesSeen >= options.signalAfterCount) signalAt = Clock::now() + options.signalAfter;
+            }
+            if (signalAt == Clock::time_point::max() && Clock::now() < deadline) return 20;
+        }
+        if (waitForCheck && signalPending && signalAt == Clock::time_point::max()) {
+            if (options.signalWhen()) {
                 signalAt = Clock::now() + options.signalAfter;
             } else if (Clock::now() < deadline) {
                 return 20;
             }
+        }
+        if (waitForText && signalPending && signalAt == Clock::time_point::max() && Clock::now() < deadline) {
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+            return static_cast<int>(std::min<long long>(left.count(), 1000));
         }
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
             (signalPending && signalAt < deadline ? signalAt : deadline) - Clock::now());
@@ -128,7 +160,7 @@ ProcessResult collect(pid_t pid, Pipe& in, Pipe& out, Pipe& err, const RunOption
         }
         // poll may wake a little before the signal is due, or to look for
         // the file the signal waits for.
-        if (ready == 0 && signalPending && (signalAt < deadline || (waitForFile && Clock::now() < deadline))) continue;
+        if (ready == 0 && signalPending && (signalAt < deadline || (waitForEvent && Clock::now() < deadline))) continue;
         if (ready == 0) {
             result.timedOut = true;
             break;
@@ -148,6 +180,7 @@ ProcessResult collect(pid_t pid, Pipe& in, Pipe& out, Pipe& err, const RunOption
             const ssize_t n = read(*fd, buffer, sizeof buffer);
             if (n > 0) {
                 sink->append(buffer, static_cast<std::size_t>(n));
+                lookForText();
             } else if (n == 0 || (errno != EINTR && errno != EAGAIN)) {
                 closeFd(*fd);
             }

@@ -35,6 +35,21 @@ struct RunOptions {
     // so that a program slow to start, as on a loaded machine, is signalled
     // at the same point of its run.
     std::string signalAfterFile{};
+    // When not empty: signalAfter counts from the moment standard error or
+    // standard output first holds this text (read as it comes), so that the
+    // signal comes in the phase of the run that the text announces, however
+    // fast or loaded the machine.
+    std::string signalAfterText{};
+    // With signalAfterFile or signalAfterText: the event is the
+    // signalAfterCount-th write of the file seen (a write looked at every
+    // 20 ms; two writes between two looks count once, so the signal comes
+    // at the earliest after that many writes) or the signalAfterCount-th
+    // time the text appears.
+    int signalAfterCount = 1;
+    // When set: signalAfter counts from the first time this returns true,
+    // asked every 20 ms (for an event no text or single write shows, such
+    // as a count that a file holds passing a value).
+    std::function<bool()> signalWhen{};
 };
 
 // Runs the program at path with the given arguments in a child process.
