@@ -22,6 +22,7 @@
 #include "engine.h"
 #include "engine_lattice.h"
 #include "fast_closure.h"
+#include "free_command.h"
 #include "interrupt.h"
 #include "memory_list.h"
 #include "partition_text.h"
@@ -484,6 +485,7 @@ int runSearchCommand(const SearchOptions& options) {
 
 
 int runGenerationCommand(const GenerationOptions& options) {
+    if (usesFreePath(options)) return runFreeGenerationCommand(options);
     if (!options.setsFile.empty() && !options.partitions.empty()) {
         return refuse("give the four partitions or --sets, not both");
     }

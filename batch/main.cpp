@@ -22,6 +22,7 @@
 #include "distributed.h"
 #include "draw.h"
 #include "file_replace.h"
+#include "free_partition.h"
 #include "interrupt.h"
 #include "list.h"
 #include "quoting.h"
@@ -54,9 +55,9 @@ constexpr const char* kSyntax =
     "read only while N <= 9: from N = 10 on use commas (\"1,10|2,3\") or the list syntax.\n";
 
 // The size of the base set as text; sizeOf checks and reads it.
-CLI::Option* addSizeArgument(CLI::App* command, std::string& n) {
+CLI::Option* addSizeArgument(CLI::App* command, std::string& n, int largest = kEngineMaxN) {
     return command->add_option("N", n, "Size of the base set {1,...,N}, " + std::to_string(kMinN) + " to " +
-                                           std::to_string(kEngineMaxN))
+                                           std::to_string(largest))
         ->required()
         ->type_name("");
 }
@@ -269,6 +270,39 @@ std::string parseErrorMessage(const CLI::ParseError& e, const std::string& comma
 }
 
 // "" when the format is tsv or json (set then), else the message.
+// The budgets of the list-free path of generates: --seconds a decimal
+// number from 0.001 to 1e9, --memory a whole number of bytes, or of K, M or
+// G (powers of 1024), from 1M to 1024G. Writes them into options.
+std::string freeBudgetFault(const std::string& secondsText, const std::string& memoryText, GenerationOptions& options) {
+    if (!secondsText.empty()) {
+        char* end = nullptr;
+        const double value = std::strtod(secondsText.c_str(), &end);
+        const bool number = end != nullptr && *end == '\0' && std::isfinite(value) &&
+                            secondsText.find_first_of("xXnN") == std::string::npos;
+        if (!number) return "--seconds: \"" + secondsText + "\" is not a number (0.001 to 1e9 seconds)";
+        if (!(value >= 0.001 && value <= 1e9)) return "--seconds: " + secondsText + " is outside 0.001 to 1e9 seconds";
+        options.seconds = value;
+    }
+    if (!memoryText.empty()) {
+        std::string digits = memoryText;
+        long long unit = 1;
+        const char last = digits.back();
+        if (last == 'K' || last == 'k') unit = 1LL << 10;
+        if (last == 'M' || last == 'm') unit = 1LL << 20;
+        if (last == 'G' || last == 'g') unit = 1LL << 30;
+        if (unit > 1) digits.pop_back();
+        long long value = 0;
+        const std::string accepted = "bytes, or K, M or G; 1M to 1024G";
+        if (readWholeNumber(digits, 1, (1LL << 40) / unit, value) != WholeNumber::inRange ||
+            value * unit < (1LL << 20)) {
+            return "--memory: \"" + memoryText + "\" is not a size from 1M to 1024G (" + accepted + ")";
+        }
+        options.memory = value * unit;
+        options.memoryGiven = true;
+    }
+    return "";
+}
+
 std::string formatFault(const std::string& text, RecordFormat& format) {
     if (text != "tsv" && text != "json") return "--format: " + quotedInput(text) + " is not a record format (tsv or json)";
     format = text == "json" ? RecordFormat::json : RecordFormat::tsv;
@@ -445,10 +479,11 @@ int runProgram(int argc, char** argv, bool inputClosed) {
         "  quartex-batch search 9 --height 3 --checkpoint h3.checkpoint\n"
         "  quartex-batch search 6 --height 2,3 --draw sets.svg   (writes sets-h2.svg, sets-h3.svg)\n\n") + kStatuses);
 
-    GenerationOptions generation{0, {}, "", RecordFormat::tsv, "", ""};
+    GenerationOptions generation{};
+    generation.format = RecordFormat::tsv;
     CLI::App* generationCommand =
         app.add_subcommand("generates", "Question (a): does the set X of four partitions generate Eq(N)?");
-    addSizeArgument(generationCommand, sizeText);
+    addSizeArgument(generationCommand, sizeText, kFreeMaxN);
     addPartitionArguments(generationCommand, generation.partitions, "The four partitions of X");
     generationCommand->add_option("--sets", generation.setsFile,
                                   "Read one set per line from FILE (- for standard input), the four partitions "
@@ -460,6 +495,21 @@ int runProgram(int argc, char** argv, bool inputClosed) {
                                   "from it (with --sets, FILE with .sK before its extension for the "
                                   "K-th set)")
         ->type_name("FILE");
+    generationCommand->add_flag("--free", generation.free,
+                                "Decide without the list of Eq(N) (the default for N > 12; see the README)");
+    std::string generationSeconds;
+    std::string generationMemory;
+    generationCommand->add_option("--seconds", generationSeconds,
+                                  "List-free path: give up on a set after S seconds (its record says UNKNOWN)")
+        ->type_name("S");
+    generationCommand->add_option("--memory", generationMemory,
+                                  "List-free path: the bytes a set's closure may hold, as a number or with K, M, G "
+                                  "(powers of 1024; default 4G)")
+        ->type_name("BYTES");
+    generationCommand->add_option("--witness", generation.witness,
+                                  "List-free path: for a set that does not generate, write to FILE the proper "
+                                  "sublattice that holds it (with --sets, FILE.sK as for --certificate)")
+        ->type_name("FILE");
     std::string generationFormat = "tsv";
     addFormatOption(generationCommand, generationFormat);
     addDrawOption(generationCommand, generation.drawFile, "the set (whether it generates or not)");
@@ -469,10 +519,12 @@ int runProgram(int argc, char** argv, bool inputClosed) {
                       "the records' set and the certificates' comments (default: list) and in the caption of "
                       "--draw (default: blocks)");
     addLayoutOption(generationCommand, generationLayout);
-    generationCommand->footer(std::string("Fields: n set ranks size generates seconds\n\n"
+    generationCommand->footer(std::string("Fields: n set ranks size generates seconds; without the list (N > 12 or --free)\n"
+                                          "also verdict method members operations budget peak_bytes [witness]\n\n"
                                           "Examples:\n"
                                           "  quartex-batch generates 4 \"1 0 2 3 4 0\" \"12|34\" \"123|4\" \"13|24\"\n"
-                                          "  quartex-batch generates 6 --sets sets.txt --format json\n\n") +
+                                          "  quartex-batch generates 6 --sets sets.txt --format json\n"
+                                          "  quartex-batch generates 20 --sets sets.txt --seconds 60 --witness w.txt\n\n") +
                               kSyntax + "\n" + kStatuses);
 
     CountOptions counting{0, {}, search.threads, RecordFormat::tsv, false, "", "", search.checkpointEvery};
@@ -605,7 +657,8 @@ int runProgram(int argc, char** argv, bool inputClosed) {
     }
 
     long long value = 0;
-    std::string fault = wholeNumberFault("N", sizeText, kMinN, kEngineMaxN, value);
+    std::string fault =
+        wholeNumberFault("N", sizeText, kMinN, generationCommand->parsed() ? kFreeMaxN : kEngineMaxN, value);
     for (const CLI::App* command : app.get_subcommands()) {
         if (fault.empty()) fault = emptyFileNameFault(command);
     }
@@ -658,6 +711,8 @@ int runProgram(int argc, char** argv, bool inputClosed) {
         if (fault.empty()) fault = pictureStyleFault(generationNotation, generationLayout, generation.picture);
         if (fault.empty() && generation.setsFile.empty()) fault = outputFileFault("--certificate", generation.certificate);
         if (fault.empty()) fault = outputFileFault("--draw", generation.drawFile);
+        if (fault.empty() && generation.setsFile.empty()) fault = outputFileFault("--witness", generation.witness);
+        if (fault.empty()) fault = freeBudgetFault(generationSeconds, generationMemory, generation);
         if (!fault.empty()) return refuseUsage(speaks, fault);
         generation.standardInputClosed = inputClosed;
         if (!drawFileAccepted("--draw", generation.drawFile, false, true)) return kUsageStatus;

@@ -12,7 +12,7 @@ constexpr int kNoBlock = -1;
 // The partition being read: the block label of each element 1..n, or
 // kNoBlock while the element has not been written.
 struct Labels {
-    int label[kEngineMaxN + 1];
+    int label[kPartitionTextMaxN + 1];
     int blocks;  // labels handed out so far
 };
 
@@ -280,9 +280,12 @@ void wordOfLabels(int n, Labels& labels, WideWord& word) {
 
 }  // namespace
 
-bool parseBatchPartition(std::string_view text, int n, WideWord& word, std::string& reason) {
-    Labels labels{};
-    for (int e = 0; e <= kEngineMaxN; ++e) labels.label[e] = kNoBlock;
+namespace {
+
+// Reads text in any of the syntaxes into labels (elements not written keep
+// kNoBlock); false with reason set when it is no partition of {1,...,n}.
+bool readLabels(std::string_view text, int n, Labels& labels, std::string& reason) {
+    for (int e = 0; e <= kPartitionTextMaxN; ++e) labels.label[e] = kNoBlock;
     labels.blocks = 0;
     text = trimmed(text);
     if (text.empty()) {
@@ -294,11 +297,7 @@ bool parseBatchPartition(std::string_view text, int n, WideWord& word, std::stri
     // From n = 10 on a lone run of digits is refused whichever way it would
     // be read: "10" and "11" are elements there, "12" a block of digits, and
     // nothing tells which the writer meant.
-    if (closerOf(text.front()) != 0) {
-        if (!readNestedLists(text, n, labels, reason)) return false;
-        wordOfLabels(n, labels, word);
-        return true;
-    }
+    if (closerOf(text.front()) != 0) return readNestedLists(text, n, labels, reason);
     bool blockNotation = text.find_first_of("|,") != std::string_view::npos;
     if (!blockNotation && text.find_first_of(" \t") == std::string_view::npos) {
         const bool digitsOnly = text.find_first_not_of("0123456789") == std::string_view::npos;
@@ -308,9 +307,34 @@ bool parseBatchPartition(std::string_view text, int n, WideWord& word, std::stri
         }
         blockNotation = text.find_first_not_of("123456789") == std::string_view::npos;
     }
-    const bool read = blockNotation ? readBlockNotation(text, n, labels, reason) : readListSyntax(text, n, labels, reason);
-    if (!read) return false;
+    return blockNotation ? readBlockNotation(text, n, labels, reason) : readListSyntax(text, n, labels, reason);
+}
+
+}  // namespace
+
+bool parseBatchPartition(std::string_view text, int n, WideWord& word, std::string& reason) {
+    Labels labels{};
+    if (!readLabels(text, n, labels, reason)) return false;
     wordOfLabels(n, labels, word);
+    return true;
+}
+
+bool parsePartitionLabels(std::string_view text, int n, std::uint8_t* label, std::string& reason) {
+    Labels labels{};
+    if (!readLabels(text, n, labels, reason)) return false;
+    // Elements not written are singletons; then the blocks are numbered in
+    // the order of their least elements.
+    for (int e = 1; e <= n; ++e) {
+        if (labels.label[e] == kNoBlock) labels.label[e] = labels.blocks++;
+    }
+    int renamed[kPartitionTextMaxN + 1];
+    for (int b = 0; b <= kPartitionTextMaxN; ++b) renamed[b] = kNoBlock;
+    int next = 0;
+    for (int e = 1; e <= n; ++e) {
+        int& to = renamed[labels.label[e]];
+        if (to == kNoBlock) to = next++;
+        label[e - 1] = static_cast<std::uint8_t>(to);
+    }
     return true;
 }
 
@@ -366,6 +390,22 @@ std::string partitionTextIn(const std::string& listText, Notation notation) {
     }
     WideWord word{};
     std::string reason;
+    if (n > kEngineMaxN && n <= kPartitionTextMaxN) {
+        // Past the words' twelve elements (the list-free path of generates):
+        // the same notation from the labels, with commas as from 10 on.
+        std::uint8_t label[kPartitionTextMaxN];
+        if (!parsePartitionLabels(listText, n, label, reason)) return listText;
+        std::string text;
+        for (int b = 0; b < n; ++b) {
+            std::string block;
+            int size = 0;
+            for (int e = 0; e < n; ++e) {
+                if (label[e] == b) block += (size++ > 0 ? "," : "") + std::to_string(e + 1);
+            }
+            if (size >= 2) text += (text.empty() ? "" : "|") + block;
+        }
+        return text.empty() ? "1" : text;
+    }
     if (n < 1 || n > kEngineMaxN || !parseBatchPartition(listText, n, word, reason)) return listText;
     return formatBlockNotation(word);
 }

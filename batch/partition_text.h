@@ -38,7 +38,19 @@
 #include <string>
 #include <string_view>
 
+#include <cstdint>
+
 #include "wide_word.h"
+
+// The largest base set the syntax is read for: the list-free path of
+// generates goes to 64 elements.
+inline constexpr int kPartitionTextMaxN = 64;
+
+// Reads text as a partition of {1,...,n} (1 <= n <= kPartitionTextMaxN)
+// into label[0..n): the block of each element, blocks numbered 0, 1, ... in
+// the order of their least elements. Returns true on success; otherwise
+// false with reason set, label unspecified.
+bool parsePartitionLabels(std::string_view text, int n, std::uint8_t* label, std::string& reason);
 
 // Reads text as a partition of {1,...,n} (1 <= n <= 12) into its canonical
 // word. Returns true on success; otherwise false with reason set to a short

@@ -195,3 +195,33 @@ bool writeRecordLine(const std::string& line) {
     }
     return true;
 }
+
+std::string freeGenerationHeader(bool withCertificate, bool withWitness) {
+    return generationHeader(withCertificate) + "\tverdict\tmethod\tmembers\toperations\tbudget\tpeak_bytes" +
+           (withWitness ? "\twitness" : "");
+}
+
+std::string formatRecord(const FreeGenerationRecord& r, RecordFormat format, Notation notation) {
+    const bool json = format == RecordFormat::json;
+    const std::string set = setField(r.set, 4, format, notation);
+    const std::string size = r.size >= 0 ? std::to_string(r.size) : (json ? "null" : "");
+    const std::string generates = json && std::string(r.generates) == "unknown" ? "null" : r.generates;
+    const std::string budget = json ? (r.budget[0] == '\0' ? std::string("null") : jsonString(r.budget)) : r.budget;
+    const std::string method = json ? jsonString(r.method) : r.method;
+    std::string witness;
+    if (r.witnessAsked) {
+        witness = json ? ", \"witness\": " + (r.witness.empty() ? std::string("null") : jsonString(r.witness))
+                       : "\t" + r.witness;
+    }
+    if (!json) {
+        return std::to_string(r.n) + "\t" + set + "\t\t" + size + "\t" + generates + "\t" + secondsText(r.seconds) +
+               certificateFields(r.certificate, format) + "\t" + r.verdict + "\t" + method + "\t" +
+               std::to_string(r.members) + "\t" + std::to_string(r.operations) + "\t" + budget + "\t" +
+               std::to_string(r.peakBytes) + witness;
+    }
+    return "{\"n\": " + std::to_string(r.n) + ", \"set\": " + set + ", \"ranks\": null, \"size\": " + size +
+           ", \"generates\": " + generates + ", \"seconds\": " + secondsText(r.seconds) +
+           certificateFields(r.certificate, format) + ", \"verdict\": \"" + r.verdict + "\", \"method\": " + method +
+           ", \"members\": " + std::to_string(r.members) + ", \"operations\": " + std::to_string(r.operations) +
+           ", \"budget\": " + budget + ", \"peak_bytes\": " + std::to_string(r.peakBytes) + witness + "}";
+}

@@ -119,3 +119,30 @@ std::string formatRecord(const CountRecord& r, RecordFormat format, Notation not
 // Ends nothing: the command line maps the status to its exit status, and the
 // Python module (which writes no record line) is never ended by it.
 [[nodiscard]] bool writeRecordLine(const std::string& line);
+
+// One answer of question (a) by the list-free path (free_command.h): the
+// fields of GenerationRecord in their order, then verdict, method, members,
+// operations, budget and peak_bytes, then witness when --witness was given.
+// Without the list, ranks is empty (null in JSON), and size, the number of
+// elements of [X], is known only when the closure ended below Eq(n) (else
+// empty, null in JSON); generates is true, false or unknown (null in JSON).
+struct FreeGenerationRecord {
+    std::int32_t n;
+    std::string set[4];
+    std::int64_t size;          // -1 when unknown
+    const char* generates;      // "true", "false" or "unknown"
+    double seconds;
+    CertificateFields certificate;
+    const char* verdict;        // "YES", "NO" or "UNKNOWN"
+    const char* method;         // what decided it ("join", "pair", "anchored", "map", "descent", "closure")
+    std::int64_t members;       // members of [X] held when decided
+    std::int64_t operations;    // joins and meets computed
+    const char* budget;         // UNKNOWN: the budget that ran out ("seconds", "memory"; "witness": a NO
+                                // proved by a closure too large to list); "" otherwise
+    std::int64_t peakBytes;     // the most bytes the closure held
+    bool witnessAsked;
+    std::string witness;        // the witness file of a NO; "" for none
+};
+
+std::string freeGenerationHeader(bool withCertificate, bool withWitness);
+std::string formatRecord(const FreeGenerationRecord& r, RecordFormat format, Notation notation = Notation::list);

@@ -42,6 +42,7 @@
 #include "engine_lattice.h"
 #include "fast_closure.h"
 #include "layer_view.h"
+#include "free_command.h"
 #include "memory_list.h"
 #include "partition_text.h"
 #include "progress.h"
@@ -1122,6 +1123,81 @@ py::object generates(const WholeNumber& size, const py::handle& set, bool certif
     return makeGenerationObject(result);
 }
 
+// How often the calling thread looks for Ctrl-C while a set is decided.
+constexpr double kFreeSignalSeconds = 0.1;
+
+// The answer of generates() by the list-free path: quartex-batch's record
+// of that path, with the texts of the certificate and the witness.
+struct PyFreeGenerationRecord {
+    FreeGenerationRecord record;
+    py::tuple set;
+    std::string certificate;  // "" for none
+    std::string witness;      // "" for none
+};
+
+py::tuple partitionOfLabels(const Label* labels, int n) {
+    std::vector<py::tuple> blocks;
+    for (int b = 0; b < n; ++b) {
+        std::vector<int> block;
+        for (int x = 0; x < n; ++x) {
+            if (labels[x] == b) block.push_back(x + 1);
+        }
+        if (block.empty()) break;
+        py::tuple t(block.size());
+        for (std::size_t q = 0; q < block.size(); ++q) t[q] = py::int_(block[q]);
+        blocks.push_back(std::move(t));
+    }
+    py::tuple result(blocks.size());
+    for (std::size_t q = 0; q < blocks.size(); ++q) result[q] = blocks[q];
+    return result;
+}
+
+// generates() by the list-free path, for n from 4 to 64: decided on a
+// thread of its own while this one looks for Ctrl-C every tenth of a
+// second (a KeyboardInterrupt stops the decision and is raised).
+PyFreeGenerationRecord generatesFree(int n, const py::handle& given, bool certificate, bool witness, double seconds,
+                                     std::int64_t memory) {
+    if (py::isinstance<py::str>(given) || !py::isinstance<py::sequence>(given)) {
+        throw py::type_error("the set is a sequence of four partitions");
+    }
+    std::vector<std::string> texts;
+    for (const py::handle p : given) {
+        texts.push_back(partitionText(p, n, "partitions[" + std::to_string(texts.size()) + "]"));
+    }
+    if (texts.size() != 4) throw py::value_error("generates needs four partitions, not " + std::to_string(texts.size()));
+    FreeSet set;
+    std::string message;
+    if (!parseFreeSet(n, texts.data(), "", set, message)) throw py::value_error(message);
+    auto store = std::make_unique<FreeStore>();
+    FreeSetAnswer answer;
+    std::atomic<bool> stop{false};
+    std::atomic<bool> done{false};
+    std::optional<py::error_already_set> error;
+    {
+        py::gil_scoped_release release;
+        std::thread worker([&] {
+            answerFreeLabels(n, set, seconds, memory, &stop, certificate, witness, *store, answer);
+            done.store(true);
+        });
+        while (!done.load()) {
+            std::this_thread::sleep_for(std::chrono::duration<double>(kFreeSignalSeconds));
+            if (done.load() || error) continue;
+            py::gil_scoped_acquire acquire;
+            if (PyErr_CheckSignals() != 0) {
+                error.emplace();
+                stop.store(true);
+            }
+        }
+        worker.join();
+    }
+    if (error) throw *error;
+    if (answer.stopped) throw std::runtime_error("generates was stopped before the set was decided");
+    if (!answer.fault.empty()) throw std::runtime_error("internal error: " + answer.fault + "; no answer is given");
+    PyFreeGenerationRecord result{answer.record, py::tuple(4), answer.certificateText, answer.witnessText};
+    for (int q = 0; q < 4; ++q) result.set[static_cast<std::size_t>(q)] = partitionOfLabels(set.labels[q], n);
+    return result;
+}
+
 // ---- Question (b) -------------------------------------------------------
 
 // One height's search as quartex-batch's searchOneHeight runs it, on the
@@ -1911,6 +1987,53 @@ parameter at fault as Python calls it ("n=13 is outside 4 to 12",
          {"decided", "int"}, {"seconds", "float"}, {"threads", "int"}},
         countLine);
 
+    const auto textOrNone = [](const std::string& text) { return text.empty() ? py::object(py::none()) : py::object(py::str(text)); };
+    py::class_<PyFreeGenerationRecord>(m, "FreeGenerationRecord",
+                                       "The answer of generates() without the list: the fields of quartex-batch's record.")
+        .def_property_readonly("n", [](const PyFreeGenerationRecord& r) { return r.record.n; })
+        .def_property_readonly("set", [](const PyFreeGenerationRecord& r) { return r.set; }, "The four partitions, in the order given")
+        .def_property_readonly("ranks", [](const PyFreeGenerationRecord&) { return py::none(); }, "None: there is no list")
+        .def_property_readonly("size",
+                               [](const PyFreeGenerationRecord& r) {
+                                   return r.record.size >= 0 ? py::object(py::int_(r.record.size)) : py::object(py::none());
+                               },
+                               "The number of elements of [X] when the whole closure ended below Eq(n), else None")
+        .def_property_readonly("generates",
+                               [](const PyFreeGenerationRecord& r) {
+                                   const std::string g = r.record.generates;
+                                   return g == "unknown" ? py::object(py::none()) : py::object(py::bool_(g == "true"));
+                               },
+                               "True, False, or None for UNKNOWN")
+        .def_property_readonly("seconds", [](const PyFreeGenerationRecord& r) { return r.record.seconds; })
+        .def_property_readonly("certificate", [=](const PyFreeGenerationRecord& r) { return textOrNone(r.certificate); },
+                               "With certificate=True and a YES: the certificate's text; else None")
+        .def_property_readonly("certificate_steps",
+                               [](const PyFreeGenerationRecord& r) {
+                                   return r.certificate.empty() ? py::object(py::none()) : py::object(py::int_(r.record.certificate.steps));
+                               })
+        .def_property_readonly("certificate_depth",
+                               [](const PyFreeGenerationRecord& r) {
+                                   return r.certificate.empty() ? py::object(py::none()) : py::object(py::int_(r.record.certificate.depth));
+                               })
+        .def_property_readonly("verdict", [](const PyFreeGenerationRecord& r) { return std::string(r.record.verdict); },
+                               "YES, NO or UNKNOWN")
+        .def_property_readonly("method", [](const PyFreeGenerationRecord& r) { return std::string(r.record.method); })
+        .def_property_readonly("members", [](const PyFreeGenerationRecord& r) { return r.record.members; })
+        .def_property_readonly("operations", [](const PyFreeGenerationRecord& r) { return r.record.operations; })
+        .def_property_readonly("budget", [=](const PyFreeGenerationRecord& r) { return textOrNone(r.record.budget); },
+                               "For UNKNOWN: seconds, memory or witness; else None")
+        .def_property_readonly("peak_bytes", [](const PyFreeGenerationRecord& r) { return r.record.peakBytes; })
+        .def_property_readonly("witness", [=](const PyFreeGenerationRecord& r) { return textOrNone(r.witness); },
+                               "With witness=True and a NO: the witness's text; else None")
+        .def(
+            "line",
+            [](const PyFreeGenerationRecord& r, const std::string& format) { return formatRecord(r.record, formatNamed(format)); },
+            py::arg("format") = "tsv", "The record as quartex-batch writes it (without file names): 'tsv' or 'json'.")
+        .def("__repr__", [](const PyFreeGenerationRecord& r) {
+            return "FreeGenerationRecord(" + formatRecord(r.record, RecordFormat::json) + ")";
+        });
+
+
     m.def("partitions", &partitionsOf, py::arg("n"), py::arg("height") = py::none(),
           R"(partitions(n, height=None) -> iterator of partitions
 
@@ -2005,8 +2128,36 @@ blocks are the nonempty intersections of a block of p and a block of q.
 >>> quartex.meet(4, [[1, 2, 3]], [[2, 3, 4]])
 ((1,), (2, 3), (4,)))");
 
-    m.def("generates", &generates, py::arg("n"), py::arg("partitions"), py::arg("certificate") = false,
-          R"(generates(n, partitions, certificate=False) -> GenerationRecord
+    m.def(
+        "generates",
+        [](const WholeNumber& size, const py::handle& partitions, bool certificate, bool witness,
+           const py::object& seconds, const py::object& memory, bool free) -> py::object {
+            const bool freePath =
+                free || size.value > kEngineMaxN || witness || !seconds.is_none() || !memory.is_none();
+            if (!freePath) return generates(size, partitions, certificate);
+            if (size.value < kFreeMinN || size.value > kFreeMaxN) {
+                throw py::value_error("n=" + size.text + " is outside " + std::to_string(kFreeMinN) + " to " +
+                                      std::to_string(kFreeMaxN) + " for generates without the list");
+            }
+            const int n = static_cast<int>(size.value);
+            double budget = 0;
+            if (!seconds.is_none()) {
+                budget = seconds.cast<double>();
+                if (!(budget >= 0.001 && budget <= 1e9)) throw py::value_error("seconds=" + py::str(seconds).cast<std::string>() + " is outside 0.001 to 1e9");
+            }
+            std::int64_t bytes = std::int64_t{4} << 30;
+            if (!memory.is_none()) {
+                bytes = memory.cast<WholeNumber>().value;
+                if (bytes < (std::int64_t{1} << 20) || bytes > (std::int64_t{1} << 40)) {
+                    throw py::value_error("memory=" + std::to_string(bytes) + " is outside 1M to 1024G (bytes)");
+                }
+            }
+            return py::cast(generatesFree(n, partitions, certificate, witness, budget, bytes));
+        },
+        py::arg("n"), py::arg("partitions"), py::arg("certificate") = false, py::arg("witness") = false,
+        py::arg("seconds") = py::none(), py::arg("memory") = py::none(), py::arg("free") = false,
+        R"(generates(n, partitions, certificate=False, witness=False, seconds=None, memory=None, free=False)
+    -> GenerationRecord or FreeGenerationRecord
 
 Question (a): do the four given partitions of {1,...,n} generate Eq(n)
 under join and meet? The result has the fields of quartex-batch's record:
@@ -2026,7 +2177,23 @@ scripts/check-certificate.py checks it. All three are None otherwise.
 (True, 15)
 >>> r = quartex.generates(4, ["1 0 2 3 4 0", "12|34", "123|4", "13|24"], certificate=True)
 >>> r.certificate_steps, r.certificate_depth
-(8, 3))");
+(8, 3)
+
+Without the list: for n from 13 to 64, and for any n from 4 on when free,
+witness, seconds or memory is given, the set is decided as quartex-batch
+generates decides it without the list (see its README section), and the
+result is a FreeGenerationRecord: the fields of that record (verdict YES,
+NO or UNKNOWN, method, members, operations, budget, peak_bytes; generates
+True, False or None; ranks None; size None unless the whole closure ended
+below Eq(n)). certificate then gives a YES's certificate text, witness=True
+a NO's witness text (scripts/check-witness.py checks it), seconds (a number)
+and memory (bytes, an int) the budgets. A KeyboardInterrupt stops the
+decision.
+
+>>> r = quartex.generates(16, ["1,2|3,4|5,6|7,8|9,10|11,12|13,14|15,16",
+...     "2,3|4,5|6,7|8,9|10,11|12,13|14,15", "1,3,5,7,9,11,13,15", "2,4,6,8,10,12,14,16"])
+>>> r.verdict, r.method
+('YES', 'descent'))");
 
     m.def("search", &search, py::arg("n"), py::arg("h"), py::arg("threads") = py::none(),
           py::arg("checkpoint") = py::none(), py::arg("progress") = py::none(),

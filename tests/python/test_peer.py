@@ -187,7 +187,7 @@ def test_help_shows_the_types():
         (quartex.search, "search(n, h, threads=None"),
         (quartex.count, "count(n, h, threads=None"),
         (quartex.draw, "draw(n, partitions, format=None, file=None, notation=None, layout=None) -> str | None"),
-        (quartex.generates, "generates(n, partitions, certificate=False) -> GenerationRecord"),
+        (quartex.generates, "generates(n, partitions, certificate=False, witness=False, seconds=None, memory=None, free=False)\n    -> GenerationRecord or FreeGenerationRecord"),
         (quartex.height, "height(p, n=None) -> int"),
     ]:
         assert function.__doc__.startswith(head)
