@@ -786,7 +786,7 @@ py::tuple ranksTuple(const std::int32_t* ranks, int count) {
 // The classes, made once by defineRecordClasses; never released (a module
 // is not unloaded).
 struct RecordClasses {
-    py::handle search, generation, count;
+    py::handle search, generation, count, free;
 };
 
 RecordClasses& recordClasses() {
@@ -802,7 +802,21 @@ bool holdsPartitions(const std::string& field) { return field == "set" || field 
 // (formatBlockNotation: "12|34|56|789", commas from n = 10 on, singletons
 // left out, "1" for the bottom), which every call reads back.
 std::string blockNotation(const py::handle& partition, int n) {
-    return formatBlockNotation(wordOf(partition, n, "set"));
+    if (n <= kEngineMaxN) return formatBlockNotation(wordOf(partition, n, "set"));
+    // Past the words of the list (a record of the list-free path): the same
+    // notation written from the blocks themselves, which a record holds by
+    // least element with their elements ascending.
+    std::string out;
+    for (const py::handle block : partition) {
+        if (py::len(block) < 2) continue;
+        if (!out.empty()) out += "|";
+        bool first = true;
+        for (const py::handle x : block) {
+            out += (first ? "" : ",") + std::to_string(x.cast<int>());
+            first = false;
+        }
+    }
+    return out.empty() ? "1" : out;
 }
 
 // The repr of a record: ClassName(field=value, ...) in field order, with
@@ -923,6 +937,49 @@ CountRecord countRecordOf(const py::object& r) {
     out.decided = r.attr("decided").cast<std::int64_t>();
     out.seconds = r.attr("seconds").cast<double>();
     out.threads = r.attr("threads").cast<int>();
+    return out;
+}
+
+// The C string of one of the words a list-free record holds (records.h
+// keeps them as C strings): verdict, generates, method or budget.
+const char* knownFreeWord(const std::string& word) {
+    for (const char* known : {"YES", "NO", "UNKNOWN", "true", "false", "unknown", "join", "pair", "anchored", "split",
+                              "map", "descent", "closure", "seconds", "memory", "witness", ""}) {
+        if (word == known) return known;
+    }
+    throw py::value_error(quotedInput(word) + " is not a word of a list-free record");
+}
+
+// quartex-batch's list-free record from the Python one, without the files
+// of the certificate and the witness (as without --certificate and
+// --witness).
+FreeGenerationRecord freeGenerationRecordOf(const py::object& r) {
+    FreeGenerationRecord out{};
+    out.n = r.attr("n").cast<std::int32_t>();
+    // Up to n = 64, past the words of the list: each block's elements, then
+    // 0, the blocks as the record holds them (by least element, ascending).
+    int members = 0;
+    for (const py::handle p : r.attr("set")) {
+        if (members == 4) throw py::value_error("set: more than four partitions");
+        std::string text;
+        for (const py::handle block : p) {
+            for (const py::handle x : block) text += std::to_string(x.cast<int>()) + " ";
+            text += "0 ";
+        }
+        if (!text.empty()) text.pop_back();
+        out.set[members++] = text;
+    }
+    if (members != 4) throw py::value_error("set: four partitions");
+    out.size = r.attr("size").is_none() ? -1 : r.attr("size").cast<std::int64_t>();
+    const py::object g = r.attr("generates");
+    out.generates = g.is_none() ? "unknown" : (g.cast<bool>() ? "true" : "false");
+    out.seconds = r.attr("seconds").cast<double>();
+    out.verdict = knownFreeWord(r.attr("verdict").cast<std::string>());
+    out.method = knownFreeWord(r.attr("method").cast<std::string>());
+    out.members = r.attr("members").cast<std::int64_t>();
+    out.operations = r.attr("operations").cast<std::int64_t>();
+    out.budget = knownFreeWord(r.attr("budget").is_none() ? "" : r.attr("budget").cast<std::string>());
+    out.peakBytes = r.attr("peak_bytes").cast<std::int64_t>();
     return out;
 }
 
@@ -1196,6 +1253,21 @@ PyFreeGenerationRecord generatesFree(int n, const py::handle& given, bool certif
     PyFreeGenerationRecord result{answer.record, py::tuple(4), answer.certificateText, answer.witnessText};
     for (int q = 0; q < 4; ++q) result.set[static_cast<std::size_t>(q)] = partitionOfLabels(set.labels[q], n);
     return result;
+}
+
+// The record class's value of a list-free answer.
+py::object makeFreeObject(const PyFreeGenerationRecord& r) {
+    const FreeGenerationRecord& g = r.record;
+    const auto textOrNone = [](const std::string& text) { return text.empty() ? py::object(py::none()) : py::object(py::str(text)); };
+    const std::string generatesWord = g.generates;
+    const py::object generates = generatesWord == "unknown" ? py::object(py::none()) : py::object(py::bool_(generatesWord == "true"));
+    const bool withCertificate = !r.certificate.empty();
+    return recordClasses().free(
+        g.n, r.set, py::none(), g.size >= 0 ? py::object(py::int_(g.size)) : py::object(py::none()), generates,
+        g.seconds, textOrNone(r.certificate),
+        withCertificate ? py::object(py::int_(g.certificate.steps)) : py::object(py::none()),
+        withCertificate ? py::object(py::int_(g.certificate.depth)) : py::object(py::none()), std::string(g.verdict),
+        std::string(g.method), g.members, g.operations, textOrNone(g.budget), g.peakBytes, textOrNone(r.witness));
 }
 
 // ---- Question (b) -------------------------------------------------------
@@ -1987,50 +2059,26 @@ parameter at fault as Python calls it ("n=13 is outside 4 to 12",
          {"decided", "int"}, {"seconds", "float"}, {"threads", "int"}},
         countLine);
 
-    const auto textOrNone = [](const std::string& text) { return text.empty() ? py::object(py::none()) : py::object(py::str(text)); };
-    py::class_<PyFreeGenerationRecord>(m, "FreeGenerationRecord",
-                                       "The answer of generates() without the list: the fields of quartex-batch's record.")
-        .def_property_readonly("n", [](const PyFreeGenerationRecord& r) { return r.record.n; })
-        .def_property_readonly("set", [](const PyFreeGenerationRecord& r) { return r.set; }, "The four partitions, in the order given")
-        .def_property_readonly("ranks", [](const PyFreeGenerationRecord&) { return py::none(); }, "None: there is no list")
-        .def_property_readonly("size",
-                               [](const PyFreeGenerationRecord& r) {
-                                   return r.record.size >= 0 ? py::object(py::int_(r.record.size)) : py::object(py::none());
-                               },
-                               "The number of elements of [X] when the whole closure ended below Eq(n), else None")
-        .def_property_readonly("generates",
-                               [](const PyFreeGenerationRecord& r) {
-                                   const std::string g = r.record.generates;
-                                   return g == "unknown" ? py::object(py::none()) : py::object(py::bool_(g == "true"));
-                               },
-                               "True, False, or None for UNKNOWN")
-        .def_property_readonly("seconds", [](const PyFreeGenerationRecord& r) { return r.record.seconds; })
-        .def_property_readonly("certificate", [=](const PyFreeGenerationRecord& r) { return textOrNone(r.certificate); },
-                               "With certificate=True and a YES: the certificate's text; else None")
-        .def_property_readonly("certificate_steps",
-                               [](const PyFreeGenerationRecord& r) {
-                                   return r.certificate.empty() ? py::object(py::none()) : py::object(py::int_(r.record.certificate.steps));
-                               })
-        .def_property_readonly("certificate_depth",
-                               [](const PyFreeGenerationRecord& r) {
-                                   return r.certificate.empty() ? py::object(py::none()) : py::object(py::int_(r.record.certificate.depth));
-                               })
-        .def_property_readonly("verdict", [](const PyFreeGenerationRecord& r) { return std::string(r.record.verdict); },
-                               "YES, NO or UNKNOWN")
-        .def_property_readonly("method", [](const PyFreeGenerationRecord& r) { return std::string(r.record.method); })
-        .def_property_readonly("members", [](const PyFreeGenerationRecord& r) { return r.record.members; })
-        .def_property_readonly("operations", [](const PyFreeGenerationRecord& r) { return r.record.operations; })
-        .def_property_readonly("budget", [=](const PyFreeGenerationRecord& r) { return textOrNone(r.record.budget); },
-                               "For UNKNOWN: seconds, memory or witness; else None")
-        .def_property_readonly("peak_bytes", [](const PyFreeGenerationRecord& r) { return r.record.peakBytes; })
-        .def_property_readonly("witness", [=](const PyFreeGenerationRecord& r) { return textOrNone(r.witness); },
-                               "With witness=True and a NO: the witness's text; else None")
-        .def(
-            "line",
-            [](const PyFreeGenerationRecord& r, const std::string& format) { return formatRecord(r.record, formatNamed(format)); },
-            py::arg("format") = "tsv", "The record as quartex-batch writes it (without file names): 'tsv' or 'json'.")
-        .def("__repr__", [](const PyFreeGenerationRecord& r) {
-            return "FreeGenerationRecord(" + formatRecord(r.record, RecordFormat::json) + ")";
+    recordClasses().free = makeRecordClass(
+        m, "FreeGenerationRecord",
+        "The answer of generates() without the list: the fields of quartex-batch's record of that path, in its "
+        "order.\n\n"
+        "n; set, the four partitions in the order given; ranks, None (there is no list); size, the number of "
+        "elements of [X] when the whole closure ended below Eq(n), else None; generates, True, False, or None for "
+        "UNKNOWN; seconds; certificate, certificate_steps, certificate_depth, with certificate=True and a YES the "
+        "certificate's text and its size, else None; verdict 'YES', 'NO' or 'UNKNOWN'; method, what decided it; "
+        "members, the members of [X] held then; operations, the joins and meets computed; budget, for UNKNOWN "
+        "'seconds', 'memory' or 'witness', else None; peak_bytes; witness, with witness=True and a NO the "
+        "witness's text, else None.\n\n"
+        "A frozen dataclass: dataclasses.asdict(r), dict(r), ==, hash() and pickle work; r.line() is the line "
+        "quartex-batch writes (without the files of a certificate or a witness).",
+        {{"n", "int"}, {"set", "tuple[Partition, Partition, Partition, Partition]"}, {"ranks", "None"},
+         {"size", "int | None"}, {"generates", "bool | None"}, {"seconds", "float"}, {"certificate", "str | None"},
+         {"certificate_steps", "int | None"}, {"certificate_depth", "int | None"}, {"verdict", "str"},
+         {"method", "str"}, {"members", "int"}, {"operations", "int"}, {"budget", "str | None"},
+         {"peak_bytes", "int"}, {"witness", "str | None"}},
+        [](const py::object& r, RecordFormat format, Notation notation) {
+            return formatRecord(freeGenerationRecordOf(r), format, notation);
         });
 
 
@@ -2152,7 +2200,7 @@ blocks are the nonempty intersections of a block of p and a block of q.
                     throw py::value_error("memory=" + std::to_string(bytes) + " is outside 1M to 1024G (bytes)");
                 }
             }
-            return py::cast(generatesFree(n, partitions, certificate, witness, budget, bytes));
+            return makeFreeObject(generatesFree(n, partitions, certificate, witness, budget, bytes));
         },
         py::arg("n"), py::arg("partitions"), py::arg("certificate") = false, py::arg("witness") = false,
         py::arg("seconds") = py::none(), py::arg("memory") = py::none(), py::arg("free") = false,

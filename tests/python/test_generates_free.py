@@ -94,3 +94,28 @@ def test_a_spent_budget_gives_unknown():
 def test_bad_arguments_are_refused(n, four, options, error, message):
     with pytest.raises(error, match=message):
         quartex.generates(n, four, **options)
+
+
+def test_the_record_is_a_frozen_dataclass_like_the_others():
+    n, four = CASES[0]
+    r = quartex.generates(n, four, certificate=True, witness=True)
+    import dataclasses
+    import pickle
+    fields = dataclasses.asdict(r)
+    assert list(fields)[:6] == ["n", "set", "ranks", "size", "generates", "seconds"]
+    assert pickle.loads(pickle.dumps(r)) == r
+    assert hash(pickle.loads(pickle.dumps(r))) == hash(r)
+    assert dict(r) == fields
+    assert pickle.loads(pickle.dumps(r)).line("json") == r.line("json")
+    with pytest.raises(dataclasses.FrozenInstanceError):
+        r.verdict = "NO"
+    assert repr(r).startswith("FreeGenerationRecord(n=%d, set=(" % n)
+
+
+def test_the_repr_writes_every_element_past_twelve():
+    n = 20
+    pairs = [[x, x + 1] for x in range(1, n, 2)]
+    shifted = [[x, x + 1] for x in range(2, n, 2)]
+    r = quartex.generates(n, [pairs, shifted, [list(range(1, n + 1, 2))], [list(range(2, n + 1, 2))]])
+    assert "set=(1,2|3,4|5,6|7,8|9,10|11,12|13,14|15,16|17,18|19,20, 2,3|4,5|" in repr(r)
+    assert json.loads(r.line("json"))["set"][0] == "1 2 0 3 4 0 5 6 0 7 8 0 9 10 0 11 12 0 13 14 0 15 16 0 17 18 0 19 20 0"
