@@ -18,6 +18,7 @@
 #include "interrupt.h"
 #include "partition_text.h"
 #include "quoting.h"
+#include "set_input.h"
 #include "status.h"
 
 namespace {
@@ -365,21 +366,9 @@ int runFreeGenerationCommand(const GenerationOptions& options) {
     std::ifstream file;
     std::istream* in = nullptr;
     std::string name;
-    if (options.setsFile == "-") {
-        if (options.standardInputClosed || fcntl(STDIN_FILENO, F_GETFD) == -1) {
-            return refuse("--sets -: standard input is closed");
-        }
-        in = &std::cin;
-        name = "standard input";
-    } else if (!options.setsFile.empty()) {
-        struct stat info {};
-        if (stat(options.setsFile.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) {
-            return refuse("cannot read " + shownInput(options.setsFile) + ": it is a folder");
-        }
-        file.open(options.setsFile);
-        if (!file) return refuse("cannot read " + shownInput(options.setsFile) + ": " + std::strerror(errno));
-        in = &file;
-        name = shownInput(options.setsFile);
+    if (!options.setsFile.empty()) {
+        const std::string fault = openSetsInput(options.setsFile, options.standardInputClosed, file, in, name);
+        if (!fault.empty()) return refuse(fault);
     }
     const auto store = std::make_unique<FreeStore>();
     bool headerWritten = false;

@@ -1,6 +1,13 @@
 #include "set_input.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <iostream>
 
 #include "partition_text.h"
 #include "quoting.h"
@@ -62,4 +69,23 @@ bool parseSet(const BatchList& list, const std::string* texts, const std::string
         }
     }
     return true;
+}
+
+std::string openSetsInput(const std::string& setsFile, bool standardInputClosed, std::ifstream& file,
+                          std::istream*& in, std::string& name) {
+    if (setsFile == "-") {
+        if (standardInputClosed || fcntl(STDIN_FILENO, F_GETFD) == -1) return "--sets -: standard input is closed";
+        in = &std::cin;
+        name = "standard input";
+        return "";
+    }
+    struct stat info {};
+    if (stat(setsFile.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) {
+        return "cannot read " + shownInput(setsFile) + ": it is a folder";
+    }
+    file.open(setsFile);
+    if (!file) return "cannot read " + shownInput(setsFile) + ": " + std::strerror(errno);
+    in = &file;
+    name = shownInput(setsFile);
+    return "";
 }

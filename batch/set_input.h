@@ -5,6 +5,8 @@
 #pragma once
 
 #include <cstdint>
+#include <fstream>
+#include <istream>
 #include <string>
 #include <vector>
 
@@ -32,3 +34,13 @@ struct ParsedSet {
 // names the place for the message ("" for the command line).
 bool parseSet(const BatchList& list, const std::string* texts, const std::string& where, ParsedSet& parsed,
               std::string& message);
+
+// Opens the sets file of generates --sets: "-" is standard input (refused
+// when it is closed: a closed standard input is no empty file, the caller
+// gave no sets), anything else a file, refused when it is a folder or cannot
+// be read. On success in points at the stream (file holds it for a file) and
+// name is how messages call it; on failure returns the refusal's text, else
+// "". Opened before any list is built, so that a file that cannot be read is
+// refused at once.
+std::string openSetsInput(const std::string& setsFile, bool standardInputClosed, std::ifstream& file,
+                          std::istream*& in, std::string& name);

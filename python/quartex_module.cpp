@@ -985,7 +985,7 @@ FreeGenerationRecord freeGenerationRecordOf(const py::object& r) {
 
 // One field of a record class: its name, its type as Python writes it, and
 // whether it takes part in the hash.
-struct FieldSpec {
+struct RecordField {
     const char* name;
     const char* type;
     bool hashed = true;
@@ -993,7 +993,7 @@ struct FieldSpec {
 
 // Makes a frozen dataclass of the module with the fields given and the
 // methods above; line formats through formatLine.
-py::handle makeRecordClass(py::module_& m, const char* name, const char* doc, const std::vector<FieldSpec>& specs,
+py::handle makeRecordClass(py::module_& m, const char* name, const char* doc, const std::vector<RecordField>& fieldsOfClass,
                            std::string (*formatLine)(const py::object&, RecordFormat, Notation)) {
     const py::module_ dataclasses = py::module_::import("dataclasses");
     // The types are written as Python writes them, so that help() and
@@ -1001,12 +1001,12 @@ py::handle makeRecordClass(py::module_& m, const char* name, const char* doc, co
     py::dict scope;
     scope["Partition"] = py::eval("tuple[tuple[int, ...], ...]", scope);
     py::list fields;
-    for (const FieldSpec& spec : specs) {
-        const py::object type = py::eval(spec.type, scope);
-        if (spec.hashed) {
-            fields.append(py::make_tuple(spec.name, type));
+    for (const RecordField& field : fieldsOfClass) {
+        const py::object type = py::eval(field.type, scope);
+        if (field.hashed) {
+            fields.append(py::make_tuple(field.name, type));
         } else {
-            fields.append(py::make_tuple(spec.name, type, dataclasses.attr("field")(py::arg("hash") = false)));
+            fields.append(py::make_tuple(field.name, type, dataclasses.attr("field")(py::arg("hash") = false)));
         }
     }
     py::object cls = dataclasses.attr("make_dataclass")(name, fields, py::arg("frozen") = true, py::arg("repr") = false);

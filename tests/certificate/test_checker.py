@@ -2,11 +2,12 @@
 is right, and one fault of each kind, each reported at its line with exit
 status 1."""
 
-import importlib.util
+import importlib.machinery
 import pathlib
 import re
 import subprocess
 import sys
+import types
 from random import Random
 
 import pytest
@@ -192,9 +193,11 @@ def test_the_stored_certificates_are_valid():
 
 
 def checker_module():
-    spec = importlib.util.spec_from_file_location("check_certificate", CHECKER)
-    module = importlib.util.module_from_spec(spec)
-    spec.loader.exec_module(module)
+    # The script is loaded as a module of its own, by path (its name has a dash).
+    loader = importlib.machinery.SourceFileLoader("check_certificate", str(CHECKER))
+    module = types.ModuleType(loader.name)
+    module.__file__ = str(CHECKER)
+    loader.exec_module(module)
     return module
 
 

@@ -34,8 +34,8 @@ TEST(FreeStop, ASignalWhileASetIsDecidedEndsTheRunAfterTheRecordsBefore) {
     options.arguments = {"generates", "16", "--sets", "sets.txt", "--certificate", "c.txt"};
     options.folder = folder.path().string();
     options.signal = SIGINT;
-    options.signalAfterFile = (folder.path() / "c.s1.txt").string();
-    options.signalAfter = std::chrono::milliseconds(100);
+    // Once the first set's record is out, the run decides the endless set.
+    options.signalAfterText = "\tYES\tdescent\t";
     options.timeout = std::chrono::milliseconds(240000);
     const ProcessResult run = runProgram(builtProgram("quartex-batch"), options);
     ASSERT_TRUE(run.exited) << run.describe();
