@@ -6,6 +6,7 @@
 //   results/count.tsv, n = 4 to 6;
 // - the files are what the reference computes (all of n = 4 and 5, the
 //   searches of n = 6 that are quick);
+// - the toolkit's profiles count the candidates the reference walks;
 // - the facts the README states: no set with the bottom or the top
 //   generates, and the counts of a profile add up.
 #include <gtest/gtest.h>
@@ -17,6 +18,7 @@
 #include <vector>
 
 #include "plain_reference.h"
+#include "profile.h"
 #include "reference_files.h"
 
 namespace {
@@ -266,4 +268,26 @@ TEST(PlainReference, FiltersKeepWhatTheyDescribe) {
     // other runs; for (1,2,2,3) one representative of height 1.
     const std::int64_t L3 = static_cast<std::int64_t>(e.layer[3].size());
     EXPECT_EQ(sorted.unfiltered, 1 * (L2 * (L2 - 1) / 2) * L3);
+}
+
+// The toolkit's profiles (toolkit/profile.h) against the reference: the
+// candidate total of every profile of n = 4 to 6 is the number of
+// candidates the reference walks, and the profiles of n come in the order
+// and number of allProfiles.
+TEST(ProfileAgainstReference, CandidateTotalsAndTheOrderOfProfiles) {
+    for (int n = 4; n <= 6; ++n) {
+        const std::vector<std::array<int, 4>> expected = allProfiles(n);
+        EXPECT_EQ(profileCount(n), static_cast<std::int64_t>(expected.size()));
+        std::vector<std::array<int, 4>> walked;
+        Profile p = firstProfile(n);
+        do {
+            walked.push_back({p.heights[0], p.heights[1], p.heights[2], p.heights[3]});
+        } while (nextProfile(p));
+        EXPECT_EQ(walked, expected) << "n = " << n;
+        for (const ProfileFixture& f : readProfileFixtures(n)) {
+            if (f.constraint != "none") continue;
+            const Profile q = profileOf(n, f.heights[0], f.heights[1], f.heights[2], f.heights[3]);
+            EXPECT_EQ(profileCandidateTotal(q), f.unfiltered) << n << " " << profileName(f.heights);
+        }
+    }
 }
