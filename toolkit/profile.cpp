@@ -176,6 +176,33 @@ std::int64_t profileCandidateTotal(const Profile& profile) {
     return static_cast<std::int64_t>(total);
 }
 
+std::int64_t containingCandidateTotal(const Profile& profile, std::int32_t hp) {
+    std::int32_t others[4];
+    int count = 0;
+    bool taken = false;
+    for (int t = 0; t < 4; ++t) {
+        if (!taken && profile.heights[t] == hp) {
+            taken = true;
+            continue;
+        }
+        others[count++] = profile.heights[t];
+    }
+    if (!taken) return -1;
+    const __int128 limit = INT64_MAX;
+    __int128 total = 1;
+    for (int t = 0; t < 3;) {
+        int m = 1;
+        while (t + m < 3 && others[t + m] == others[t]) ++m;
+        const std::int64_t L = stirling2(profile.n, profile.n - others[t]) - (others[t] == hp ? 1 : 0);
+        const __int128 factor = smallChoose(L, m);
+        if (factor > limit) return -1;
+        total *= factor;
+        if (total > limit) return -1;
+        t += m;
+    }
+    return static_cast<std::int64_t>(total);
+}
+
 Profile firstProfile(std::int32_t n) { return uniformProfile(n, 1); }
 
 bool nextProfile(Profile& profile) {

@@ -102,6 +102,14 @@ std::int64_t profileRepresentatives(const Profile& profile);
 // heights it is candidateCountFor(L, R).
 std::int64_t profileCandidateTotal(const Profile& profile);
 
+// Reads: the profile and the height hp of a fixed partition P (one of the
+// profile's heights). The candidates of --containing P: the other three
+// members over their layers in list order, equal heights increasing, P
+// never one of them: the product over the runs g of the three heights of
+// C(L_g - [h_g = hp], m_g). -1 when it leaves 64 bits or hp is not a height
+// of the profile.
+std::int64_t containingCandidateTotal(const Profile& profile, std::int32_t hp);
+
 // Reads: n >= 3. The first profile of n in the order of count --all (all
 // heights 1), and the next one after profile (the last height that can grow
 // grows, the later ones take its value); false after the last (all n - 2).
