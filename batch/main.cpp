@@ -27,6 +27,7 @@
 #include "list.h"
 #include "quoting.h"
 #include "status.h"
+#include "survey_command.h"
 
 namespace {
 
@@ -242,6 +243,8 @@ std::string parseErrorMessage(const CLI::ParseError& e, const std::string& comma
         {"list", "list N [--format tsv|json]"},
         {"count", "count N [--height H[,H...]|all] [--threads T] [--format tsv|json] [--quiet] [--list-orbits FILE] "
                   "[--checkpoint FILE [--checkpoint-every SECONDS]]"},
+        {"survey", "survey N [--width W|--consecutive] [--not-antichain|--containing P] [--threads T] "
+                   "[--format tsv|json] [--quiet] [--checkpoint FILE [--checkpoint-every SECONDS]] [--certificates DIR]"},
     };
     const auto known = usage.find(command);
     const std::string accepted = known == usage.end() ? "see " + help : "usage: quartex-batch " + known->second;
@@ -573,6 +576,60 @@ int runProgram(int argc, char** argv, bool inputClosed) {
         "  quartex-batch count 8 --height 4 --checkpoint count-8-4.checkpoint\n"
         "  quartex-batch count 8 --height 3 --format json --list-orbits orbits-8-3.txt\n\n") + kStatuses);
 
+    SurveyOptions survey;
+    survey.threads = search.threads;
+    std::string surveyWidth;
+    std::string surveyEveryText;
+    std::string surveyThreadsText;
+    std::string surveyFormat = "tsv";
+    std::string surveyNotation;
+    CLI::App* surveyCommand = app.add_subcommand(
+        "survey", "For every height profile of Eq(N) (four heights 1 to N-2), does a 4-element generating set of "
+                  "that profile exist? One record per profile");
+    addSizeArgument(surveyCommand, sizeText);
+    surveyCommand->add_option("--width", surveyWidth, "Only the profiles whose block counts differ by at most W")
+        ->type_name("W");
+    bool surveyConsecutive = false;
+    surveyCommand->add_flag("--consecutive", surveyConsecutive,
+                            "Only the profiles of four consecutive block counts (k, k+1, k+2, k+3)");
+    surveyCommand->add_option("--containing", survey.containing,
+                              "Only sets that hold the partition P (any syntax of partitions), the profiles that "
+                              "hold P's height")
+        ->type_name("P");
+    surveyCommand->add_flag("--not-antichain", survey.notAntichain,
+                            "Only sets with two comparable members (profiles of two heights or more)");
+    surveyCommand->add_option("--threads", surveyThreadsText, "Worker threads, 1 to 1024 (default: one per hardware thread)")
+        ->type_name("T");
+    addFormatOption(surveyCommand, surveyFormat);
+    addNotationOption(surveyCommand, surveyNotation, "the records' set and the certificates' comments (default: list)");
+    surveyCommand->add_flag("--quiet", survey.quiet, "No progress on standard error");
+    surveyCommand->add_option("--checkpoint", survey.checkpoint,
+                              "Keep FILE up to date with the profiles decided and the point of the one being "
+                              "decided, and resume from it when it exists")
+        ->type_name("FILE");
+    surveyCommand->add_option("--checkpoint-every", surveyEveryText,
+                              "Seconds between checkpoints, 0.01 to 1e9 (default 60; needs --checkpoint); one is also "
+                              "written after each profile and at SIGINT, SIGTERM and SIGHUP")
+        ->type_name("SECONDS");
+    surveyCommand->add_option("--certificates", survey.certificates,
+                              "Write the certificate of each YES into the folder DIR, as "
+                              "survey-N-H1-H2-H3-H4[-not-antichain|-containing-rRANK].certificate")
+        ->type_name("DIR");
+    surveyCommand->footer(std::string(
+        "Fields: n heights blocks constraint verdict trial candidates candidates_filtered rejected set\n"
+        "ranks seconds threads, then certificate certificate_steps certificate_depth with --certificates.\n"
+        "Each profile is searched in its candidate order (README, \"The candidate order of a profile\");\n"
+        "verdict is YES (the first set, its trial number), NO, or INTERRUPTED for the profile a signal\n"
+        "stopped. candidates counts those that pass the constraint (candidates_filtered true), or with\n"
+        "--not-antichain the profile's own (false).\n\n"
+        "Checkpoints: with --checkpoint FILE the survey can be killed at any moment and started again\n"
+        "with the same command; the profiles it finished are given again as they were, not decided\n"
+        "again, and the profile it was deciding goes on from the point it reached.\n\n"
+        "Examples:\n"
+        "  quartex-batch survey 6\n"
+        "  quartex-batch survey 10 --width 2 --checkpoint survey-10-w2.checkpoint\n"
+        "  quartex-batch survey 8 --containing \"12\" --format json\n\n") + kStatuses);
+
     ListOptions list{0, RecordFormat::tsv};
     CLI::App* listCommand = app.add_subcommand(
         "list", "The partitions of {1,...,N} in the order of the list file N.txt: rank, height, partition");
@@ -634,9 +691,9 @@ int runProgram(int argc, char** argv, bool inputClosed) {
     if (argc >= 2 && argv[1][0] != '-') {
         const std::string command = argv[1];
         if (command != "search" && command != "generates" && command != "list" && command != "draw" &&
-            command != "count") {
+            command != "count" && command != "survey") {
             if (!speaks) return kUsageStatus;
-            std::fprintf(stderr, "quartex-batch: unknown command %s; the commands are search, generates, list, draw and count "
+            std::fprintf(stderr, "quartex-batch: unknown command %s; the commands are search, generates, list, draw, count and survey "
                                  "(see --help)\n", quotedInput(argv[1]).c_str());
             return kUsageStatus;
         }
@@ -702,6 +759,29 @@ int runProgram(int argc, char** argv, bool inputClosed) {
         }
         if (!fault.empty()) return refuseUsage(speaks, fault);
         return runCountCommand(counting);
+    }
+    if (surveyCommand->parsed()) {
+        survey.n = n;
+        fault = formatFault(surveyFormat, survey.format);
+        if (fault.empty() && !surveyThreadsText.empty()) {
+            fault = wholeNumberFault("--threads", surveyThreadsText, 1, 1024, value);
+            survey.threads = static_cast<int>(value);
+        }
+        if (fault.empty() && !surveyWidth.empty()) {
+            fault = wholeNumberFault("--width", surveyWidth, 0, n - 3, value);
+            survey.selection = SurveySelection::width;
+            survey.width = static_cast<std::int32_t>(value);
+        }
+        if (fault.empty() && surveyConsecutive && !surveyWidth.empty()) fault = "give --width or --consecutive, not both";
+        if (surveyConsecutive) survey.selection = SurveySelection::consecutive;
+        if (fault.empty() && survey.notAntichain && !survey.containing.empty()) {
+            fault = "give --not-antichain or --containing, not both";
+        }
+        if (fault.empty()) fault = notationFault(surveyNotation, survey.notation);
+        if (fault.empty()) fault = checkpointFault(survey.checkpoint, surveyEveryText, 1, "survey", survey.checkpointEvery);
+        if (!fault.empty()) return refuseUsage(speaks, fault);
+        if (!speaks) return kAnsweredStatus;  // a survey runs on rank 0 alone
+        return runSurveyCommand(survey);
     }
     if (!speaks) return kAnsweredStatus;  // the other questions are rank 0's alone
     if (generationCommand->parsed()) {
