@@ -316,11 +316,44 @@ int runSurveyCommand(const SurveyOptions& options) {
             return refuseSurvey(refusal);
         }
     }
-    if (options.format == RecordFormat::tsv && !writeRecordLine(surveyHeader(withCertificate))) return kOutputFailureStatus;
-
     const ProfileConstraint kind = fixed != 0 ? ProfileConstraint::containing
                                    : options.notAntichain ? ProfileConstraint::notAntichain
                                                           : ProfileConstraint::none;
+    // The checkpoint is checked whole before anything is written: its
+    // records are of this survey's profiles, and the point of the profile
+    // being decided is a point of that profile's order.
+    for (const auto& [heights, at] : run.state.doneAt) {
+        bool listed = false;
+        for (const Profile& p : profiles) listed = listed || profileText(p) == heights;
+        if (!listed) {
+            return refuseSurvey("checkpoint " + shownInput(options.checkpoint) + " is damaged (a record of the profile " +
+                                escapedInput(heights) + ", which is not in this survey); it is left as it is");
+        }
+    }
+    if (run.state.hasCurrent) {
+        const Profile* current = nullptr;
+        for (const Profile& p : profiles) {
+            if (profileText(p) == run.state.currentHeights) current = &p;
+        }
+        bool sound = current != nullptr && run.state.doneAt.count(run.state.currentHeights) == 0;
+        if (sound && kind == ProfileConstraint::none && isUniform(*current)) {
+            EngineLayer layer;
+            orderLayer(list->lattice, current->heights[0], layer);
+            const ProfilePoint q = run.state.point;
+            sound = (q.p[0] == 0 && q.p[1] == 0 && q.p[2] == 0) || isSearchPoint(layer, SearchPoint{q.p[0], q.p[1], q.p[2]});
+            sound = sound && (q.p[0] == 0 || candidatesBefore(layer, SearchPoint{q.p[0], q.p[1], q.p[2]}) == run.state.decided);
+        } else if (sound) {
+            ProfileSpace space;
+            sound = prepareProfileSpace(space, list->lattice, *current, kind, fixed) && isProfilePoint(space, run.state.point);
+        }
+        if (!sound) {
+            return refuseSurvey("checkpoint " + shownInput(options.checkpoint) + " is damaged (its point " +
+                                escapedInput(run.state.currentHeights) +
+                                " is no point of a profile of this survey left to decide); it is left as it is");
+        }
+    }
+    if (options.format == RecordFormat::tsv && !writeRecordLine(surveyHeader(withCertificate))) return kOutputFailureStatus;
+
     int index = 0;
     for (const Profile& profile : profiles) {
         ++index;
@@ -362,10 +395,6 @@ int runSurveyCommand(const SurveyOptions& options) {
             run.state.decided = 0;
             run.state.seconds = 0.0;
         }
-        const std::string damagedPoint = "checkpoint " + shownInput(options.checkpoint) +
-                                         " is damaged (its point is no point of the profile " + heights +
-                                         "); it is left as it is";
-        if (resumed && !uniform && !isProfilePoint(space, start)) return refuseSurvey(damagedPoint);
         run.state.hasCurrent = true;
         run.state.currentHeights = heights;
         run.committed = 0;
@@ -377,7 +406,11 @@ int runSurveyCommand(const SurveyOptions& options) {
         if (uniform) {
             bool badStart = false;
             outcome = searchUniform(*list, profile, options.threads, run, start, badStart);
-            if (badStart) return refuseSurvey(damagedPoint);
+            if (badStart) {
+                std::fprintf(stderr, "quartex-batch: internal error: the search of profile %s refused its start\n",
+                             heights.c_str());
+                return kInternalErrorStatus;
+            }
         } else {
             ProfileRequest request;
             request.space = &space;

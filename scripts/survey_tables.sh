@@ -12,7 +12,7 @@
 # Each survey writes results/survey-NAME.tsv, its checkpoint
 # results/survey-NAME.checkpoint, its certificates under
 # results/survey-certificates/, and one line with its wall-clock and CPU
-# seconds to results/survey-times.tsv when it ends.
+# seconds to results/surveys-time.tsv when it ends (a name outside survey-*.tsv, the glob of the atlas).
 set -u
 qb=$1
 threads=$2
@@ -47,7 +47,7 @@ survey() {
         "$qb" survey "$@" --threads "$threads" --checkpoint "$out/survey-$name.checkpoint" \
         --certificates "$out/survey-certificates" > "$out/survey-$name.tsv" 2> "$out/survey-$name.err"
     local status=$?
-    echo -e "$name\t$status\t$(cat "$out/survey-$name.time")\t$threads" >> "$out/survey-times.tsv"
+    echo -e "$name\t$status\t$(cat "$out/survey-$name.time")\t$threads" >> "$out/surveys-time.tsv"
     rm -f "$out/survey-$name.time"
     [ $status -eq 0 ] && rm -f "$out/survey-$name.err"
     return $status

@@ -188,6 +188,23 @@ TEST(Survey, CheckpointGivesFinishedProfilesAgain) {
     EXPECT_EQ(other.out, "");
     EXPECT_NE(other.err.find("is of another survey"), std::string::npos) << other.err;
     EXPECT_EQ(readFileBytes(folder / "s.cp"), saved);
+    // A record cut short, a profile given twice, a point that is no point
+    // of its profile: each refused, the file left as it is.
+    const std::string firstDone = splitLines(saved)[2];
+    const std::vector<std::string> damaged = {
+        saved.substr(0, saved.size() - 10) + "\n",
+        saved + "done\t" + firstDone.substr(5) + "\n",
+        saved.substr(0, saved.rfind("done\t")) + "current\t6,6,6,6\t1,2\t0\t0.000\n",
+        saved.substr(0, saved.rfind("done\t")) + "current\t4,4,4,4\t9,9,9\t0\t0.000\n",
+    };
+    for (const std::string& text : damaged) {
+        writeFileBytes(folder / "s.cp", text);
+        const ProcessResult run = runBatchInFolder(folder.path(), arguments);
+        EXPECT_EQ(run.status, 2) << text.substr(text.size() - 60);
+        EXPECT_EQ(run.out, "");
+        EXPECT_NE(run.err.find("is damaged"), std::string::npos) << run.err;
+        EXPECT_EQ(readFileBytes(folder / "s.cp"), text);
+    }
 }
 
 // A survey of n = 11 runs for days. Stopped once its first record is
