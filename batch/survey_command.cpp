@@ -212,11 +212,11 @@ struct SurveyOutcome {
 // Four equal heights without a constraint: the profile's order is the
 // layer's (profile-order rule, four equal heights), so the search of one
 // height decides it, with the shortcuts that lean on one layer.
-SurveyOutcome searchUniform(const BatchList& list, const Profile& profile, int threads, SurveyRun& run,
-                            ProfilePoint start, bool& badStart) {
+SurveyOutcome searchUniform(const BatchList& list, const Profile& profile, int threads, const std::atomic<bool>* stop,
+                            SurveyRun& run, ProfilePoint start, bool& badStart) {
     EngineLayer layer;
     orderLayer(list.lattice, profile.heights[0], layer);
-    SearchRequest request{profile.heights[0], threads, &stopRequested, onSurveyLayerCommit, &run,
+    SearchRequest request{profile.heights[0], threads, stop, onSurveyLayerCommit, &run,
                           SearchPoint{start.p[0], start.p[1], start.p[2]}, &list.lattice, &layer};
     if (start.p[0] == 0) request.start = SearchPoint{1, 2, 3};
     badStart = !isSearchPoint(layer, request.start);
@@ -245,6 +245,35 @@ std::string certificatePath(const SurveyOptions& options, const Profile& profile
     return (std::filesystem::path(options.certificates) / (name + ".certificate")).string();
 }
 
+// A refusal's message, for runSurvey's callers to give.
+SurveyEnd refused(std::string& message, const std::string& why) {
+    message = why;
+    return SurveyEnd::refused;
+}
+
+// The command's sink: records on standard output, a line on standard error
+// as each profile starts.
+struct CommandSink {
+    const SurveyOptions* options;
+    ProgressStyle style;
+};
+
+bool writeHeader(void* context, bool withCertificate) {
+    const CommandSink& out = *static_cast<const CommandSink*>(context);
+    return out.options->format != RecordFormat::tsv || writeRecordLine(surveyHeader(withCertificate));
+}
+
+bool writeRecord(void* context, const SurveyRecord& record) {
+    const CommandSink& out = *static_cast<const CommandSink*>(context);
+    return writeRecordLine(formatSurveyRecord(record, out.options->format, out.options->notation));
+}
+
+void announceProfile(void* context, const Profile& profile, int index, int total) {
+    const CommandSink& out = *static_cast<const CommandSink*>(context);
+    announcePhase(out.style, "survey of n = " + std::to_string(profile.n) + ": profile " + profileText(profile) + " (" +
+                                 std::to_string(index) + " of " + std::to_string(total) + ")");
+}
+
 }  // namespace
 
 std::vector<Profile> surveyProfiles(const SurveyOptions& options, std::int32_t heightOfP) {
@@ -269,40 +298,28 @@ std::vector<Profile> surveyProfiles(const SurveyOptions& options, std::int32_t h
     return profiles;
 }
 
-int runSurveyCommand(const SurveyOptions& options) {
-    if (!options.checkpoint.empty()) {
-        const std::string fault = checkpointLockFault(options.checkpoint);
-        if (!fault.empty()) return refuseSurvey(fault);
-    }
-    const ProgressStyle style = progressStyleFor(options.quiet);
-    const auto list = std::make_unique<BatchList>();
-    std::string listFault;
-    if (!buildBatchList(options.n, *list, listFault)) {
-        std::fprintf(stderr, "quartex-batch: internal error: the list of n = %d failed its check: %s\n", options.n,
-                     listFault.c_str());
-        return kInternalErrorStatus;
-    }
-
+SurveyEnd runSurvey(const SurveyOptions& options, const BatchList& list, const std::atomic<bool>* stop,
+                    const SurveySink& sink, std::string& message) {
     Rank fixed = 0;
     std::string constraint = options.notAntichain ? "not-antichain" : "none";
     if (!options.containing.empty()) {
         WideWord word{};
         std::string reason;
         if (!parseBatchPartition(options.containing, options.n, word, reason)) {
-            return refuseSurvey("--containing: " + quotedInput(options.containing) + " is no partition of {1,...," +
+            return refused(message, "--containing: " + quotedInput(options.containing) + " is no partition of {1,...," +
                                 std::to_string(options.n) + "}: " + reason);
         }
-        fixed = rankOfWord(*list, word);
-        const std::int32_t h = list->lattice.height[static_cast<std::size_t>(fixed)];
+        fixed = rankOfWord(list, word);
+        const std::int32_t h = list.lattice.height[static_cast<std::size_t>(fixed)];
         if (h == 0 || h == options.n - 1) {
-            return refuseSurvey("--containing: " + shownInput(options.containing) + " is the " +
+            return refused(message, "--containing: " + shownInput(options.containing) + " is the " +
                                 (h == 0 ? "bottom" : "top") +
                                 ", which no generating set holds (it adds nothing to a closure, and no 3 partitions "
                                 "generate Eq(N))");
         }
         constraint = "containing " + formatPartition(word);
     }
-    const std::int32_t heightOfP = fixed == 0 ? 0 : list->lattice.height[static_cast<std::size_t>(fixed)];
+    const std::int32_t heightOfP = fixed == 0 ? 0 : list.lattice.height[static_cast<std::size_t>(fixed)];
     const std::vector<Profile> profiles = surveyProfiles(options, heightOfP);
     const bool withCertificate = !options.certificates.empty();
 
@@ -313,7 +330,7 @@ int runSurveyCommand(const SurveyOptions& options) {
     if (!options.checkpoint.empty()) {
         std::string refusal;
         if (!readSurveyCheckpoint(options.checkpoint, run.question, withCertificate, run.state, refusal)) {
-            return refuseSurvey(refusal);
+            return refused(message, refusal);
         }
     }
     const ProfileConstraint kind = fixed != 0 ? ProfileConstraint::containing
@@ -326,7 +343,7 @@ int runSurveyCommand(const SurveyOptions& options) {
         bool listed = false;
         for (const Profile& p : profiles) listed = listed || profileText(p) == heights;
         if (!listed) {
-            return refuseSurvey("checkpoint " + shownInput(options.checkpoint) + " is damaged (a record of the profile " +
+            return refused(message, "checkpoint " + shownInput(options.checkpoint) + " is damaged (a record of the profile " +
                                 escapedInput(heights) + ", which is not in this survey); it is left as it is");
         }
     }
@@ -338,21 +355,21 @@ int runSurveyCommand(const SurveyOptions& options) {
         bool sound = current != nullptr && run.state.doneAt.count(run.state.currentHeights) == 0;
         if (sound && kind == ProfileConstraint::none && isUniform(*current)) {
             EngineLayer layer;
-            orderLayer(list->lattice, current->heights[0], layer);
+            orderLayer(list.lattice, current->heights[0], layer);
             const ProfilePoint q = run.state.point;
             sound = (q.p[0] == 0 && q.p[1] == 0 && q.p[2] == 0) || isSearchPoint(layer, SearchPoint{q.p[0], q.p[1], q.p[2]});
             sound = sound && (q.p[0] == 0 || candidatesBefore(layer, SearchPoint{q.p[0], q.p[1], q.p[2]}) == run.state.decided);
         } else if (sound) {
             ProfileSpace space;
-            sound = prepareProfileSpace(space, list->lattice, *current, kind, fixed) && isProfilePoint(space, run.state.point);
+            sound = prepareProfileSpace(space, list.lattice, *current, kind, fixed) && isProfilePoint(space, run.state.point);
         }
         if (!sound) {
-            return refuseSurvey("checkpoint " + shownInput(options.checkpoint) + " is damaged (its point " +
+            return refused(message, "checkpoint " + shownInput(options.checkpoint) + " is damaged (its point " +
                                 escapedInput(run.state.currentHeights) +
                                 " is no point of a profile of this survey left to decide); it is left as it is");
         }
     }
-    if (options.format == RecordFormat::tsv && !writeRecordLine(surveyHeader(withCertificate))) return kOutputFailureStatus;
+    if (sink.begin != nullptr && !sink.begin(sink.context, withCertificate)) return SurveyEnd::outputFailure;
 
     int index = 0;
     for (const Profile& profile : profiles) {
@@ -361,16 +378,18 @@ int runSurveyCommand(const SurveyOptions& options) {
         const auto finished = run.state.doneAt.find(heights);
         if (finished != run.state.doneAt.end()) {
             SurveyRecord record{};
-            if (!parseSurveyLine(run.state.done[finished->second], withCertificate, record)) return kInternalErrorStatus;
-            if (!writeRecordLine(formatSurveyRecord(record, options.format, options.notation))) return kOutputFailureStatus;
+            if (!parseSurveyLine(run.state.done[finished->second], withCertificate, record)) {
+                message = "a record of the checkpoint read at the start no longer reads";
+                return SurveyEnd::internalError;
+            }
+            if (!sink.record(sink.context, record)) return SurveyEnd::outputFailure;
             continue;
         }
         const bool uniform = kind == ProfileConstraint::none && isUniform(profile);
         ProfileSpace space;
-        if (!uniform && !prepareProfileSpace(space, list->lattice, profile, kind, fixed)) {
-            std::fprintf(stderr, "quartex-batch: internal error: the profile %s of n = %d cannot be searched\n",
-                         heights.c_str(), options.n);
-            return kInternalErrorStatus;
+        if (!uniform && !prepareProfileSpace(space, list.lattice, profile, kind, fixed)) {
+            message = "the profile " + heights + " of n = " + std::to_string(options.n) + " cannot be searched";
+            return SurveyEnd::internalError;
         }
         SurveyRecord record{};
         record.profile = profile;
@@ -398,24 +417,24 @@ int runSurveyCommand(const SurveyOptions& options) {
         run.state.hasCurrent = true;
         run.state.currentHeights = heights;
         run.committed = 0;
-        announcePhase(style, "survey of n = " + std::to_string(options.n) + ": profile " + heights + " (" +
-                                 std::to_string(index) + " of " + std::to_string(profiles.size()) + ")");
+        if (sink.profileStarts != nullptr) {
+            sink.profileStarts(sink.context, profile, index, static_cast<int>(profiles.size()));
+        }
         run.start = std::chrono::steady_clock::now();
         run.lastWritten = run.start;
         SurveyOutcome outcome;
         if (uniform) {
             bool badStart = false;
-            outcome = searchUniform(*list, profile, options.threads, run, start, badStart);
+            outcome = searchUniform(list, profile, options.threads, stop, run, start, badStart);
             if (badStart) {
-                std::fprintf(stderr, "quartex-batch: internal error: the search of profile %s refused its start\n",
-                             heights.c_str());
-                return kInternalErrorStatus;
+                message = "the search of profile " + heights + " refused its start";
+                return SurveyEnd::internalError;
             }
         } else {
             ProfileRequest request;
             request.space = &space;
             request.threads = options.threads;
-            request.stop = &stopRequested;
+            request.stop = stop;
             request.onCommit = onSurveyCommit;
             request.context = &run;
             request.start = start;
@@ -433,19 +452,19 @@ int runSurveyCommand(const SurveyOptions& options) {
             WideWord found[4];
             for (int q = 0; q < 4; ++q) {
                 record.ranks[q] = outcome.ranks[q];
-                found[q] = list->words[static_cast<std::size_t>(outcome.ranks[q])];
+                found[q] = list.words[static_cast<std::size_t>(outcome.ranks[q])];
                 record.set[q] = formatPartition(found[q]);
             }
             // A YES goes into papers: closed again, independently of the
             // engine, before it is reported.
-            const CheckOutcome check = checkGeneration(found, 4, options.n, &stopRequested);
+            const CheckOutcome check = checkGeneration(found, 4, options.n, stop);
             if (check == CheckOutcome::fails) {
-                std::fprintf(stderr,
-                             "quartex-batch: internal error: the set found for n = %d profile %s (ranks %d,%d,%d,%d) "
-                             "does not generate Eq(%d) when closed independently; no answer is given\n",
-                             options.n, heights.c_str(), record.ranks[0], record.ranks[1], record.ranks[2],
-                             record.ranks[3], options.n);
-                return kInternalErrorStatus;
+                message = "the set found for n = " + std::to_string(options.n) + " profile " + heights + " (ranks " +
+                          std::to_string(record.ranks[0]) + "," + std::to_string(record.ranks[1]) + "," +
+                          std::to_string(record.ranks[2]) + "," + std::to_string(record.ranks[3]) +
+                          ") does not generate Eq(" + std::to_string(options.n) +
+                          ") when closed independently; no answer is given";
+                return SurveyEnd::internalError;
             }
             stopped = check == CheckOutcome::stopped;
             if (!stopped) {
@@ -454,9 +473,11 @@ int runSurveyCommand(const SurveyOptions& options) {
                 record.rejected = run.earlierDecided + outcome.rejected;
                 record.trial = record.rejected + 1;
                 if (withCertificate) {
-                    const int status = issueCertificate(*list, record.ranks, certificatePath(options, profile, fixed),
+                    const int status = issueCertificate(list, record.ranks, certificatePath(options, profile, fixed),
                                                         record.certificate, options.notation);
-                    if (status != kAnsweredStatus) return status;
+                    if (status != kAnsweredStatus) {
+                        return status == kOutputFailureStatus ? SurveyEnd::certificateFailure : SurveyEnd::internalError;
+                    }
                 }
             }
         } else if (!stopped) {
@@ -470,14 +491,13 @@ int runSurveyCommand(const SurveyOptions& options) {
             record.members = 0;
             record.rejected = run.state.decided;
             if (!options.checkpoint.empty()) saveSurveyCheckpoint(run);
-            if (!writeRecordLine(formatSurveyRecord(record, options.format, options.notation))) return kOutputFailureStatus;
-            std::fprintf(stderr, "quartex-batch: interrupted at n = %d profile %s after %lld of %lld candidates%s\n",
-                         options.n, heights.c_str(), static_cast<long long>(record.rejected),
-                         static_cast<long long>(record.candidates),
-                         options.checkpoint.empty()      ? ""
-                         : run.lastWriteHeld            ? "; the checkpoint holds every profile decided and this point"
-                                                        : "; the checkpoint could not be written");
-            return interruptedStatus();
+            if (!sink.record(sink.context, record)) return SurveyEnd::outputFailure;
+            message = "interrupted at n = " + std::to_string(options.n) + " profile " + heights + " after " +
+                      std::to_string(record.rejected) + " of " + std::to_string(record.candidates) + " candidates" +
+                      (options.checkpoint.empty() ? ""
+                       : run.lastWriteHeld       ? "; the checkpoint holds every profile decided and this point"
+                                                 : "; the checkpoint could not be written");
+            return SurveyEnd::stopped;
         }
         SurveyRecord kept = record;
         kept.certificate.asked = withCertificate;
@@ -485,7 +505,38 @@ int runSurveyCommand(const SurveyOptions& options) {
         run.state.doneAt[heights] = run.state.done.size() - 1;
         run.state.hasCurrent = false;
         if (!options.checkpoint.empty()) saveSurveyCheckpoint(run);
-        if (!writeRecordLine(formatSurveyRecord(record, options.format, options.notation))) return kOutputFailureStatus;
+        if (!sink.record(sink.context, record)) return SurveyEnd::outputFailure;
     }
-    return kAnsweredStatus;
+    return SurveyEnd::answered;
 }
+
+int runSurveyCommand(const SurveyOptions& options) {
+    if (!options.checkpoint.empty()) {
+        const std::string fault = checkpointLockFault(options.checkpoint);
+        if (!fault.empty()) return refuseSurvey(fault);
+    }
+    const auto list = std::make_unique<BatchList>();
+    std::string listFault;
+    if (!buildBatchList(options.n, *list, listFault)) {
+        std::fprintf(stderr, "quartex-batch: internal error: the list of n = %d failed its check: %s\n", options.n,
+                     listFault.c_str());
+        return kInternalErrorStatus;
+    }
+    CommandSink out{&options, progressStyleFor(options.quiet)};
+    const SurveySink sink{&out, writeHeader, writeRecord, announceProfile};
+    std::string message;
+    const SurveyEnd end = runSurvey(options, *list, &stopRequested, sink, message);
+    switch (end) {
+        case SurveyEnd::answered: return kAnsweredStatus;
+        case SurveyEnd::refused: return refuseSurvey(message);
+        case SurveyEnd::stopped:
+            std::fprintf(stderr, "quartex-batch: %s\n", message.c_str());
+            return interruptedStatus();
+        case SurveyEnd::outputFailure:
+        case SurveyEnd::certificateFailure: return kOutputFailureStatus;
+        case SurveyEnd::internalError: break;
+    }
+    std::fprintf(stderr, "quartex-batch: internal error: %s\n", message.c_str());
+    return kInternalErrorStatus;
+}
+

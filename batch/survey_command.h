@@ -3,12 +3,15 @@
 // one record per profile (survey_record.h), resumable from a checkpoint.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "memory_list.h"
 #include "profile.h"
 #include "records.h"
+#include "survey_record.h"
 
 // Which profiles a survey decides.
 enum class SurveySelection {
@@ -38,6 +41,36 @@ struct SurveyOptions {
 // members comparable), --containing those without P's height.
 std::vector<Profile> surveyProfiles(const SurveyOptions& options, std::int32_t heightOfP);
 
-// Runs the survey; returns the exit status (status.h). Records on standard
-// output, messages and progress on standard error.
+// Where a survey's records go as they are decided (the command: standard
+// output; the Python module: a list). begin is called once, after the
+// checkpoint has been checked and before the first record; record with each
+// record in order (false: the survey ends with outputFailure); profileStarts
+// as each profile's search starts (may be nullptr).
+struct SurveySink {
+    void* context;
+    bool (*begin)(void* context, bool withCertificate);
+    bool (*record)(void* context, const SurveyRecord& record);
+    void (*profileStarts)(void* context, const Profile& profile, int index, int total);
+};
+
+// How a survey ended.
+enum class SurveyEnd {
+    answered,            // every profile's record given
+    stopped,             // stop raised: the last record INTERRUPTED, the checkpoint written
+    refused,             // a fault of the question (P, the checkpoint): nothing given
+    outputFailure,       // sink.record returned false
+    certificateFailure,  // a certificate file could not be written (said on standard error)
+    internalError,       // a fault of the program: no answer for the profile
+};
+
+// The survey of options on list (built for options.n), its search stopped
+// when stop is raised (may be nullptr). Reads and writes the checkpoint and
+// the certificates of options; gives the records to sink. message: why it
+// was refused or stopped, or the internal error, without the program's
+// prefix. The checkpoint's lock is the caller's to take.
+SurveyEnd runSurvey(const SurveyOptions& options, const BatchList& list, const std::atomic<bool>* stop,
+                    const SurveySink& sink, std::string& message);
+
+// Runs the survey as the command does; returns the exit status (status.h).
+// Records on standard output, messages and progress on standard error.
 int runSurveyCommand(const SurveyOptions& options);
