@@ -26,6 +26,7 @@
 #include "interrupt.h"
 #include "memory_list.h"
 #include "partition_text.h"
+#include "profile_command.h"
 #include "progress.h"
 #include "quoting.h"
 #include "status.h"
@@ -260,6 +261,9 @@ int searchOneHeight(const SearchOptions& options, const BatchList& list, std::in
     record.candidates = layerCandidates(layer.L, layer.R);
     record.threads = threads;
     record.certificate.asked = !options.certificate.empty();
+    // Four equal heights given as a profile: today's record, and the
+    // shape's fields after it.
+    if (options.profileAsked) record.shape = searchShapeFields(options, uniformProfile(options.n, h));
 
     SearchRun run{};
     run.options = &options;
@@ -409,7 +413,7 @@ int searchOneHeight(const SearchOptions& options, const BatchList& list, std::in
     settleCheckpoint(run.checkpoint, outcome, layer, record.audited);
     if (!options.checkpoint.empty() && !finished) saveCheckpoint(run, record.seconds);
     if (options.format == RecordFormat::tsv && !headerWritten &&
-        !writeRecordLine(searchHeader(!options.certificate.empty()))) {
+        !writeRecordLine(searchHeader(!options.certificate.empty(), options.profileAsked))) {
         return kOutputFailureStatus;
     }
     headerWritten = true;
@@ -474,8 +478,11 @@ int runSearchCommand(const SearchOptions& options) {
     reportUnitTimes(options.unitTimes);
     bool headerWritten = false;
     int status = kAnsweredStatus;
+    const bool ownOrder =
+        options.profileAsked && (!isUniform(options.profile) || options.constraint != ProfileConstraint::none);
     for (const std::int32_t h : options.heights) {
-        status = searchOneHeight(options, *list, h, threads, style, headerWritten);
+        status = ownOrder ? searchOneProfile(options, *list, threads, style, headerWritten)
+                          : searchOneHeight(options, *list, h, threads, style, headerWritten);
         if (status != kAnsweredStatus) break;
     }
     releaseWorkers();

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <map>
 #include <memory>
 #include <random>
 #include <vector>
@@ -23,6 +24,7 @@
 #include "memory_list.h"
 #include "orbits.h"
 #include "partition_text.h"
+#include "profile_command.h"
 #include "progress.h"
 #include "quoting.h"
 #include "status.h"
@@ -208,7 +210,7 @@ namespace {
 // the record (all workers' together under mpirun). headerWritten as in
 // search.
 int countOneHeight(const CountOptions& options, const BatchList& list, std::int32_t h, int threads,
-                   std::FILE* orbitFile, bool& headerWritten) {
+                   std::FILE* orbitFile, bool& headerWritten, CountRecord* written = nullptr) {
     EngineLayer layer;
     orderLayer(list.lattice, h, layer);
     CountRecord record{};
@@ -216,6 +218,10 @@ int countOneHeight(const CountOptions& options, const BatchList& list, std::int3
     record.h = h;
     record.candidates = layerCandidates(layer.L, layer.R);
     record.threads = threads;
+    // Four equal heights counted as a profile (--heights, --all): the
+    // record of the height with its heights last.
+    record.shape.asked = options.profileAsked || options.all;
+    record.shape.heights = profileText(uniformProfile(options.n, h));
 
     CountRun run{};
     run.options = &options;
@@ -365,11 +371,12 @@ int countOneHeight(const CountOptions& options, const BatchList& list, std::int3
             return kInternalErrorStatus;
         }
     }
-    if (options.format == RecordFormat::tsv && !headerWritten && !writeRecordLine(countHeader())) {
+    if (options.format == RecordFormat::tsv && !headerWritten && !writeRecordLine(countHeader(record.shape.asked))) {
         return kOutputFailureStatus;
     }
     headerWritten = true;
     if (!writeRecordLine(formatRecord(record, options.format, options.notation))) return kOutputFailureStatus;
+    if (written != nullptr) *written = record;
     if (stopped) {
         std::fprintf(stderr, "quartex-batch: interrupted at n = %d h = %d after %lld of %lld candidates; the counts "
                              "cover the candidates decided%s\n",
@@ -377,6 +384,53 @@ int countOneHeight(const CountOptions& options, const BatchList& list, std::int3
                      checkpointStopNote(!options.checkpoint.empty(), run.lastWriteHeld, run.writtenDecided).c_str());
         return interruptedStatus();
     }
+    return kAnsweredStatus;
+}
+
+// count --heights (one profile) and count --all (every profile of n in the
+// order of nextProfile, then the total). Four equal heights are counted as
+// count --height counts them; every other profile by countOneProfile.
+// With --all and --checkpoint FILE, each profile keeps its own file (FILE
+// with .pH1.H2.H3.H4 before the extension), so that a stopped --all
+// resumes where it stood and a finished profile gives its record again.
+int countProfiles(const CountOptions& options, const BatchList& list, int threads, bool& headerWritten) {
+    Profile profile = options.all ? firstProfile(options.n) : options.profile;
+    CountRecord total{};
+    total.n = options.n;
+    total.h = 0;
+    total.threads = threads;
+    total.shape.asked = true;
+    total.shape.heights = "all";
+    std::map<std::int64_t, std::int64_t> sizes;
+    bool overflow = false;
+    for (;;) {
+        CountOptions one = options;
+        if (options.all && !options.checkpoint.empty()) one.checkpoint = profileCheckpointFile(options.checkpoint, profile);
+        CountRecord record{};
+        int status = kAnsweredStatus;
+        if (isUniform(profile)) {
+            status = countOneHeight(one, list, profile.heights[0], threads, nullptr, headerWritten, &record);
+        } else {
+            status = countOneProfile(one, list, profile, one.checkpoint, threads, headerWritten, record);
+        }
+        if (status != kAnsweredStatus) return status;
+        if (!options.all) return kAnsweredStatus;
+        overflow = overflow || __builtin_add_overflow(total.sets, record.sets, &total.sets) ||
+                   __builtin_add_overflow(total.candidates, record.candidates, &total.candidates) ||
+                   record.candidates < 0;
+        total.orbits += record.orbits;
+        total.decided += record.decided;
+        total.seconds += record.seconds;
+        for (const auto& [size, orbits] : record.orbitSizes) sizes[size] += orbits;
+        if (!nextProfile(profile)) break;
+    }
+    total.status = "COMPLETE";
+    for (const auto& [size, orbits] : sizes) total.orbitSizes.emplace_back(size, orbits);
+    if (overflow) {
+        std::fputs("quartex-batch: internal error: the total of count --all leaves 64 bits\n", stderr);
+        return kInternalErrorStatus;
+    }
+    if (!writeRecordLine(formatRecord(total, options.format, options.notation))) return kOutputFailureStatus;
     return kAnsweredStatus;
 }
 
@@ -428,9 +482,13 @@ int runCountCommand(const CountOptions& options) {
     const int threads = workerThreads(options.threads);
     bool headerWritten = false;
     int status = kAnsweredStatus;
-    for (const std::int32_t h : options.heights) {
-        status = countOneHeight(options, *list, h, threads, orbitFile, headerWritten);
-        if (status != kAnsweredStatus) break;
+    if (options.profileAsked || options.all) {
+        status = countProfiles(options, *list, threads, headerWritten);
+    } else {
+        for (const std::int32_t h : options.heights) {
+            status = countOneHeight(options, *list, h, threads, orbitFile, headerWritten);
+            if (status != kAnsweredStatus) break;
+        }
     }
     releaseWorkers();
     if (orbitFile != nullptr && std::fclose(orbitFile) != 0 && status == kAnsweredStatus) {

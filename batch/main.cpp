@@ -25,6 +25,7 @@
 #include "free_partition.h"
 #include "interrupt.h"
 #include "list.h"
+#include "profile.h"
 #include "quoting.h"
 #include "status.h"
 #include "survey_command.h"
@@ -218,6 +219,59 @@ std::string auditFault(const std::string& text, double& value) {
 // The fault of --checkpoint and --checkpoint-every as given (everyText ""
 // when not), or ""; what names what the checkpoint keeps ("search",
 // "count"). Writes every.
+// The bad piece of a profile's text, quoted for the message.
+std::string profilePiece(const std::string& text, int piece) {
+    std::size_t start = 0;
+    for (int q = 0; q < piece; ++q) {
+        const std::size_t comma = text.find(',', start);
+        if (comma == std::string::npos) return quotedInput("");
+        start = comma + 1;
+    }
+    const std::size_t comma = text.find(',', start);
+    return quotedInput(text.substr(start, comma == std::string::npos ? std::string::npos : comma - start));
+}
+
+// Reads --not-antichain and --containing into search: with one of them the
+// search is of a profile (the one of --heights or --blocks, or the four
+// equal heights of a single --height). "" when that fits, else the message.
+std::string constraintFault(bool notAntichain, const std::string& containing, bool heightGiven, SearchOptions& search) {
+    if (!notAntichain && containing.empty()) return "";
+    if (notAntichain && !containing.empty()) return "--not-antichain and --containing: give one constraint";
+    const char* option = notAntichain ? "--not-antichain" : "--containing";
+    if (!search.profileAsked) {
+        if (!heightGiven || search.heights.size() != 1) {
+            return std::string(option) + " needs one profile: --heights, --blocks or a single --height";
+        }
+        search.profileAsked = true;
+        search.profile = uniformProfile(search.n, search.heights[0]);
+    }
+    if (notAntichain && isUniform(search.profile)) {
+        return "--not-antichain: members of one height are never comparable, so the profile " +
+               profileText(search.profile) + " has no such set; give two heights at least";
+    }
+    search.constraint = notAntichain ? ProfileConstraint::notAntichain : ProfileConstraint::containing;
+    search.containing = containing;
+    return "";
+}
+
+// Reads --heights or --blocks (whichever was given; at most one, and not
+// with an explicit --height) into profile. "" when neither was given
+// (asked false) or the one given is a profile; else the message.
+std::string profileOptionFault(const std::string& heightsText, const std::string& blocksText, bool heightGiven,
+                               std::int32_t n, bool& asked, Profile& profile) {
+    asked = !heightsText.empty() || !blocksText.empty();
+    if (!asked) return "";
+    if ((!heightsText.empty() && !blocksText.empty()) || heightGiven) {
+        return "give one of --height, --heights and --blocks";
+    }
+    const bool heights = !heightsText.empty();
+    const std::string& text = heights ? heightsText : blocksText;
+    ProfileFault fault;
+    if (parseProfile(text, n, heights ? ProfileUnit::heights : ProfileUnit::blocks, profile, fault)) return "";
+    return profileFaultMessage(fault, heights ? "--heights" : "--blocks", n,
+                               fault.kind == ProfileFaultKind::notANumber ? profilePiece(text, fault.piece) : "");
+}
+
 std::string checkpointFault(const std::string& checkpoint, const std::string& everyText, std::size_t heights,
                             const char* what, double& every) {
     if (!everyText.empty()) {
@@ -423,6 +477,24 @@ int runProgram(int argc, char** argv, bool inputClosed) {
     addSizeArgument(searchCommand, sizeText);
     searchCommand->add_option("--height", heights, "Heights to decide, in this order: H[,H...] or all (1 to N-2; the default)")
         ->type_name("H[,H...]|all");
+    std::string searchHeightsText;
+    std::string searchBlocksText;
+    bool notAntichain = false;
+    std::string containingText;
+    searchCommand->add_option("--heights", searchHeightsText,
+                              "A height profile: four heights, 1 to N-2, in any order, searched in the profile's "
+                              "candidate order (README); four equal heights are --height H")
+        ->type_name("H1,H2,H3,H4");
+    searchCommand->add_option("--blocks", searchBlocksText,
+                              "The same profile as block counts N - H, 2 to N-1, in any order")
+        ->type_name("B1,B2,B3,B4");
+    searchCommand->add_flag("--not-antichain", notAntichain,
+                            "Only sets with two comparable members (needs --heights or --blocks with two heights "
+                            "at least)");
+    searchCommand->add_option("--containing", containingText,
+                              "Only sets that hold the partition P, whose height is one of the profile's (with "
+                              "--heights, --blocks, or one --height)")
+        ->type_name("P");
     searchCommand->add_option("--threads", threadsText, "Worker threads, 1 to 1024 (default: one per hardware thread)")
         ->type_name("T");
     std::string searchFormat = "tsv";
@@ -541,6 +613,16 @@ int runProgram(int argc, char** argv, bool inputClosed) {
     addSizeArgument(countCommand, sizeText);
     countCommand->add_option("--height", countHeights, "Heights to count, in this order: H[,H...] or all (1 to N-2; the default)")
         ->type_name("H[,H...]|all");
+    std::string countHeightsText;
+    std::string countBlocksText;
+    countCommand->add_option("--heights", countHeightsText,
+                             "A height profile: four heights, 1 to N-2, in any order; its generating sets counted "
+                             "in the profile's candidate order")
+        ->type_name("H1,H2,H3,H4");
+    countCommand->add_option("--blocks", countBlocksText, "The same profile as block counts N - H, 2 to N-1")
+        ->type_name("B1,B2,B3,B4");
+    countCommand->add_flag("--all", counting.all,
+                           "Every profile of N in turn, then the total: every 4-element generating set of Eq(N)");
     countCommand->add_option("--threads", countThreadsText, "Worker threads, 1 to 1024 (default: one per hardware thread)")
         ->type_name("T");
     addFormatOption(countCommand, countFormat);
@@ -731,7 +813,25 @@ int runProgram(int argc, char** argv, bool inputClosed) {
         if (fault.empty() && !auditText.empty()) fault = auditFault(auditText, search.audit);
         if (fault.empty()) fault = notationFault(searchNotation, search.notation);
         if (fault.empty()) fault = pictureStyleFault(searchNotation, searchLayout, search.picture);
-        if (fault.empty()) parseHeights(heights, search.n, search.heights, fault);
+        const bool heightGiven = searchCommand->get_option("--height")->count() > 0;
+        if (fault.empty()) {
+            fault = profileOptionFault(searchHeightsText, searchBlocksText, heightGiven, n, search.profileAsked,
+                                       search.profile);
+        }
+        if (fault.empty() && !search.profileAsked) parseHeights(heights, search.n, search.heights, fault);
+        if (fault.empty()) fault = constraintFault(notAntichain, containingText, heightGiven, search);
+        if (fault.empty() && search.profileAsked) search.heights = {search.profile.heights[0]};
+        // The search of a mixed profile or a constraint (profile_search.h)
+        // runs its threads on one process, and has no audit of its own.
+        const bool ownOrder = search.profileAsked &&
+                              (!isUniform(search.profile) || search.constraint != ProfileConstraint::none);
+        if (fault.empty() && ownOrder && processCount() > 1) {
+            fault = "a profile with mixed heights, --not-antichain and --containing are searched on one process: "
+                    "start quartex-batch without mpirun";
+        }
+        if (fault.empty() && ownOrder && !auditText.empty()) {
+            fault = "--audit: the search of a profile with mixed heights or a constraint has no audit";
+        }
         if (fault.empty()) {
             fault = checkpointFault(search.checkpoint, everyText, search.heights.size(), "search",
                                     search.checkpointEvery);
@@ -752,7 +852,25 @@ int runProgram(int argc, char** argv, bool inputClosed) {
             counting.threads = static_cast<int>(value);
         }
         if (fault.empty()) fault = notationFault(countNotation, counting.notation);
-        if (fault.empty()) parseHeights(countHeights, counting.n, counting.heights, fault);
+        const bool countHeightGiven = countCommand->get_option("--height")->count() > 0;
+        if (fault.empty()) {
+            fault = profileOptionFault(countHeightsText, countBlocksText, countHeightGiven, n, counting.profileAsked,
+                                       counting.profile);
+        }
+        if (fault.empty() && counting.all && (counting.profileAsked || countHeightGiven)) {
+            fault = "--all counts every profile: give no --height, --heights or --blocks with it";
+        }
+        if (fault.empty() && !counting.profileAsked && !counting.all) {
+            parseHeights(countHeights, counting.n, counting.heights, fault);
+        }
+        if (fault.empty() && counting.profileAsked) counting.heights = {counting.profile.heights[0]};
+        if (fault.empty() && (counting.profileAsked || counting.all) && !counting.listOrbits.empty()) {
+            fault = "--list-orbits lists the orbits of --height only";
+        }
+        if (fault.empty() && (counting.profileAsked || counting.all) && processCount() > 1) {
+            fault = "--heights, --blocks and --all are counted on one process: start quartex-batch without mpirun";
+        }
+        if (fault.empty() && counting.all) counting.heights = {1};  // one checkpoint file per profile
         if (fault.empty()) {
             fault = checkpointFault(counting.checkpoint, countEveryText, counting.heights.size(), "count",
                                     counting.checkpointEvery);

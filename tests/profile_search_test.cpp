@@ -390,3 +390,69 @@ TEST(ProfileSearch, CountsOfSmallProfilesAreThoseOfAPlainCount) {
         EXPECT_EQ(tally.sets, sets) << where;
     }
 }
+
+// Every 4-element generating set of Eq(4) and Eq(5): all 4-subsets of the
+// partitions between the bottom and the top closed plainly, each put in
+// its profile, orbits by all permutations; the count of each profile
+// (four equal heights included) against them.
+TEST(ProfileSearch, EveryGeneratingSetOfFourAndFiveIsCountedInItsProfile) {
+    for (const int n : {4, 5}) {
+        load(n);
+        std::vector<Rank> middle;
+        for (Rank r = 1; r <= lattice.listCount; ++r) {
+            if (r != lattice.bottom && r != lattice.top) middle.push_back(r);
+        }
+        std::map<std::array<std::int32_t, 4>, std::int64_t> sets;
+        std::map<std::array<std::int32_t, 4>, std::set<std::array<LayerPosition, 4>>> orbits;
+        std::map<std::array<std::int32_t, 4>, Reference> references;
+        const std::size_t m = middle.size();
+        for (std::size_t a = 0; a < m; ++a) {
+            for (std::size_t b = a + 1; b < m; ++b) {
+                for (std::size_t c = b + 1; c < m; ++c) {
+                    for (std::size_t d = c + 1; d < m; ++d) {
+                        const std::array<Rank, 4> four{middle[a], middle[b], middle[c], middle[d]};
+                        if (!plainGenerates(four.data())) continue;
+                        std::array<std::int32_t, 4> heights{};
+                        for (int q = 0; q < 4; ++q) heights[static_cast<std::size_t>(q)] = lattice.height[static_cast<std::size_t>(four[static_cast<std::size_t>(q)])];
+                        std::sort(heights.begin(), heights.end());
+                        ++sets[heights];
+                        auto found = references.find(heights);
+                        if (found == references.end()) {
+                            found = references.emplace(heights, referenceOf(profileOf(n, heights[0], heights[1], heights[2], heights[3]), 0)).first;
+                        }
+                        orbits[heights].insert(leastForm(found->second, four));
+                    }
+                }
+            }
+        }
+        std::int64_t total = 0;
+        Profile profile = firstProfile(n);
+        do {
+            ProfileSpace space;
+            ASSERT_TRUE(prepareProfileSpace(space, lattice, profile, ProfileConstraint::none, 0));
+            struct Tally {
+                std::int64_t sets = 0;
+                std::int64_t orbits = 0;
+                std::int64_t factorial = 1;
+            } tally;
+            for (int x = 2; x <= n; ++x) tally.factorial *= x;
+            ProfileRequest request;
+            request.space = &space;
+            request.threads = 2;
+            request.counting = true;
+            request.context = &tally;
+            request.onOrbit = [](void* context, const Rank*, std::int32_t stabiliser) {
+                auto& t = *static_cast<Tally*>(context);
+                ++t.orbits;
+                t.sets += t.factorial / stabiliser;
+            };
+            runProfileSearch(request);
+            const std::array<std::int32_t, 4> key{profile.heights[0], profile.heights[1], profile.heights[2],
+                                                  profile.heights[3]};
+            EXPECT_EQ(tally.sets, sets[key]) << n << " " << profileText(profile);
+            EXPECT_EQ(tally.orbits, static_cast<std::int64_t>(orbits[key].size())) << n << " " << profileText(profile);
+            total += tally.sets;
+        } while (nextProfile(profile));
+        EXPECT_EQ(total, n == 4 ? 50 : 5305);
+    }
+}
