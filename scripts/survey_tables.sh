@@ -3,12 +3,13 @@
 # checkpoint, so that running this again resumes every unfinished one and
 # gives the finished ones back at once. Usage, from the source tree:
 #
-#   scripts/survey_tables.sh QUARTEX_BATCH THREADS PART
+#   scripts/survey_tables.sh QUARTEX_BATCH THREADS PART [N...]
 #
 # PART is one of: all (every profile of n = 4 to 9), consecutive (four
 # consecutive block counts, n = 4 to 12), width (block counts differing by
 # at most 2, n = 10 to 12), not-antichain (n = 4 to 10), containing (each
-# type of partition of heights 1 and 2, its lowest-ranked one, n = 4 to 10).
+# type of partition of heights 1 and 2, its lowest-ranked one, n = 4 to 10);
+# the N given after PART, if any, in place of those.
 # Each survey writes results/survey-NAME.tsv, its checkpoint
 # results/survey-NAME.checkpoint, its certificates under
 # results/survey-certificates/, and one line with its wall-clock and CPU
@@ -17,6 +18,12 @@ set -u
 qb=$1
 threads=$2
 part=$3
+shift 3
+# The sizes of PART: those given, else its own.
+sizes() {
+    if [ -n "$given" ]; then echo "$given"; else echo "$*"; fi
+}
+given="$*"
 out=results
 mkdir -p "$out/survey-certificates"
 
@@ -55,15 +62,15 @@ survey() {
 
 case $part in
     all)
-        for n in 4 5 6 7 8 9; do survey "$n" "$n" || exit; done ;;
+        for n in $(sizes 4 5 6 7 8 9); do survey "$n" "$n" || exit; done ;;
     consecutive)
-        for n in 4 5 6 7 8 9 10 11 12; do survey "$n-consecutive" "$n" --consecutive || exit; done ;;
+        for n in $(sizes 4 5 6 7 8 9 10 11 12); do survey "$n-consecutive" "$n" --consecutive || exit; done ;;
     width)
-        for n in 10 11 12; do survey "$n-width2" "$n" --width 2 || exit; done ;;
+        for n in $(sizes 10 11 12); do survey "$n-width2" "$n" --width 2 || exit; done ;;
     not-antichain)
-        for n in 4 5 6 7 8 9 10; do survey "$n-not-antichain" "$n" --not-antichain || exit; done ;;
+        for n in $(sizes 4 5 6 7 8 9 10); do survey "$n-not-antichain" "$n" --not-antichain || exit; done ;;
     containing)
-        for n in 4 5 6 7 8 9 10; do
+        for n in $(sizes 4 5 6 7 8 9 10); do
             for kind in atom 3 2-2; do
                 [ "$kind" = 2-2 ] && [ "$n" -lt 4 ] && continue
                 survey "$n-containing-$kind" "$n" --containing "$(partition "$n" "$kind")" || exit

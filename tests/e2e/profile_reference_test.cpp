@@ -93,20 +93,9 @@ void expectSearchAgrees(const ProfileFixture& f, const std::map<std::string, std
     }
 }
 
-// Until the profile options are on this branch (they come with the merge of
-// the engine's profiles), the tests say so and skip.
-bool profilesBuilt() {
-    static const bool built = runBatchInFreshFolder({"search", "5", "--heights", "2,2,2,3", "--quiet"}).status == 0;
-    return built;
-}
-
-#define REQUIRE_PROFILES() \
-    if (!profilesBuilt()) GTEST_SKIP() << "quartex-batch has no --heights yet"
-
 }  // namespace
 
 TEST(ProfileReference, SearchesGiveTheReferencesAnswers) {
-    REQUIRE_PROFILES();
     for (int n = 5; n <= 6; ++n) {
         for (const ProfileFixture& f : readProfileFixtures(n)) {
             SCOPED_TRACE(std::to_string(n) + " " + profileName(f.heights) + " " + f.constraint);
@@ -122,7 +111,6 @@ TEST(ProfileReference, SearchesGiveTheReferencesAnswers) {
 // Heights in any order and block counts in any order name one profile;
 // four equal heights are --height.
 TEST(ProfileReference, BlocksAndOrdersNameTheSameProfile) {
-    REQUIRE_PROFILES();
     struct Case {
         int n;
         std::vector<std::string> arguments;
@@ -143,14 +131,24 @@ TEST(ProfileReference, BlocksAndOrdersNameTheSameProfile) {
         const ProcessResult y = runBatchInFreshFolder(b);
         ASSERT_EQ(x.status, 0) << x.err;
         ASSERT_EQ(y.status, 0) << y.err;
-        EXPECT_EQ(withColumnsBlanked(x.out, {"seconds"}), withColumnsBlanked(y.out, {"seconds"})) << c.arguments[1];
+        const std::vector<std::string> given = splitLines(withColumnsBlanked(x.out, {"seconds"}));
+        const std::vector<std::string> same = splitLines(withColumnsBlanked(y.out, {"seconds"}));
+        ASSERT_EQ(given.size(), same.size()) << c.arguments[1];
+        for (std::size_t q = 0; q < given.size(); ++q) {
+            if (c.same[0] == "--height") {
+                // --height writes today's fields; --heights adds the
+                // shape's after them.
+                EXPECT_EQ(given[q].substr(0, same[q].size() + 1), same[q] + "\t") << c.arguments[1];
+            } else {
+                EXPECT_EQ(given[q], same[q]) << c.arguments[1];
+            }
+        }
     }
 }
 
 // The bottom, the top and four equal heights with --not-antichain are
 // refused with a message and status 2.
 TEST(ProfileReference, RefusesProfilesThatAreNoQuestion) {
-    REQUIRE_PROFILES();
     const std::vector<std::vector<std::string>> refused = {
         {"search", "5", "--heights", "0,2,2,3"},
         {"search", "5", "--heights", "1,2,2,4"},
@@ -170,7 +168,6 @@ TEST(ProfileReference, RefusesProfilesThatAreNoQuestion) {
 // count --heights of every profile of n = 4 to 6, and count --all, against
 // the plain count of every 4-subset.
 TEST(ProfileReference, CountsOfEveryProfileAreThePlainCounts) {
-    REQUIRE_PROFILES();
     for (int n = 4; n <= 6; ++n) {
         const std::vector<CountFixture> stored = readCountFixtures(n);
         std::int64_t allSets = 0;
