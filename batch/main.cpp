@@ -700,7 +700,7 @@ int runProgram(int argc, char** argv, bool inputClosed) {
     surveyCommand->footer(std::string(
         "Fields: n heights blocks constraint verdict trial candidates candidates_filtered rejected set\n"
         "ranks seconds threads, then certificate certificate_steps certificate_depth with --certificates.\n"
-        "Each profile is searched in its candidate order (README, \"The candidate order of a profile\");\n"
+        "Each profile is searched in its candidate order (README, \"Height profiles\");\n"
         "verdict is YES (the first set, its trial number), NO, or INTERRUPTED for the profile a signal\n"
         "stopped. candidates counts those that pass the constraint (candidates_filtered true), or with\n"
         "--not-antichain the profile's own (false).\n\n"

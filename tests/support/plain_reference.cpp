@@ -245,6 +245,7 @@ ProfileAnswer plainProfileSearch(const PlainLattice& e, const ProfileQuery& quer
         return false;
     };
     const auto visit = [&](const std::array<int, 4>& set) {
+        if (query.firstOnly && answer.trial != 0) return;
         ++answer.unfiltered;
         if (!keep(set)) return;
         ++answer.candidates;

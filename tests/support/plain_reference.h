@@ -78,6 +78,7 @@ struct ProfileQuery {
     std::array<int, 4> heights{};  // any order; sorted by the reference
     bool notAntichain = false;     // keep sets with two comparable members
     int containing = 0;            // rank of P, or 0
+    bool firstOnly = false;        // stop at the first generating candidate (generating then 1 or 0)
 };
 
 // The reference's answer.
