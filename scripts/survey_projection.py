@@ -2,6 +2,8 @@
 """The projection of an unfinished survey of results/ (results/README.md):
 
     scripts/survey_projection.py results/survey-NAME.tsv [...]
+    scripts/survey_projection.py --total N SELECTION [CONSTRAINT]
+
 
 For each survey: the profiles decided (YES, NO), the CPU seconds they took
 (each record's seconds times its threads), and an upper bound of the CPU
@@ -104,5 +106,15 @@ def project(table):
 
 
 if __name__ == "__main__":
-    for name in sys.argv[1:]:
-        print(project(name))
+    if sys.argv[1:2] == ["--total"]:
+        # A survey not yet started: the candidates of its profiles in all
+        # (SELECTION "all", "width W" or "consecutive"; CONSTRAINT
+        # "not-antichain" or none), the work it has at most.
+        n, selection = int(sys.argv[2]), sys.argv[3]
+        constraint = sys.argv[4] if len(sys.argv) > 4 else "none"
+        chosen = profiles(n, selection, constraint)
+        print(f"n = {n}\t{selection}\t{constraint}\t{len(chosen)} profiles\t"
+              f"{sum(candidates(n, p) for p in chosen):.3e} candidates")
+    else:
+        for name in sys.argv[1:]:
+            print(project(name))
