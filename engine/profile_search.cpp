@@ -415,7 +415,8 @@ std::int64_t passingCandidates(const ProfileSpace& space, ProfilePoint prefix) {
 }
 
 void decidePrefix(const ProfileSpace& space, ProfileWorker& w, ProfilePoint prefix, bool counting,
-                  const AbandonRequest& abandon, PrefixResult& result, ProfileTrace* trace = nullptr) {
+                  const AbandonRequest& abandon, PrefixResult& result, ProfileTrace* trace = nullptr,
+                  bool leastImages = true) {
     result = PrefixResult{};
     const EngineLattice& lattice = *space.lattice;
     const BlockIndex& index = lattice.blocks;
@@ -512,7 +513,7 @@ void decidePrefix(const ProfileSpace& space, ProfileWorker& w, ProfilePoint pref
                 return;
             }
             ++result.rejects;  // decided; the split by rule leaves the orbits out
-            if (space.constraint == ProfileConstraint::none) {
+            if (space.constraint == ProfileConstraint::none && leastImages) {
                 LayerPosition sp[4];
                 for (int t = 0; t < k; ++t) sp[t] = prefix.p[t];
                 sp[k] = l;
@@ -540,7 +541,7 @@ void traceProfilePrefix(const ProfileSpace& space, ProfilePoint prefix, ProfileT
     const AbandonRequest abandon{&never, 0, nullptr};
     PrefixResult result;
     trace.clear();
-    decidePrefix(space, w, prefix, true, abandon, result, &trace);
+    decidePrefix(space, w, prefix, true, abandon, result, &trace, false);  // the rules alone, no orbits counted
 }
 
 bool isLeastProfileImage(const ProfileSpace& space, ProfilePoint prefix, LayerPosition last) {

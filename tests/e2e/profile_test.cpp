@@ -4,6 +4,8 @@
 // checkpoint of a profile.
 #include <gtest/gtest.h>
 
+#include <csignal>
+
 #include <string>
 #include <vector>
 
@@ -200,6 +202,37 @@ TEST(BatchProfile, CountAllGivesEveryProfileAndTheTotal) {
               "n\th\tstatus\tsets\torbits\torbit_sizes\tby_type\tfirst\tfirst_ranks\tcandidates\tdecided\t-\t-\theights\n"
               "5\t1\tCOMPLETE\t180\t2\t60:1,120:1\t2+1+1+1,2+2+1,2+2+1,3+2:2\t1 0 2 0 3 0 4 5 0 ; 1 0 2 4 0 3 5 0 ; "
               "1 4 0 2 3 0 5 0 ; 1 2 5 0 3 4 0\t2,12,43,30\t4500\t4500\t-\t-\t1,2,2,3\n");
+}
+
+// A stopped count of a profile writes its INTERRUPTED record and its
+// checkpoint, and a second run resumes from it: signalled once the
+// checkpoint is written, on a profile of n = 9 (some 8e11 candidates) that
+// no machine counts within the test.
+TEST(BatchProfile, AStoppedCountKeepsItsCheckpointAndResumesFromIt) {
+    TempFolder folder;
+    const std::vector<std::string> count = {"count", "9", "--heights", "3,4,4,5", "--threads", "2", "--quiet",
+                                            "--checkpoint", "c.cp", "--checkpoint-every", "0.01"};
+    const ProcessResult first = runBatchInFolder(folder.path(), count, SIGTERM, std::chrono::milliseconds(0), "c.cp", 2);
+    ASSERT_EQ(first.status, 143) << first.err;
+    const std::vector<std::string> one = splitTabs(recordOf(first));
+    ASSERT_EQ(one.size(), 14U) << first.out;
+    EXPECT_EQ(one[2], "INTERRUPTED");
+    EXPECT_EQ(one[13], "3,4,4,5");
+    const long long decided = std::stoll(one[10]);
+    EXPECT_GT(decided, 0);
+    EXPECT_NE(first.err.find("quartex-batch: interrupted at n = 9 heights 3,4,4,5 after " + one[10] + " of " + one[9] +
+                             " candidates; the counts cover the candidates decided"),
+              std::string::npos)
+        << first.err;
+    const std::string file = readFileBytes(folder.path() / "c.cp");
+    EXPECT_EQ(file.substr(0, file.find('\n')), "quartex-batch profile checkpoint 1");
+    EXPECT_NE(file.find("\ndecided " + one[10] + "\n"), std::string::npos) << file;
+    const ProcessResult second = runBatchInFolder(folder.path(), count, SIGTERM, std::chrono::milliseconds(0), "c.cp", 1);
+    ASSERT_EQ(second.status, 143) << second.err;
+    const std::vector<std::string> two = splitTabs(recordOf(second));
+    ASSERT_EQ(two.size(), 14U) << second.out;
+    EXPECT_GE(std::stoll(two[10]), decided);
+    EXPECT_GE(std::stoll(two[3]), std::stoll(one[3]));  // the sets counted before are kept
 }
 
 }  // namespace
