@@ -62,23 +62,31 @@ TEST(BatchProfile, AMixedProfileGivesOneRecordWithItsShapeLast) {
 }
 
 // Four equal heights as a profile are searched as --height searches them:
-// the stored records of n = 8 field for field, then the shape's fields.
+// the stored records of n = 8 and 9 field for field, then the shape's
+// fields.
 TEST(BatchProfile, FourEqualHeightsGiveTheStoredRecordsThenTheShape) {
-    for (const int h : {3, 4, 5}) {
+    for (const int n : {8, 9}) {
+    for (int h = 1; h <= n - 2; ++h) {
         const std::string heights = std::to_string(h) + "," + std::to_string(h) + "," + std::to_string(h) + "," +
                                     std::to_string(h);
-        const ProcessResult run = runBatchInFreshFolder({"search", "8", "--heights", heights, "--quiet"});
+        const ProcessResult run = runBatchInFreshFolder({"search", std::to_string(n), "--heights", heights, "--quiet"});
         ASSERT_EQ(run.status, 0) << run.err;
         EXPECT_EQ(splitLines(run.out)[0], kSearchHeader + kShapeHeader);
-        EXPECT_EQ(withoutTimes(recordOf(run)), storedRecords(8, h)[0]) << h;
+        EXPECT_EQ(withoutTimes(recordOf(run)), storedRecords(n, h)[0]) << n << " " << h;
         EXPECT_EQ(fieldsFrom(recordOf(run), kSearchFields), heights + "\tnone\t\ttrue");
-        const ProcessResult plain = runBatchInFreshFolder({"search", "8", "--height", std::to_string(h), "--quiet"});
+        const ProcessResult plain =
+            runBatchInFreshFolder({"search", std::to_string(n), "--height", std::to_string(h), "--quiet"});
         ASSERT_EQ(plain.status, 0) << plain.err;
         EXPECT_EQ(splitTabs(recordOf(plain)).size(), kSearchFields);  // --height: today's fields only
-        // Every field of today's record but seconds and threads is the same.
-        std::vector<std::string> mine = splitTabs(splitLines(blanked(run.out))[1]);
-        mine.resize(kSearchFields);
-        EXPECT_EQ(mine, splitTabs(splitLines(blanked(plain.out))[1])) << h;
+        // The split by rule as every run gives it (the remembered sublattices
+        // and the closures depend on the threads' shares) and the audit.
+        std::vector<std::string> today = splitTabs(recordOf(run));
+        today.resize(kSearchFields);
+        std::string mine;
+        for (std::size_t q = 0; q < today.size(); ++q) mine += (q > 0 ? "\t" : "") + today[q];
+        EXPECT_EQ(agreedDecidedBy(mine), agreedDecidedBy(recordOf(plain))) << n << " " << h;
+        EXPECT_EQ(auditFields(mine), auditFields(recordOf(plain))) << n << " " << h;
+    }
     }
 }
 
