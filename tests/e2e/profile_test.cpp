@@ -243,4 +243,31 @@ TEST(BatchProfile, AStoppedCountKeepsItsCheckpointAndResumesFromIt) {
     EXPECT_GE(std::stoll(two[3]), std::stoll(one[3]));  // the sets counted before are kept
 }
 
+// The same for a search, which writes its INTERRUPTED record with the
+// candidates rejected so far; a profile of n = 11 (2.8e11 candidates) that
+// is long, though not certain to be: a decided record is accepted.
+TEST(BatchProfile, AStoppedSearchKeepsItsCheckpointAndResumesFromIt) {
+    TempFolder folder;
+    const std::vector<std::string> search = {"search", "11", "--heights", "1,3,3,3", "--threads", "2", "--quiet",
+                                             "--checkpoint", "s.cp", "--checkpoint-every", "0.01"};
+    const ProcessResult first = runBatchInFolder(folder.path(), search, SIGTERM, std::chrono::milliseconds(0), "s.cp", 2);
+    const std::vector<std::string> one = splitTabs(recordOf(first));
+    ASSERT_EQ(one.size(), kSearchFields + 4) << first.out;
+    EXPECT_EQ(fieldsFrom(recordOf(first), kSearchFields), "1,3,3,3\tnone\t\ttrue");
+    if (one[2] != "INTERRUPTED") {
+        EXPECT_EQ(first.status, 0) << first.err;
+        return;
+    }
+    ASSERT_EQ(first.status, 143) << first.err;
+    EXPECT_EQ(first.err, "quartex-batch: interrupted at n = 11 heights 1,3,3,3 after " + one[5] + " of " + one[4] +
+                             " candidates; the checkpoint holds the place to resume from\n");
+    const ProcessResult second = runBatchInFolder(folder.path(), search, SIGTERM, std::chrono::milliseconds(0), "s.cp", 1);
+    const std::vector<std::string> two = splitTabs(recordOf(second));
+    ASSERT_EQ(two.size(), kSearchFields + 4) << second.out;
+    if (two[2] == "INTERRUPTED") {
+        EXPECT_EQ(second.status, 143) << second.err;
+    }
+    EXPECT_GE(std::stoll(two[5]), std::stoll(one[5]));
+}
+
 }  // namespace
