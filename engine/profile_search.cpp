@@ -6,11 +6,16 @@
 #include <memory>
 #include <thread>
 
+#include "endomorphism.h"
 #include "fast_closure.h"
 #include "orbits.h"
 #include "symmetry.h"
 
 namespace {
+
+// The budget of the search for a compatible map, as the search of one
+// height gives it (decision.h).
+constexpr std::int32_t kProfileMapBudget = 4096;
 
 bool isContaining(const ProfileSpace& space) { return space.constraint == ProfileConstraint::containing; }
 
@@ -132,6 +137,12 @@ bool prepareProfileSpace(ProfileSpace& space, const EngineLattice& lattice, cons
         space.sameAsPrevious[t] = t > 0 && space.height[t] == space.height[t - 1];
         space.inFirstRun[t] = !isContaining(space) && space.height[t] == space.height[0];
         space.largestLayer = std::max(space.largestLayer, layer.L);
+    }
+    const int last = space.places - 1;
+    space.lastAnchored.assign(static_cast<std::size_t>(space.L[last]) + 1, PairMask{{0, 0, 0}});
+    for (LayerPosition q = 1; q <= space.L[last]; ++q) {
+        space.lastAnchored[static_cast<std::size_t>(q)] =
+            anchoredPairs(lattice.blocks, space.ranks[last][static_cast<std::size_t>(q)]);
     }
     if (isContaining(space)) {
         space.R = 0;
@@ -477,6 +488,10 @@ void decidePrefix(const ProfileSpace& space, ProfileWorker& w, ProfilePoint pref
         w.stamp = 1;
     }
     const std::uint32_t current = w.stamp;
+    // What the first three share, for the rules of four partitions below.
+    PairMask anchoredOfThree = anchoredPairs(index, fixed[0]);
+    for (int q = 1; q < m; ++q) anchoredOfThree = anchoredOfThree & anchoredPairs(index, fixed[q]);
+    const SplitBounds bounds = splitBounds(index, fixed[0], fixed[1], fixed[2], lattice.bottom, lattice.top);
     Rank four[4];
     for (int q = 0; q < m; ++q) four[q] = fixed[q];
     std::vector<std::uint8_t> seen;
@@ -498,6 +513,14 @@ void decidePrefix(const ProfileSpace& space, ProfileWorker& w, ProfilePoint pref
         } else if (hasRank(c, four[3])) {
             // d in [a, b, c]: [a, b, c, d] = [a, b, c], a proper sublattice.
             rule = ruleClosureOfThree;
+        } else if (!isEmpty(anchoredOfThree & space.lastAnchored[static_cast<std::size_t>(l)])) {
+            // The four share an anchored pair: they lie in its proper
+            // sublattice (shortcuts.h), whatever their heights.
+            rule = ruleAnchoredPair;
+        } else if (splitsBelowAndAbove(index, bounds, four[3])) {
+            // They split into members below a partition other than the top
+            // and members above one other than the bottom (shortcuts.h).
+            rule = ruleSplit;
         } else if (w.covered[static_cast<std::size_t>(l)] == current) {
             // d in a proper sublattice [a, b, c, d'] closed for an earlier d'
             // of this prefix: [a, b, c, d] lies inside it.
@@ -507,6 +530,15 @@ void decidePrefix(const ProfileSpace& space, ProfileWorker& w, ProfilePoint pref
             // fixedByPermutation): they do not generate. Only asked when one
             // fixes the first three, as the four's stabiliser lies in theirs.
             rule = ruleFixed;
+        } else if (shareAnchoredSet(index, four)) {
+            // An anchored set's proper sublattice holds all four (shortcuts.h).
+            rule = ruleAnchoredSet;
+        } else if (findCompatibleMap(index, four, 4, kProfileMapBudget) == MapSearch::found) {
+            // A map neither the identity nor constant respects the blocks of
+            // all four: they lie in the proper sublattice of the partitions
+            // compatible with it (endomorphism.h). A search that reaches its
+            // budget proves nothing, and the closure decides.
+            rule = ruleCompatibleMap;
         } else {
             addMember(c, lattice, four[3]);
             ++result.closures;

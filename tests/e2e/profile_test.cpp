@@ -41,7 +41,7 @@ TEST(BatchProfile, AMixedProfileGivesOneRecordWithItsShapeLast) {
     const std::string expected =
         header + kShapeHeader + "\n" +
         "5\t1\tYES\t1568\t4500\t1567\t1 0 2 0 3 0 4 5 0 ; 1 0 2 4 0 3 5 0 ; 1 4 0 2 3 0 5 0 ; 1 2 5 0 3 4 0\t"
-        "2,12,43,30\t-\t-\t1060\t0\t65\t0\t0\t95\t0\t0\t46\t301\t0\t0\t0\t1,2,2,3\tnone\t\ttrue\n";
+        "2,12,43,30\t-\t-\t1060\t0\t65\t387\t49\t0\t0\t0\t0\t6\t0\t0\t0\t1,2,2,3\tnone\t\ttrue\n";
     for (const std::vector<std::string>& shape : std::vector<std::vector<std::string>>{
              {"--heights", "3,1,2,2", "--threads", "1"},
              {"--heights", "1,2,2,3", "--threads", "4"},
