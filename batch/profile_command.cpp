@@ -73,6 +73,7 @@ struct ProfileCheckpoint {
 
 constexpr const char* kProfileCheckpointHead = "quartex-batch profile checkpoint 1";
 
+// The file's text, checksum line included. Reads c.
 std::string profileCheckpointText(const ProfileCheckpoint& c) {
     std::ostringstream out;
     char seconds[40];
@@ -108,6 +109,8 @@ std::string profileCheckpointText(const ProfileCheckpoint& c) {
     return withChecksumLine(out.str());
 }
 
+// Reads text into c; false with reason when its checksum fails, it is no
+// profile checkpoint, or a line is missing or malformed.
 bool parseProfileCheckpoint(const std::string& text, ProfileCheckpoint& c, std::string& reason) {
     std::string body;
     if (!checksumHolds(text, body, reason)) return false;
@@ -190,6 +193,7 @@ bool profileCheckpointFits(const ProfileCheckpoint& saved, const ProfileCheckpoi
     return true;
 }
 
+// Replaces the file at path by c (replaceFileAtomically); false with error.
 bool writeProfileCheckpoint(const std::string& path, const ProfileCheckpoint& c, std::string& error) {
     return replaceFileAtomically(path, profileCheckpointText(c), error);
 }
@@ -212,6 +216,8 @@ struct ProfileSearchRun {
     const ProfileSpace* space = nullptr;
 };
 
+// Writes run's checkpoint (with the count's tally) at the given search time
+// of all runs; a failure is a warning and the run goes on. Writes run.
 void saveProfileCheckpoint(ProfileSearchRun& run, double seconds) {
     run.checkpoint.seconds = seconds;
     std::string error;
@@ -225,6 +231,8 @@ void saveProfileCheckpoint(ProfileSearchRun& run, double seconds) {
     run.lastWritten = std::chrono::steady_clock::now();
 }
 
+// The engine's commit callback: the progress line, the committed state and,
+// at its interval, the checkpoint. Writes the run of context.
 void onProfileCommit(void* context, std::int64_t rejects, ProfilePoint next, const DecidedBy& by) {
     ProfileSearchRun& run = *static_cast<ProfileSearchRun*>(context);
     advanceProgress(run.progress, rejects, by);

@@ -23,11 +23,15 @@
 // The shortcuts of a mixed search, each proved beside its code in
 // profile_search.cpp: the type rule and the orbit rule (copies of earlier
 // candidates, under the stabiliser of the earlier members and of P), the
-// closure of the first three, the sublattices remembered for the same
-// prefix, a permutation fixing all four. The shortcuts of runSearchEngine
-// that lean on four members of one height (too few moved elements, the
-// anchored pairs of a layer, the counting of a whole pair's orbits) are
-// not used here.
+// closure of the first three, and the proper sublattices that four
+// partitions can be seen to lie in whatever their heights (an anchored
+// pair, a split below and above, an anchored set, a compatible map:
+// shortcuts.h and decision.h prove them for any four partitions), the
+// sublattices remembered for the same prefix, a permutation fixing all
+// four. The shortcuts of runSearchEngine that lean on four members of one
+// height (too few moved elements, counted with the height of the members
+// still to come; the counting mode's rules for a whole pair or triple and
+// its library of sublattices) are not used here.
 #pragma once
 
 #include <atomic>
@@ -39,6 +43,7 @@
 #include "decided_by.h"
 #include "engine_lattice.h"
 #include "profile.h"
+#include "shortcuts.h"
 
 enum class ProfileConstraint : std::uint8_t { none, notAntichain, containing };
 
@@ -60,6 +65,7 @@ struct ProfileSpace {
     std::vector<LayerPosition> position; // rank -> its position in the layer of its height, as searched
     LayerPosition fixedPosition = 0;     // --containing: P's position in its layer, skipped in places of its height
     LayerPosition largestLayer = 0;
+    std::vector<PairMask> lastAnchored;  // last place's position -> its anchored pairs (shortcuts.h)
 };
 
 // Builds space for the profile of lattice with the constraint (fixed: P's

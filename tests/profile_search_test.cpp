@@ -257,7 +257,7 @@ TEST(ProfileSearch, FirstSetAndTrialAreThoseOfTheDocumentedOrder) {
 }
 
 // Each shortcut on mixed layers: every candidate of the small profiles
-// (and of random prefixes at n = 8), as the engine decides it, against the
+// (and of random prefixes at n = 8 and 9), as the engine decides it, against the
 // plain closure; a candidate rejected as a copy has a smaller image.
 TEST(ProfileSearch, EveryShortcutIsSoundOnMixedLayers) {
     struct Sound {
@@ -278,6 +278,8 @@ TEST(ProfileSearch, EveryShortcutIsSoundOnMixedLayers) {
         {8, {3, 4, 4, 5}, ProfileConstraint::none, nullptr, 6},
         {8, {4, 4, 5, 5}, ProfileConstraint::notAntichain, nullptr, 4},
         {8, {2, 4, 4, 4}, ProfileConstraint::containing, "1 2 3 0 4 0 5 0 6 0 7 0 8 0", 4},
+        {9, {3, 4, 5, 5}, ProfileConstraint::none, nullptr, 3},
+        {9, {2, 4, 4, 6}, ProfileConstraint::notAntichain, nullptr, 2},
     };
     std::mt19937 random(20270103);
     for (const Sound& c : cases) {
@@ -288,12 +290,19 @@ TEST(ProfileSearch, EveryShortcutIsSoundOnMixedLayers) {
         ASSERT_TRUE(prepareProfileSpace(space, lattice, profile, c.constraint, fixed));
         const Reference ref = referenceOf(profile, fixed);
         std::vector<ProfilePoint> prefixes;
-        for (ProfilePoint p = firstPrefixFrom(space, {}); !isProfileEnd(space, p); p = nextPrefix(space, p)) {
-            prefixes.push_back(p);
+        if (c.prefixes == 0) {
+            for (ProfilePoint p = firstPrefixFrom(space, {}); !isProfileEnd(space, p); p = nextPrefix(space, p)) {
+                prefixes.push_back(p);
+            }
         }
-        if (c.prefixes > 0) {
-            std::shuffle(prefixes.begin(), prefixes.end(), random);
-            prefixes.resize(static_cast<std::size_t>(c.prefixes));
+        while (static_cast<int>(prefixes.size()) < c.prefixes) {  // the first prefix from a random point
+            ProfilePoint p;
+            for (int t = 0; t + 1 < space.places; ++t) {
+                const LayerPosition high = t == 0 ? space.firstLimit : space.L[t];
+                p.p[t] = 1 + static_cast<LayerPosition>(random() % static_cast<unsigned>(high));
+            }
+            p = firstPrefixFrom(space, p);
+            if (!isProfileEnd(space, p)) prefixes.push_back(p);
         }
         std::map<int, int> seen;
         for (const ProfilePoint& p : prefixes) {
@@ -305,7 +314,8 @@ TEST(ProfileSearch, EveryShortcutIsSoundOnMixedLayers) {
             if (c.prefixes > 0) {
                 std::shuffle(trace.begin(), trace.end(), random);
                 std::stable_partition(trace.begin(), trace.end(), [](const auto& e) { return e.second == kDecisionRules; });
-                if (trace.size() > 40) trace.resize(40);
+                const std::size_t sample = c.n >= 9 ? 16 : 40;
+                if (trace.size() > sample) trace.resize(sample);
             }
             for (const auto& [last, rule] : trace) {
                 Rank four[4];
@@ -319,7 +329,7 @@ TEST(ProfileSearch, EveryShortcutIsSoundOnMixedLayers) {
                     ASSERT_TRUE(plainGenerates(four)) << where;
                 } else if (rule != ruleOrbit) {
                     ASSERT_FALSE(plainGenerates(four)) << where;
-                } else if (fixed == 0 && (c.n <= 6 || orbitChecks++ < 3)) {
+                } else if (fixed == 0 && (c.n <= 6 || (c.n <= 8 && orbitChecks++ < 3))) {
                     // A copy: some permutation gives an earlier candidate.
                     std::array<LayerPosition, 4> form{p.p[0], p.p[1], p.p[2], last};
                     ASSERT_LT(leastForm(ref, {four[0], four[1], four[2], four[3]}), form) << where;

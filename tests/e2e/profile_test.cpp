@@ -4,6 +4,8 @@
 // checkpoint of a profile.
 #include <gtest/gtest.h>
 
+#include <csignal>
+
 #include <string>
 #include <vector>
 
@@ -39,7 +41,7 @@ TEST(BatchProfile, AMixedProfileGivesOneRecordWithItsShapeLast) {
     const std::string expected =
         header + kShapeHeader + "\n" +
         "5\t1\tYES\t1568\t4500\t1567\t1 0 2 0 3 0 4 5 0 ; 1 0 2 4 0 3 5 0 ; 1 4 0 2 3 0 5 0 ; 1 2 5 0 3 4 0\t"
-        "2,12,43,30\t-\t-\t1060\t0\t65\t0\t0\t95\t0\t0\t46\t301\t0\t0\t0\t1,2,2,3\tnone\t\ttrue\n";
+        "2,12,43,30\t-\t-\t1060\t0\t65\t387\t49\t0\t0\t0\t0\t6\t0\t0\t0\t1,2,2,3\tnone\t\ttrue\n";
     for (const std::vector<std::string>& shape : std::vector<std::vector<std::string>>{
              {"--heights", "3,1,2,2", "--threads", "1"},
              {"--heights", "1,2,2,3", "--threads", "4"},
@@ -60,23 +62,31 @@ TEST(BatchProfile, AMixedProfileGivesOneRecordWithItsShapeLast) {
 }
 
 // Four equal heights as a profile are searched as --height searches them:
-// the stored records of n = 8 field for field, then the shape's fields.
+// the stored records of n = 8 and 9 field for field, then the shape's
+// fields.
 TEST(BatchProfile, FourEqualHeightsGiveTheStoredRecordsThenTheShape) {
-    for (const int h : {3, 4, 5}) {
+    for (const int n : {8, 9}) {
+    for (int h = 1; h <= n - 2; ++h) {
         const std::string heights = std::to_string(h) + "," + std::to_string(h) + "," + std::to_string(h) + "," +
                                     std::to_string(h);
-        const ProcessResult run = runBatchInFreshFolder({"search", "8", "--heights", heights, "--quiet"});
+        const ProcessResult run = runBatchInFreshFolder({"search", std::to_string(n), "--heights", heights, "--quiet"});
         ASSERT_EQ(run.status, 0) << run.err;
         EXPECT_EQ(splitLines(run.out)[0], kSearchHeader + kShapeHeader);
-        EXPECT_EQ(withoutTimes(recordOf(run)), storedRecords(8, h)[0]) << h;
+        EXPECT_EQ(withoutTimes(recordOf(run)), storedRecords(n, h)[0]) << n << " " << h;
         EXPECT_EQ(fieldsFrom(recordOf(run), kSearchFields), heights + "\tnone\t\ttrue");
-        const ProcessResult plain = runBatchInFreshFolder({"search", "8", "--height", std::to_string(h), "--quiet"});
+        const ProcessResult plain =
+            runBatchInFreshFolder({"search", std::to_string(n), "--height", std::to_string(h), "--quiet"});
         ASSERT_EQ(plain.status, 0) << plain.err;
         EXPECT_EQ(splitTabs(recordOf(plain)).size(), kSearchFields);  // --height: today's fields only
-        // Every field of today's record but seconds and threads is the same.
-        std::vector<std::string> mine = splitTabs(splitLines(blanked(run.out))[1]);
-        mine.resize(kSearchFields);
-        EXPECT_EQ(mine, splitTabs(splitLines(blanked(plain.out))[1])) << h;
+        // The split by rule as every run gives it (the remembered sublattices
+        // and the closures depend on the threads' shares) and the audit.
+        std::vector<std::string> today = splitTabs(recordOf(run));
+        today.resize(kSearchFields);
+        std::string mine;
+        for (std::size_t q = 0; q < today.size(); ++q) mine += (q > 0 ? "\t" : "") + today[q];
+        EXPECT_EQ(agreedDecidedBy(mine), agreedDecidedBy(recordOf(plain))) << n << " " << h;
+        EXPECT_EQ(auditFields(mine), auditFields(recordOf(plain))) << n << " " << h;
+    }
     }
 }
 
@@ -200,6 +210,64 @@ TEST(BatchProfile, CountAllGivesEveryProfileAndTheTotal) {
               "n\th\tstatus\tsets\torbits\torbit_sizes\tby_type\tfirst\tfirst_ranks\tcandidates\tdecided\t-\t-\theights\n"
               "5\t1\tCOMPLETE\t180\t2\t60:1,120:1\t2+1+1+1,2+2+1,2+2+1,3+2:2\t1 0 2 0 3 0 4 5 0 ; 1 0 2 4 0 3 5 0 ; "
               "1 4 0 2 3 0 5 0 ; 1 2 5 0 3 4 0\t2,12,43,30\t4500\t4500\t-\t-\t1,2,2,3\n");
+}
+
+// A stopped count of a profile writes its INTERRUPTED record and its
+// checkpoint, and a second run resumes from it: signalled once the
+// checkpoint is written, on a profile of n = 9 (some 8e11 candidates) that
+// no machine counts within the test.
+TEST(BatchProfile, AStoppedCountKeepsItsCheckpointAndResumesFromIt) {
+    TempFolder folder;
+    const std::vector<std::string> count = {"count", "9", "--heights", "3,4,4,5", "--threads", "2", "--quiet",
+                                            "--checkpoint", "c.cp", "--checkpoint-every", "0.01"};
+    const ProcessResult first = runBatchInFolder(folder.path(), count, SIGTERM, std::chrono::milliseconds(0), "c.cp", 2);
+    ASSERT_EQ(first.status, 143) << first.err;
+    const std::vector<std::string> one = splitTabs(recordOf(first));
+    ASSERT_EQ(one.size(), 14U) << first.out;
+    EXPECT_EQ(one[2], "INTERRUPTED");
+    EXPECT_EQ(one[13], "3,4,4,5");
+    const long long decided = std::stoll(one[10]);
+    EXPECT_GT(decided, 0);
+    EXPECT_NE(first.err.find("quartex-batch: interrupted at n = 9 heights 3,4,4,5 after " + one[10] + " of " + one[9] +
+                             " candidates; the counts cover the candidates decided"),
+              std::string::npos)
+        << first.err;
+    const std::string file = readFileBytes(folder.path() / "c.cp");
+    EXPECT_EQ(file.substr(0, file.find('\n')), "quartex-batch profile checkpoint 1");
+    EXPECT_NE(file.find("\ndecided " + one[10] + "\n"), std::string::npos) << file;
+    const ProcessResult second = runBatchInFolder(folder.path(), count, SIGTERM, std::chrono::milliseconds(0), "c.cp", 1);
+    ASSERT_EQ(second.status, 143) << second.err;
+    const std::vector<std::string> two = splitTabs(recordOf(second));
+    ASSERT_EQ(two.size(), 14U) << second.out;
+    EXPECT_GE(std::stoll(two[10]), decided);
+    EXPECT_GE(std::stoll(two[3]), std::stoll(one[3]));  // the sets counted before are kept
+}
+
+// The same for a search, which writes its INTERRUPTED record with the
+// candidates rejected so far; a profile of n = 11 (2.8e11 candidates) that
+// is long, though not certain to be: a decided record is accepted.
+TEST(BatchProfile, AStoppedSearchKeepsItsCheckpointAndResumesFromIt) {
+    TempFolder folder;
+    const std::vector<std::string> search = {"search", "11", "--heights", "1,3,3,3", "--threads", "2", "--quiet",
+                                             "--checkpoint", "s.cp", "--checkpoint-every", "0.01"};
+    const ProcessResult first = runBatchInFolder(folder.path(), search, SIGTERM, std::chrono::milliseconds(0), "s.cp", 2);
+    const std::vector<std::string> one = splitTabs(recordOf(first));
+    ASSERT_EQ(one.size(), kSearchFields + 4) << first.out;
+    EXPECT_EQ(fieldsFrom(recordOf(first), kSearchFields), "1,3,3,3\tnone\t\ttrue");
+    if (one[2] != "INTERRUPTED") {
+        EXPECT_EQ(first.status, 0) << first.err;
+        return;
+    }
+    ASSERT_EQ(first.status, 143) << first.err;
+    EXPECT_EQ(first.err, "quartex-batch: interrupted at n = 11 heights 1,3,3,3 after " + one[5] + " of " + one[4] +
+                             " candidates; the checkpoint holds the place to resume from\n");
+    const ProcessResult second = runBatchInFolder(folder.path(), search, SIGTERM, std::chrono::milliseconds(0), "s.cp", 1);
+    const std::vector<std::string> two = splitTabs(recordOf(second));
+    ASSERT_EQ(two.size(), kSearchFields + 4) << second.out;
+    if (two[2] == "INTERRUPTED") {
+        EXPECT_EQ(second.status, 143) << second.err;
+    }
+    EXPECT_GE(std::stoll(two[5]), std::stoll(one[5]));
 }
 
 }  // namespace
