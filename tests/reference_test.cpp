@@ -42,9 +42,10 @@ std::vector<std::map<std::string, std::string>> readResults(const std::string& n
     while (std::getline(in, line)) {
         if (line.empty() || line == std::string(line.size(), '\t')) continue;
         const auto fields = tabs(line);
-        if (fields.size() != header.size()) continue;  // a later header of a table written in parts
+        // Fields added to a table later are missing from its older rows.
+        if (fields.size() > header.size()) continue;
         std::map<std::string, std::string> row;
-        for (std::size_t q = 0; q < header.size(); ++q) row[header[q]] = fields[q];
+        for (std::size_t q = 0; q < header.size(); ++q) row[header[q]] = q < fields.size() ? fields[q] : "";
         if (row["n"] == "n") continue;
         rows.push_back(row);
     }
@@ -159,23 +160,39 @@ TEST(PlainReference, HorizontalProfilesGiveTheStoredSearchRecords) {
     }
 }
 
-// The plain count of every 4-subset, at four equal heights, is the table of
-// results/count.tsv for n = 4 to 6; the stored counts of the other
-// profiles are the reference's (n = 4 and 5 counted again here).
-TEST(PlainReference, CountsOfEqualHeightsAreTheStoredCountTable) {
+// The plain count of every 4-subset is the table of results/count.tsv for
+// n = 4 to 6: at four equal heights its rows of one height (heights
+// empty), every other profile its rows of count --all (heights
+// "h1,h2,h3,h4"), and the sum of all its row "all".
+TEST(PlainReference, CountsAreTheStoredCountTable) {
     std::map<std::string, std::map<std::string, std::string>> stored;
-    for (const auto& row : readResults("count.tsv")) stored[row.at("n") + "/" + row.at("h")] = row;
+    for (const auto& row : readResults("count.tsv")) {
+        const auto heights = row.find("heights");
+        const bool profileRow = heights != row.end() && !heights->second.empty();
+        stored[row.at("n") + "/" + (profileRow ? heights->second : row.at("h"))] = row;
+    }
     for (int n = 4; n <= 6; ++n) {
+        std::int64_t sets = 0;
+        std::int64_t orbits = 0;
         for (const CountFixture& f : readCountFixtures(n)) {
-            if (f.heights[0] != f.heights[3]) continue;
-            const std::string key = std::to_string(n) + "/" + std::to_string(f.heights[0]);
+            sets += f.sets;
+            orbits += f.orbits;
+            const bool uniform = f.heights[0] == f.heights[3];
+            const std::string key = std::to_string(n) + "/" + (uniform ? std::to_string(f.heights[0]) : profileName(f.heights));
             SCOPED_TRACE(key);
+            // The other profiles are there once count --all of n is.
+            if (!uniform && stored.count(std::to_string(n) + "/all") == 0) continue;
             ASSERT_EQ(stored.count(key), 1u);
             const auto& row = stored[key];
             EXPECT_EQ(std::to_string(f.sets), row.at("sets"));
             EXPECT_EQ(std::to_string(f.orbits), row.at("orbits"));
             EXPECT_EQ(f.orbitSizes, parseOrbitSizes(row.at("orbit_sizes")));
             EXPECT_EQ(f.byType, parseByType(row.at("by_type")));
+        }
+        const std::string all = std::to_string(n) + "/all";
+        if (stored.count(all) != 0) {
+            EXPECT_EQ(stored[all].at("sets"), std::to_string(sets)) << all;
+            EXPECT_EQ(stored[all].at("orbits"), std::to_string(orbits)) << all;
         }
     }
 }
