@@ -308,3 +308,60 @@ TEST(ProfileAgainstReference, CandidateTotalsAndTheOrderOfProfiles) {
         }
     }
 }
+
+// The survey tables of results/ agree with each other as the symmetry of
+// Eq(n) says they must, on every profile that both tables have decided: a
+// permutation takes any atom to the atom of --containing, so that table has
+// the verdict of the whole survey on every profile with height 1; height 2
+// has two types, so a profile with height 2 is YES exactly when it is YES
+// with one of them; a YES with --not-antichain is a YES of its profile.
+// And four equal heights are the stored searches (results/search-N.tsv).
+TEST(PlainReference, StoredSurveysAgreeByTheSymmetry) {
+    const auto verdicts = [](const std::string& name) {
+        std::map<std::string, std::string> out;
+        for (const auto& row : readResults("survey-" + name + ".tsv")) {
+            if (row.at("verdict") == "YES" || row.at("verdict") == "NO") out[row.at("heights")] = row.at("verdict");
+        }
+        return out;
+    };
+    int compared = 0;
+    for (int n = 4; n <= 12; ++n) {
+        const std::string m = std::to_string(n);
+        const auto all = verdicts(m);
+        const auto atom = verdicts(m + "-containing-atom");
+        const auto three = verdicts(m + "-containing-3");
+        const auto pairs = verdicts(m + "-containing-2-2");
+        const auto comparable = verdicts(m + "-not-antichain");
+        for (const auto& [heights, verdict] : atom) {
+            if (all.count(heights) == 0) continue;
+            EXPECT_EQ(verdict, all.at(heights)) << n << " " << heights << " containing an atom";
+            ++compared;
+        }
+        for (const auto& [heights, verdict] : three) {
+            if (all.count(heights) == 0 || pairs.count(heights) == 0) continue;
+            const bool either = verdict == "YES" || pairs.at(heights) == "YES";
+            EXPECT_EQ(either ? "YES" : "NO", all.at(heights)) << n << " " << heights << " containing height 2";
+            ++compared;
+        }
+        for (const auto& [heights, verdict] : comparable) {
+            if (verdict == "YES" && all.count(heights) != 0) {
+                EXPECT_EQ(all.at(heights), "YES") << n << " " << heights << " not an antichain";
+            }
+        }
+    }
+    // Four equal heights are the stored searches of that height.
+    for (int n = 4; n <= 10; ++n) {
+        const auto all = verdicts(std::to_string(n));
+        std::map<std::string, std::string> trials;
+        for (const auto& row : readResults("survey-" + std::to_string(n) + ".tsv")) trials[row.at("heights")] = row.at("trial");
+        for (const auto& row : readResults("search-" + std::to_string(n) + ".tsv")) {
+            const std::string h = row.at("h");
+            const std::string heights = h + "," + h + "," + h + "," + h;
+            if (all.count(heights) == 0) continue;
+            EXPECT_EQ(all.at(heights), row.at("verdict")) << n << " " << heights;
+            EXPECT_EQ(trials.at(heights), row.at("trial")) << n << " " << heights;
+            ++compared;
+        }
+    }
+    if (compared == 0) GTEST_SKIP() << "results/ holds no survey tables to compare";
+}
