@@ -18,6 +18,9 @@
 #include "certificate_file.h"
 #include "checkpoint.h"
 #include "distributed.h"
+#include "elapsed.h"
+#include "height_run.h"
+#include "shown_height.h"
 #include "draw.h"
 #include "engine.h"
 #include "engine_lattice.h"
@@ -38,13 +41,6 @@ int refuse(const std::string& message) {
     return kUsageStatus;
 }
 
-// A share as --audit takes it (%.17g: the value exactly).
-std::string auditText(double share) {
-    char text[40];
-    std::snprintf(text, sizeof text, "%.17g", share);
-    return text;
-}
-
 // Builds the list of {1,...,n}, said as a phase when it is long; a list that
 // fails its check is a fault of this program, not of the user. False, with
 // nothing said, when stop (nullptr: none) ended the building first.
@@ -59,10 +55,6 @@ bool buildList(std::int32_t n, BatchList& list, ProgressStyle style, const std::
     std::fprintf(stderr, "%sinternal error: the list of {1,...,%d} built in memory fails its check: %s\n",
                  messagePrefix().c_str(), n, fault.c_str());
     return false;
-}
-
-double secondsSince(std::chrono::steady_clock::time_point start) {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
 // Splits a line of a sets file at its semicolons; blanks around a piece go.
@@ -161,280 +153,60 @@ int answerSet(const GenerationOptions& options, const BatchList& list, FastClosu
     return kAnsweredStatus;
 }
 
-// What the commit callback of one search looks after: the progress line,
-// the audit and, with --checkpoint, the checkpoint written at its interval.
-struct SearchRun {
-    Progress progress;
-    const SearchOptions* options;
-    const EngineLayer* layer;  // the layer searched
-    Checkpoint checkpoint;     // the state as far as committed
-    std::chrono::steady_clock::time_point start;
-    std::chrono::steady_clock::time_point lastWritten;
-    double earlierSeconds;     // search time of the runs before this one
-    AuditRun audit;            // the rejected candidates of this run decided again
-    std::int64_t earlierAudited;  // those of the runs before this one
-    // The rejected count of the checkpoint as the file holds it (-1: no
-    // file), and whether the latest write succeeded, for the stop message.
-    std::int64_t writtenRejected = -1;
-    bool lastWriteHeld = false;
-    // Said once the layer is prepared, at the first commit (nullptr: no line).
-    const std::string* searchingLine;
-};
-
-// Writes the checkpoint of the run with the given search time of all runs;
-// a failure is reported and the search goes on (the previous checkpoint
-// stays whole). Notes in the run whether it held, and what the file holds.
-void saveCheckpoint(SearchRun& run, double seconds) {
-    run.checkpoint.seconds = seconds;
-    std::string error;
-    run.lastWriteHeld = writeCheckpointFile(run.options->checkpoint, run.checkpoint, error);
-    if (!run.lastWriteHeld) {
-        std::fprintf(stderr, "quartex-batch: warning: the checkpoint was not written: %s\n", error.c_str());
-    } else {
-        run.writtenRejected = run.checkpoint.rejected;
-    }
-    run.lastWritten = std::chrono::steady_clock::now();
-}
-
-// The engine's commit callback: candidates decided in order feed the
-// progress line, the audit (on this thread, while the workers go on) and
-// the checkpoint. A range whose audit a signal cut short is not taken, nor
-// any after it: run.checkpoint stays the state of the last range audited
-// whole, which the record and the checkpoint then give.
-void onSearchCommit(void* context, std::int64_t rejects, SearchPoint next, const DecidedBy& by) {
-    SearchRun& run = *static_cast<SearchRun*>(context);
-    if (run.searchingLine != nullptr) {
-        announcePhase(run.progress.style, *run.searchingLine);
-        run.searchingLine = nullptr;
-    }
-    if (!auditRejected(run.audit, rejects, &stopRequested)) return;
-    run.checkpoint.audited = run.earlierAudited + run.audit.audited;
-    advanceProgress(run.progress, rejects, by);
-    run.checkpoint.rejected += rejects;
-    addDecided(run.checkpoint.decidedBy, by);
-    run.checkpoint.point = next;
-    if (!run.options->checkpoint.empty() && pointHoldsRejected(run.checkpoint, *run.layer) &&
-        secondsSince(run.lastWritten) >= run.options->checkpointEvery) {
-        saveCheckpoint(run, run.earlierSeconds + secondsSince(run.start));
-    }
-}
-
-// The record of a generating set at the given layer positions, after the
-// independent check: YES when the check passes; when a signal stops the
-// check, INTERRUPTED with the set and its trial kept (found, not yet
-// checked). Returns the check's outcome; the caller reports a failed check
-// (an internal error for a set the engine found, a damaged checkpoint for a
-// set read from one).
-CheckOutcome recordFoundSet(SearchRecord& record, const BatchList& list, const EngineLayer& layer,
-                            const std::int32_t* position, ProgressStyle style) {
-    record.trial = record.rejected + 1;
-    record.members = 4;
-    WideWord found[4];
-    for (int q = 0; q < 4; ++q) {
-        record.ranks[q] = layer.ranks[static_cast<std::size_t>(position[q])];
-        found[q] = list.words[static_cast<std::size_t>(record.ranks[q])];
-        record.set[q] = formatPartition(found[q]);
-    }
-    // A YES goes into papers: the set is closed again, independently of the
-    // engine, before it is reported.
-    if (list.count >= kCheckShownFrom) {
-        announcePhase(style, "n = " + std::to_string(record.n) + " h = " + std::to_string(record.h) +
-                                 ": checking the set found at trial " + std::to_string(record.trial));
-    }
-    const CheckOutcome check = checkGeneration(found, 4, record.n, &stopRequested);
-    record.verdict = check == CheckOutcome::generates ? "YES" : "INTERRUPTED";
-    return check;
-}
-
-// Question (b) for one height: the search (resumed from the checkpoint when
-// one is given and present), the record, and the checkpoint of the end.
-// The TSV header is written before the first record (headerWritten), so that
-// a refused checkpoint leaves standard output empty.
+// Question (b) for one height (runSearchHeight), then its certificate, its
+// record, its picture and the message of a stop. The TSV header is written
+// before the first record (headerWritten), so that a refused checkpoint
+// leaves standard output empty.
 int searchOneHeight(const SearchOptions& options, const BatchList& list, std::int32_t h, int threads,
                     ProgressStyle style, bool& headerWritten) {
-    EngineLayer layer;
-    orderLayer(list.lattice, h, layer);
-    SearchRecord record{};
-    record.n = options.n;
-    record.h = h;
-    record.candidates = layerCandidates(layer.L, layer.R);
-    record.threads = threads;
-    record.certificate.asked = !options.certificate.empty();
-
-    SearchRun run{};
-    run.options = &options;
-    run.layer = &layer;
-    run.audit = startAudit(list, layer, AuditRule{false, 0.0}, 0);  // none until the search starts
-    run.checkpoint = Checkpoint{options.n, h, layerChecksum(list, h, layer), SearchPoint{1, 2, 3}, 0, false,
-                                {0, 0, 0, 0}, 0.0, DecidedBy{}};
-    run.checkpoint.auditKept = true;
-    Checkpoint saved{};
-    // A fresh search samples by --audit's share, else by the default rule.
-    saved.audit = options.audit >= 0.0 ? AuditRule{false, options.audit} : defaultAuditRule(options.n);
-    if (!options.checkpoint.empty()) {
-        std::string refusal;
-        const CheckpointFile file = readSearchCheckpoint(options.checkpoint, list, h, layer, saved, refusal);
-        if (file == CheckpointFile::refused) return refuse(refusal);
-        if (file == CheckpointFile::read) {
-            // The file holds the state the run starts from; a finished one
-            // (the check of a found set stopped again) is not rewritten.
-            run.writtenRejected = saved.rejected;
-            run.lastWriteHeld = true;
-            // The sample is the checkpoint's, from its first run on: another
-            // rule would audit this run's candidates by other odds than the
-            // earlier runs'. A file of formats 1 to 3 does not say its rule:
-            // an --audit given with it names the share it was started with.
-            const bool asked = options.audit >= 0.0;
-            if (saved.auditKept && asked && !sameAuditRule(saved.audit, AuditRule{false, options.audit})) {
-                return refuse("checkpoint " + shownInput(options.checkpoint) + " was started with an audit of " +
-                              describeAuditRule(saved.audit) + ", not --audit " + auditText(options.audit) +
-                              "; resume it without --audit" + (saved.audit.perDoubling ? "" : " or with --audit " +
-                              auditText(saved.audit.value)) + "; it is left as it is");
-            }
-            if (!saved.auditKept && asked) saved.audit = AuditRule{false, options.audit};
-            run.earlierSeconds = saved.seconds;
-            run.earlierAudited = saved.audited;
-            if (!options.quiet) {
-                std::fprintf(stderr, "quartex-batch: resuming n = %d h = %d from %s: %lld of %lld candidates decided\n",
-                             options.n, h, shownInput(options.checkpoint).c_str(), static_cast<long long>(saved.rejected),
-                             static_cast<long long>(record.candidates));
-            }
+    ShownHeight shown{Progress{}, style, options.quiet, false, &options.checkpoint};
+    const SearchHeightSettings settings{h, options.threads, threads, options.checkpoint, options.checkpointEvery,
+                                        options.audit, !options.certificate.empty(), options.extraRule,
+                                        options.extraRuleContext};
+    SearchHeightResult result = runSearchHeight(list, settings, shownHooks(shown));
+    if (result.end == HeightEnd::refused || result.end == HeightEnd::internalError) {
+        return heightFault(result.end, result.message);
+    }
+    SearchRecord& record = result.record;
+    const bool yes = std::string(record.verdict) == "YES";
+    // A certificate only for a checked set: an unchecked one is no answer.
+    if (yes && !options.certificate.empty()) {
+        const std::string file = options.heights.size() > 1 ? certificateFileFor(options.certificate, "h" + std::to_string(h))
+                                                            : options.certificate;
+        if (list.count >= kPhaseShownFrom) {
+            announcePhase(style, "n = " + std::to_string(options.n) + " h = " + std::to_string(h) +
+                                     ": writing the certificate " + shownInput(file));
         }
+        const int status = issueCertificate(list, record.ranks, file, record.certificate, options.notation);
+        if (status != kAnsweredStatus) return status;
     }
-
-    // A finished checkpoint (a set found, or every candidate decided) gives
-    // its record again exactly, seconds included, and is not rewritten.
-    run.checkpoint.audit = saved.audit;
-    const bool finished = checkpointFinished(saved, layer);
-    startProgress(run.progress, style, options.n, h, record.candidates, saved.rejected);
-    run.start = std::chrono::steady_clock::now();
-    run.lastWritten = run.start;
-    SearchOutcome outcome{};
-    if (saved.found) {
-        // The earlier run found the set; only its record remains to be given.
-        outcome = SearchOutcome{SearchVerdict::found, {0, 0, 0, 0}, saved.rejected, 0, saved.point, saved.decidedBy};
-        for (int q = 0; q < 4; ++q) outcome.position[q] = saved.position[q];
-    } else {
-        const SearchPoint start = saved.point.i > 0 ? saved.point : SearchPoint{1, 2, 3};
-        // A resumed run audits its own candidates; the record adds those the
-        // checkpoint counts for the earlier runs.
-        run.audit = startAudit(list, layer, saved.audit, candidatesBefore(layer, start));
-        SearchRequest request{h,     options.threads, &stopRequested, onSearchCommit, &run, start,
-                              &list.lattice, &layer};
-        request.before = &saved.decidedBy;
-        request.extraRule = options.extraRule;
-        request.extraRuleContext = options.extraRuleContext;
-        const std::string phase = "n = " + std::to_string(options.n) + " h = " + std::to_string(h) + ": ";
-        const std::string searching = phase + "searching";
-        if (layer.L >= kLayerShownFrom) {
-            announcePhase(style, phase + "preparing the layer (" + std::to_string(layer.L) + " partitions)");
-            run.searchingLine = &searching;
-        }
-        outcome = runSearch(request);
-        run.searchingLine = nullptr;
-    }
-    // One reading of the clock for the record and the checkpoint, so that
-    // the two agree; the independent check below is not search time.
-    record.seconds = finished ? saved.seconds : run.earlierSeconds + secondsSince(run.start);
-    finishProgress(run.progress);
-    // A signal cut the audit of a range short: the search ends at the last
-    // range audited whole, so that no candidate counted as rejected has a
-    // sample left undecided; the resumed run decides the rest again.
-    if (run.audit.cut && run.audit.disagreements == 0) {
-        outcome.verdict = SearchVerdict::stopped;
-        outcome.rejected = run.checkpoint.rejected;
-        outcome.decidedBy = run.checkpoint.decidedBy;
-        outcome.next = run.checkpoint.point;
-    }
-
-    record.rejected = outcome.rejected;
-    record.decidedBy = outcome.decidedBy;
-    // A rejected candidate that generates: a shortcut is wrong, so neither
-    // the verdict nor the trial number can be trusted, and no answer is
-    // given for this height.
-    if (run.audit.disagreements > 0) {
-        const std::int32_t* r = run.audit.firstRanks;
-        std::fprintf(stderr,
-                     "quartex-batch: internal error: the audit of n = %d h = %d found %lld of %lld rejected candidates "
-                     "decided again that generate Eq(%d) when closed independently (the first: trial %lld, ranks "
-                     "%d,%d,%d,%d); no answer is given\n",
-                     options.n, h, static_cast<long long>(run.audit.disagreements),
-                     static_cast<long long>(run.audit.audited), options.n,
-                     static_cast<long long>(run.audit.firstIndex + 1), r[0], r[1], r[2], r[3]);
-        return kInternalErrorStatus;
-    }
-    record.audited = run.earlierAudited + run.audit.audited;
-    record.auditDisagreements = run.audit.disagreements;
-    bool checkStopped = false;
-    switch (outcome.verdict) {
-        case SearchVerdict::found: {
-            const CheckOutcome check = recordFoundSet(record, list, layer, outcome.position, style);
-            if (check == CheckOutcome::fails && saved.found) {
-                return refuse("checkpoint " + shownInput(options.checkpoint) + " is damaged (its generating set does not generate "
-                              "Eq(" + std::to_string(options.n) + ") when closed independently); it is left as it is");
-            }
-            if (check == CheckOutcome::fails) {
-                std::fprintf(stderr,
-                             "quartex-batch: internal error: the set found for n = %d h = %d (ranks %d,%d,%d,%d) does "
-                             "not generate Eq(%d) when closed independently; no answer is given\n",
-                             record.n, record.h, record.ranks[0], record.ranks[1], record.ranks[2], record.ranks[3],
-                             record.n);
-                return kInternalErrorStatus;
-            }
-            checkStopped = check == CheckOutcome::stopped;
-            // A certificate only for a checked set: an unchecked one is no answer.
-            if (!checkStopped && !options.certificate.empty()) {
-                const std::string file = options.heights.size() > 1
-                                             ? certificateFileFor(options.certificate, "h" + std::to_string(h))
-                                             : options.certificate;
-                if (list.count >= kPhaseShownFrom) {
-                    announcePhase(style, "n = " + std::to_string(options.n) + " h = " + std::to_string(h) +
-                                             ": writing the certificate " + shownInput(file));
-                }
-                const int status = issueCertificate(list, record.ranks, file, record.certificate, options.notation);
-                if (status != kAnsweredStatus) return status;
-            }
-            break;
-        }
-        case SearchVerdict::none:
-            record.verdict = "NO";
-            break;
-        case SearchVerdict::stopped:
-            record.verdict = "INTERRUPTED";
-            break;
-        case SearchVerdict::badStart:
-            std::fputs("quartex-batch: internal error: the search refused its start\n", stderr);
-            return kInternalErrorStatus;
-    }
-    settleCheckpoint(run.checkpoint, outcome, layer, record.audited);
-    if (!options.checkpoint.empty() && !finished) saveCheckpoint(run, record.seconds);
     if (options.format == RecordFormat::tsv && !headerWritten &&
         !writeRecordLine(searchHeader(!options.certificate.empty()))) {
         return kOutputFailureStatus;
     }
     headerWritten = true;
     if (!writeRecordLine(formatRecord(record, options.format, options.notation))) return kOutputFailureStatus;
-    if (checkStopped) {
+    if (result.end == HeightEnd::checkStopped) {
         std::fprintf(stderr,
                      "quartex-batch: interrupted at n = %d h = %d during the independent check of the set found at "
                      "trial %lld: the set is not yet checked and is no answer%s\n",
                      options.n, h, static_cast<long long>(record.trial),
-                     options.checkpoint.empty() || !run.lastWriteHeld
-                         ? checkpointStopNote(!options.checkpoint.empty(), false, run.writtenRejected).c_str()
+                     options.checkpoint.empty() || !result.lastWriteHeld
+                         ? checkpointStopNote(!options.checkpoint.empty(), false, result.writtenRejected).c_str()
                          : "; the checkpoint holds it, to be checked on the next run");
         return interruptedStatus();
     }
-    if (outcome.verdict == SearchVerdict::found && !options.drawFile.empty()) {
+    if (yes && !options.drawFile.empty()) {
         WideWord found[4];
         for (int q = 0; q < 4; ++q) found[q] = list.words[static_cast<std::size_t>(record.ranks[q])];
         const std::string path =
             options.heights.size() == 1 ? options.drawFile : drawFileForHeight(options.drawFile, h);
         if (!drawSetToFile(path, options.n, found, options.picture)) return kOutputFailureStatus;
     }
-    if (outcome.verdict == SearchVerdict::stopped) {
+    if (std::string(record.verdict) == "INTERRUPTED") {
         std::fprintf(stderr, "quartex-batch: interrupted at n = %d h = %d after %lld of %lld candidates%s\n", options.n,
-                     h, static_cast<long long>(outcome.rejected), static_cast<long long>(record.candidates),
-                     checkpointStopNote(!options.checkpoint.empty(), run.lastWriteHeld, run.writtenRejected).c_str());
+                     h, static_cast<long long>(record.rejected), static_cast<long long>(record.candidates),
+                     checkpointStopNote(!options.checkpoint.empty(), result.lastWriteHeld, result.writtenRejected).c_str());
         return interruptedStatus();
     }
     return kAnsweredStatus;
