@@ -44,7 +44,7 @@
 #include "fast_closure.h"
 #include "height_run.h"
 #include "layer_view.h"
-#include "free_command.h"
+#include "free_set.h"
 #include "memory_list.h"
 #include "partition_text.h"
 #include "progress.h"

@@ -12,7 +12,7 @@
 #include <cstdint>
 #include <string>
 
-#include "audit.h"
+#include "audit_rule.h"
 #include "decided_by.h"
 #include "engine.h"
 #include "engine_lattice.h"
