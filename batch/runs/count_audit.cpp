@@ -41,10 +41,14 @@ void auditOrbit(CountAudit& audit, const CountedOrbit& orbit) {
     }
 }
 
+namespace {
+
 // True when the candidate s lies in the row of a point before p.
-static bool rowBefore(const std::array<LayerPosition, 4>& s, SearchPoint p) {
-    return s[0] < p.i || (s[0] == p.i && (s[1] < p.j || (s[1] == p.j && s[2] < p.k)));
+bool rowBefore(const std::array<LayerPosition, 4>& s, SearchPoint p) {
+    return pointBefore(SearchPoint{s[0], s[1], s[2]}, p);
 }
+
+}  // namespace
 
 // Re-decides the audit's sample: "" when it agrees with the count, else what
 // disagrees. Only the candidates from start (where this run resumed) up to

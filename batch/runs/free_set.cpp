@@ -2,6 +2,8 @@
 
 #include <chrono>
 
+#include "certificate_file.h"
+#include "elapsed.h"
 #include "free_check.h"
 #include "partition_text.h"
 #include "quoting.h"
@@ -100,7 +102,7 @@ void answerFreeLabels(int n, const FreeSet& set, double seconds, std::int64_t me
         record.generates = "false";
         if (wantWitness) out.witnessText = freeWitnessText(answer.witness, n, four, members);
     }
-    record.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    record.seconds = secondsSince(start);
 }
 
 std::string freePartitionText(const Label* labels, int n) {
@@ -118,66 +120,15 @@ std::string freePartitionText(const Label* labels, int n) {
     return text;
 }
 
-namespace {
-
-std::string nodeName(std::int32_t node) {
-    if (node < 4) return std::string(1, static_cast<char>('a' + node));
-    return "t" + std::to_string(node - 3);
-}
-
-struct Terms {
-    const FreeCertificate* certificate;
-    std::vector<std::int32_t> uses;
-};
-
-bool named(const Terms& t, std::int32_t node) { return node < 4 || t.uses[static_cast<std::size_t>(node)] > 1; }
-
-std::string termOf(const Terms& t, std::int32_t node) {
-    const FreeStep& step = t.certificate->steps[static_cast<std::size_t>(node - 4)];
-    const auto operand = [&](std::int32_t x) { return named(t, x) ? nodeName(x) : "(" + termOf(t, x) + ")"; };
-    return operand(step.left) + (step.op == FreeOp::join ? " v " : " ^ ") + operand(step.right);
-}
-
-}  // namespace
-
 std::string freeCertificateText(const FreeCertificate& certificate, const Label* const* four) {
     const int n = certificate.n;
-    Terms t{&certificate, std::vector<std::int32_t>(certificate.steps.size() + 4, 0)};
+    CertificateLines lines{n, {}, {}, {}, certificate.atomNode, certificate.depth};
+    for (int g = 0; g < 4; ++g) lines.generators[g] = freePartitionText(four[g], n);
     for (const FreeStep& step : certificate.steps) {
-        ++t.uses[static_cast<std::size_t>(step.left)];
-        ++t.uses[static_cast<std::size_t>(step.right)];
+        lines.steps.push_back(CertificateLine{step.left, step.right, step.op == FreeOp::join,
+                                              freePartitionText(step.result.data(), n)});
     }
-    for (const std::int32_t node : certificate.atomNode) {
-        if (node >= 0) ++t.uses[static_cast<std::size_t>(node)];
-    }
-    std::string text = "# quartex-batch certificate: a, b, c and d generate Eq(" + std::to_string(n) +
-                       ").\n"
-                       "# Each step t joins (v) or meets (^) two earlier names; after the colon, the\n"
-                       "# partition it yields (each block's elements, then 0). The steps yield every\n"
-                       "# atom (one block of two elements), and every partition is a join of atoms.\n"
-                       "n " + std::to_string(n) + "\n";
-    for (int g = 0; g < 4; ++g) text += nodeName(g) + " = " + freePartitionText(four[g], n) + "\n";
-    for (std::size_t k = 0; k < certificate.steps.size(); ++k) {
-        const FreeStep& step = certificate.steps[k];
-        text += nodeName(static_cast<std::int32_t>(k) + 4) + " = " + nodeName(step.left) +
-                (step.op == FreeOp::join ? " v " : " ^ ") + nodeName(step.right) + " : " +
-                freePartitionText(step.result.data(), n) + "\n";
-    }
-    text += "# The steps used more than once, and the term of each atom {i, j}.\n";
-    for (std::size_t k = 0; k < certificate.steps.size(); ++k) {
-        const auto node = static_cast<std::int32_t>(k) + 4;
-        if (named(t, node)) text += "term " + nodeName(node) + " = " + termOf(t, node) + "\n";
-    }
-    for (int i = 0; i < n; ++i) {
-        for (int j = i + 1; j < n; ++j) {
-            const std::int32_t node = certificate.atomNode[static_cast<std::size_t>(i * n + j)];
-            text += "atom " + std::to_string(i + 1) + " " + std::to_string(j + 1) + " = " +
-                    (named(t, node) ? nodeName(node) : termOf(t, node)) + "\n";
-        }
-    }
-    text += "# " + std::to_string(certificate.steps.size()) + " steps, depth " + std::to_string(certificate.depth) +
-            "\n";
-    return text;
+    return certificateLinesText(lines);
 }
 
 std::string freeWitnessText(const FreeWitness& witness, int n, const Label* const* four,

@@ -413,7 +413,7 @@ CountHeightResult runCountHeight(const BatchList& list, const CountHeightSetting
     const SearchPoint end = searchEnd(layer);
     // A finished checkpoint gives its record again exactly, seconds
     // included, and is not rewritten.
-    const bool finished = resumed && start.i == end.i && start.j == end.j && start.k == end.k;
+    const bool finished = resumed && samePoint(start, end);
     if (settings.orbitFile != nullptr) {
         std::fprintf(settings.orbitFile, "# n = %d h = %d\n", n, h);
         if (resumed) {
