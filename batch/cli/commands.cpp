@@ -57,49 +57,14 @@ bool buildList(std::int32_t n, BatchList& list, ProgressStyle style, const std::
     return false;
 }
 
-// Splits a line of a sets file at its semicolons; blanks around a piece go.
-std::vector<std::string> splitAtSemicolons(const std::string& line) {
-    std::vector<std::string> pieces;
-    std::size_t start = 0;
-    for (;;) {
-        const std::size_t semicolon = line.find(';', start);
-        std::string piece = line.substr(start, semicolon == std::string::npos ? std::string::npos : semicolon - start);
-        piece.erase(0, piece.find_first_not_of(" \t"));
-        piece.erase(piece.find_last_not_of(" \t") + 1);
-        pieces.push_back(piece);
-        if (semicolon == std::string::npos) return pieces;
-        start = semicolon + 1;
-    }
-}
-
-// Reads the next set of the stream into parsed; blank lines and lines
-// starting with "#" are skipped, and number counts the lines read. Returns
-// SetLine::set, SetLine::end at the end of the stream, or SetLine::bad with
-// message set (a bad line, or a stream that cannot be read).
-enum class SetLine { set, end, bad };
-
+// Reads the next set of the stream into parsed (readSetLine, set_input.h).
 SetLine readNextSet(std::istream& in, const std::string& name, const BatchList& list, long long& number,
                     ParsedSet& parsed, std::string& message) {
-    std::string line;
-    while (std::getline(in, line)) {
-        ++number;
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        const std::size_t first = line.find_first_not_of(" \t");
-        if (first == std::string::npos || line[first] == '#') continue;
-        const std::string where = name + ":" + std::to_string(number) + ": ";
-        const std::vector<std::string> pieces = splitAtSemicolons(line);
-        if (pieces.size() != 4) {
-            message = where + "a set is four partitions separated by \" ; \", this line holds " +
-                      std::to_string(pieces.size());
-            return SetLine::bad;
-        }
-        return parseSet(list, pieces.data(), where, parsed, message) ? SetLine::set : SetLine::bad;
-    }
-    if (in.bad()) {
-        message = "cannot read " + name;
-        return SetLine::bad;
-    }
-    return SetLine::end;
+    std::vector<std::string> pieces;
+    std::string where;
+    const SetLine line = readSetLine(in, name, number, pieces, where, message);
+    if (line != SetLine::set) return line;
+    return parseSet(list, pieces.data(), where, parsed, message) ? SetLine::set : SetLine::bad;
 }
 
 // What answerSet gives back when the stop flag ended the closure first.

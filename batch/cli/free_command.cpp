@@ -28,45 +28,14 @@ int refuse(const std::string& message) {
     return kUsageStatus;
 }
 
-std::vector<std::string> splitAtSemicolons(const std::string& line) {
-    std::vector<std::string> pieces;
-    std::size_t start = 0;
-    for (;;) {
-        const std::size_t semicolon = line.find(';', start);
-        std::string piece = line.substr(start, semicolon == std::string::npos ? std::string::npos : semicolon - start);
-        piece.erase(0, piece.find_first_not_of(" \t"));
-        piece.erase(piece.find_last_not_of(" \t") + 1);
-        pieces.push_back(piece);
-        if (semicolon == std::string::npos) return pieces;
-        start = semicolon + 1;
-    }
-}
-
-enum class SetLine { set, end, bad };
-
-// The next set of the stream, as the list path reads it (commands.cpp).
+// The next set of the stream, as the list path reads it (readSetLine).
 SetLine readNextSet(std::istream& in, const std::string& name, int n, long long& number, FreeSet& set,
                     std::string& message) {
-    std::string line;
-    while (std::getline(in, line)) {
-        ++number;
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        const std::size_t first = line.find_first_not_of(" \t");
-        if (first == std::string::npos || line[first] == '#') continue;
-        const std::string where = name + ":" + std::to_string(number) + ": ";
-        const std::vector<std::string> pieces = splitAtSemicolons(line);
-        if (pieces.size() != 4) {
-            message = where + "a set is four partitions separated by \" ; \", this line holds " +
-                      std::to_string(pieces.size());
-            return SetLine::bad;
-        }
-        return parseFreeSet(n, pieces.data(), where, set, message) ? SetLine::set : SetLine::bad;
-    }
-    if (in.bad()) {
-        message = "cannot read " + name;
-        return SetLine::bad;
-    }
-    return SetLine::end;
+    std::vector<std::string> pieces;
+    std::string where;
+    const SetLine line = readSetLine(in, name, number, pieces, where, message);
+    if (line != SetLine::set) return line;
+    return parseFreeSet(n, pieces.data(), where, set, message) ? SetLine::set : SetLine::bad;
 }
 
 // Writes a certificate or witness file; as for the list path's

@@ -25,6 +25,7 @@
 #include "free_partition.h"
 #include "interrupt.h"
 #include "list.h"
+#include "number_text.h"
 #include "quoting.h"
 #include "status.h"
 
@@ -152,23 +153,6 @@ int refuseUsage(bool speaks, const std::string& message) {
     return kUsageStatus;
 }
 
-// A whole number from low to high written in decimal digits. A number too
-// large for any type is still a number: it is outside the range, not "not a
-// number".
-enum class WholeNumber { inRange, outside, notANumber };
-
-WholeNumber readWholeNumber(const std::string& text, long long low, long long high, long long& value) {
-    const std::size_t digitsFrom = !text.empty() && (text[0] == '-' || text[0] == '+') ? 1 : 0;
-    if (digitsFrom == text.size()) return WholeNumber::notANumber;
-    for (std::size_t q = digitsFrom; q < text.size(); ++q) {
-        if (text[q] < '0' || text[q] > '9') return WholeNumber::notANumber;
-    }
-    errno = 0;
-    value = std::strtoll(text.c_str(), nullptr, 10);
-    if (errno == ERANGE || value < low || value > high) return WholeNumber::outside;
-    return WholeNumber::inRange;
-}
-
 // Checks a whole-number value; "" when it is fine, else the message.
 std::string wholeNumberFault(const std::string& name, const std::string& text, long long low, long long high,
                              long long& value) {
@@ -182,15 +166,6 @@ std::string wholeNumberFault(const std::string& name, const std::string& text, l
             break;
     }
     return name + ": " + quotedInput(text) + " is not a whole number (" + range + ")";
-}
-
-// A decimal number as the options take it: the whole text read by strtod,
-// finite, and no hexadecimal, nan or inf. False when text is not one.
-bool readDecimal(const std::string& text, double& value) {
-    char* end = nullptr;
-    value = std::strtod(text.c_str(), &end);
-    return !text.empty() && end != nullptr && *end == '\0' && std::isfinite(value) &&
-           text.find_first_of("xXnN") == std::string::npos;
 }
 
 // The seconds between checkpoints: a decimal number from 0.01 to 1e9.

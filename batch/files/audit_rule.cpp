@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <iterator>
 
+#include "number_text.h"
+
 bool auditRuleValid(AuditRule rule) {
     if (rule.perDoubling) return rule.value >= kSmallestAuditPerDoubling && rule.value <= kLargestAuditPerDoubling;
     return rule.value == 0.0 || (rule.value >= kSmallestAuditShare && rule.value <= 1.0);
@@ -77,9 +79,8 @@ bool parseAuditRule(const std::string& text, AuditRule& rule) {
     if (kind != "share" && kind != "per_doubling") return false;
     // Plain decimal digits only: no blanks, hexadecimal, inf or nan.
     if (value.empty() || value.find_first_not_of("0123456789.eE+-") != std::string::npos) return false;
-    char* end = nullptr;
-    const double v = std::strtod(value.c_str(), &end);
-    if (end == nullptr || *end != '\0' || !std::isfinite(v)) return false;
+    double v = 0;
+    if (!readDecimal(value, v)) return false;
     const AuditRule read{kind == "per_doubling", v};
     if (!auditRuleValid(read)) return false;
     rule = read;
