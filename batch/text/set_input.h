@@ -44,3 +44,14 @@ bool parseSet(const BatchList& list, const std::string* texts, const std::string
 // refused at once.
 std::string openSetsInput(const std::string& setsFile, bool standardInputClosed, std::ifstream& file,
                           std::istream*& in, std::string& name);
+
+// Reads the next set of a sets file: blank lines and lines starting with
+// "#" are skipped, and number counts the lines read. SetLine::set with the
+// four pieces of the line (split at ";", blanks around each removed) and
+// where ("NAME:LINE: ", for the messages of their parse), SetLine::end at
+// the end of the stream, or SetLine::bad with message set (a line that is
+// not four pieces, or a stream that cannot be read). Reads in; writes the
+// rest.
+enum class SetLine { set, end, bad };
+SetLine readSetLine(std::istream& in, const std::string& name, long long& number, std::vector<std::string>& pieces,
+                    std::string& where, std::string& message);

@@ -17,43 +17,7 @@ namespace {
 
 constexpr const char* kMagic = kSearchCheckpointMagic;
 
-// FNV-1a, 64 bits: enough to catch a damaged or altered file; a checkpoint
-// is no defence against a forger, and the found set is verified anyway.
-std::uint64_t fnv1a(const void* data, std::size_t size, std::uint64_t hash = 0xcbf29ce484222325ULL) {
-    const auto* bytes = static_cast<const unsigned char*>(data);
-    for (std::size_t q = 0; q < size; ++q) {
-        hash ^= bytes[q];
-        hash *= 0x100000001b3ULL;
-    }
-    return hash;
-}
-
-std::string hex(std::uint64_t value) {
-    char text[24];
-    std::snprintf(text, sizeof text, "%016" PRIx64, value);
-    return text;
-}
-
 }  // namespace
-
-std::string withChecksumLine(const std::string& body) {
-    return body + "checksum " + hex(fnv1a(body.data(), body.size())) + "\n";
-}
-
-bool checksumHolds(const std::string& text, std::string& body, std::string& reason) {
-    const std::size_t last = text.rfind("checksum ");
-    if (last == std::string::npos || text.empty() || text.back() != '\n') {
-        reason = "is truncated (its checksum line is missing)";
-        return false;
-    }
-    const std::string sum = text.substr(last + 9, text.size() - last - 10);
-    if (sum != hex(fnv1a(text.data(), last))) {
-        reason = "is damaged (its checksum does not match its contents)";
-        return false;
-    }
-    body = text.substr(0, last);
-    return true;
-}
 
 namespace {
 
@@ -79,13 +43,55 @@ std::uint64_t layerChecksum(const BatchList& list, std::int32_t h, const EngineL
     return sum;
 }
 
+void writeCheckpointHeader(std::ostream& body, const char* magic, int format, std::int32_t n, std::int32_t h,
+                           std::uint64_t layer) {
+    body << magic << "\n";
+    body << "format " << format << "\n";
+    body << "n " << n << "\n";
+    body << "h " << h << "\n";
+    body << "layer " << hex64(layer) << "\n";
+}
+
+bool checkpointKindHolds(const std::string& text, const CheckpointKind& kind, std::string& reason) {
+    const std::string magic = std::string(kind.magic) + "\n";
+    if (text.rfind(magic, 0) != 0) {
+        reason = text.rfind(std::string(kind.otherMagic) + "\n", 0) == 0 ? kind.ofTheOther : kind.notOne;
+        return false;
+    }
+    // The format line comes before the checksum: a later format may sum its
+    // lines differently, and is then of another format, not damaged.
+    if (text.compare(magic.size(), 7, "format ") != 0) return true;
+    const std::size_t lineEnd = text.find('\n', magic.size());
+    const std::string version =
+        text.substr(magic.size() + 7, lineEnd == std::string::npos ? std::string::npos : lineEnd - magic.size() - 7);
+    for (int f = kind.oldest; f <= kind.newest; ++f) {
+        if (version == std::to_string(f)) return true;
+    }
+    reason = "is of another format (" + std::string(kind.name) + " format " + version + "; this program reads " +
+             (kind.oldest == kind.newest ? "format " + std::to_string(kind.newest)
+                                         : "formats " + std::to_string(kind.oldest) + " to " + std::to_string(kind.newest)) +
+             ")";
+    return false;
+}
+
+bool checkpointFitsLayer(std::int32_t n, std::int32_t h, std::uint64_t layerSum, const BatchList& list,
+                         std::int32_t height, const EngineLayer& layer, std::string& reason) {
+    if (n != list.n || h != height) {
+        reason = "is a checkpoint of n = " + std::to_string(n) + " h = " + std::to_string(h) + ", not of n = " +
+                 std::to_string(list.n) + " h = " + std::to_string(height);
+        return false;
+    }
+    if (layerSum != layerChecksum(list, height, layer)) {
+        reason = "was written for another layer of n = " + std::to_string(list.n) + " h = " + std::to_string(height) +
+                 " (the layer's checksum differs)";
+        return false;
+    }
+    return true;
+}
+
 std::string checkpointText(const Checkpoint& c) {
     std::ostringstream body;
-    body << kMagic << "\n";
-    body << "format " << kCheckpointFormat << "\n";
-    body << "n " << c.n << "\n";
-    body << "h " << c.h << "\n";
-    body << "layer " << hex(c.layerChecksum) << "\n";
+    writeCheckpointHeader(body, kMagic, kCheckpointFormat, c.n, c.h, c.layerChecksum);
     body << "point " << c.point.i << " " << c.point.j << " " << c.point.k << "\n";
     body << "rejected " << c.rejected << "\n";
     if (c.found) {
@@ -106,29 +112,9 @@ std::string checkpointText(const Checkpoint& c) {
 }
 
 bool parseCheckpoint(const std::string& text, Checkpoint& c, std::string& reason) {
-    if (text.rfind(std::string(kCountCheckpointMagic) + "\n", 0) == 0) {
-        reason = "is a checkpoint of count, not of search";
-        return false;
-    }
-    if (text.rfind(std::string(kMagic) + "\n", 0) != 0) {
-        reason = "is not a quartex-batch checkpoint";
-        return false;
-    }
-    // The format line comes before the checksum: a later format may sum its
-    // lines differently, and is then of another format, not damaged.
-    const std::size_t formatAt = std::strlen(kMagic) + 1;
-    if (text.compare(formatAt, 7, "format ") == 0) {
-        const std::size_t lineEnd = text.find('\n', formatAt);
-        const std::string version =
-            text.substr(formatAt + 7, lineEnd == std::string::npos ? std::string::npos : lineEnd - formatAt - 7);
-        bool known = false;
-        for (int f = kOldestCheckpointFormat; f <= kCheckpointFormat; ++f) known = known || version == std::to_string(f);
-        if (!known) {
-            reason = "is of another format (checkpoint format " + version + "; this program reads formats " +
-                     std::to_string(kOldestCheckpointFormat) + " to " + std::to_string(kCheckpointFormat) + ")";
-            return false;
-        }
-    }
+    const CheckpointKind kind{kMagic, kCountCheckpointMagic, "checkpoint", kOldestCheckpointFormat, kCheckpointFormat,
+                              "is a checkpoint of count, not of search", "is not a quartex-batch checkpoint"};
+    if (!checkpointKindHolds(text, kind, reason)) return false;
     std::string checked;
     if (!checksumHolds(text, checked, reason)) return false;
     std::istringstream in(checked);
@@ -209,17 +195,7 @@ bool pointHoldsRejected(const Checkpoint& c, const EngineLayer& layer) {
 
 bool checkpointFitsSearch(const Checkpoint& c, const BatchList& list, std::int32_t h, const EngineLayer& layer,
                           std::string& reason) {
-    const std::int32_t n = list.n;
-    if (c.n != n || c.h != h) {
-        reason = "is a checkpoint of n = " + std::to_string(c.n) + " h = " + std::to_string(c.h) + ", not of n = " +
-                 std::to_string(n) + " h = " + std::to_string(h);
-        return false;
-    }
-    if (c.layerChecksum != layerChecksum(list, h, layer)) {
-        reason = "was written for another layer of n = " + std::to_string(n) + " h = " + std::to_string(h) +
-                 " (the layer's checksum differs)";
-        return false;
-    }
+    if (!checkpointFitsLayer(c.n, c.h, c.layerChecksum, list, h, layer, reason)) return false;
     const std::int64_t before = candidatesBefore(layer, c.point);
     if (before < 0) {
         reason = "is damaged (its point is not a point of the layer)";
@@ -246,42 +222,6 @@ bool checkpointFitsSearch(const Checkpoint& c, const BatchList& list, std::int32
     return true;
 }
 
-CheckpointFile readSmallFile(const std::string& path, std::size_t limit, std::string& text, std::string& reason) {
-    // O_NONBLOCK: opening a fifo would otherwise wait for a writer; the
-    // flag is of no matter to a regular file.
-    const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) {
-        if (errno == ENOENT) return CheckpointFile::missing;
-        reason = std::string("cannot be read: ") + std::strerror(errno);
-        return CheckpointFile::refused;
-    }
-    struct stat info {};
-    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-        close(fd);
-        reason = S_ISDIR(info.st_mode) ? "is a folder, not a file" : notRegularFault(path);
-        if (reason.empty()) reason = "is not a regular file";
-        return CheckpointFile::refused;
-    }
-    std::FILE* file = fdopen(fd, "rb");
-    if (file == nullptr) {
-        close(fd);
-        reason = std::string("cannot be read: ") + std::strerror(errno);
-        return CheckpointFile::refused;
-    }
-    text.clear();
-    char buffer[4096];
-    // Anything far larger than the limit is not the file asked for.
-    std::size_t got = 0;
-    while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0 && text.size() < limit) text.append(buffer, got);
-    const bool failed = std::ferror(file) != 0;
-    std::fclose(file);
-    if (failed) {
-        reason = "cannot be read";
-        return CheckpointFile::refused;
-    }
-    return CheckpointFile::read;
-}
-
 CheckpointFile readCheckpointFile(const std::string& path, Checkpoint& c, std::string& reason) {
     std::string text;
     // A checkpoint is a few hundred bytes.
@@ -292,39 +232,6 @@ CheckpointFile readCheckpointFile(const std::string& path, Checkpoint& c, std::s
 
 bool writeCheckpointFile(const std::string& path, const Checkpoint& c, std::string& error) {
     return replaceFileAtomically(path, checkpointText(c), error);
-}
-
-int lockCheckpoint(const std::string& path, bool& busy, std::string& error) {
-    busy = false;
-    const std::string resolved = resolvedLinkPath(path);
-    struct stat info {};
-    if (stat(resolved.c_str(), &info) == 0) {
-        if (!S_ISREG(info.st_mode)) {
-            error = notRegularFault(resolved);
-            return -1;
-        }
-        if (info.st_nlink > 1) {
-            error = "has " + std::to_string(info.st_nlink) +
-                    " names (hard links): each write makes it a new file, which the other names would not see; "
-                    "keep one name and give that (a symbolic link is followed)";
-            return -1;
-        }
-    }
-    const std::string lockPath = resolved + ".lock";
-    const int fd = open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
-    if (fd < 0) {
-        error = "cannot be written (cannot create " + shownInput(lockPath) + ": " + std::strerror(errno) + ")";
-        return -1;
-    }
-    if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
-        busy = errno == EWOULDBLOCK;
-        error = busy ? "is in use by another run (" + shownInput(lockPath) + " is locked)"
-                     : "cannot be locked (" + shownInput(lockPath) + "): " + std::strerror(errno);
-        close(fd);
-        return -1;
-    }
-    removeStrayTemporaries(resolved);
-    return fd;
 }
 
 std::string checkpointLockFault(const std::string& path) {
@@ -365,7 +272,7 @@ CheckpointFile readSearchCheckpoint(const std::string& path, const BatchList& li
 
 bool checkpointFinished(const Checkpoint& c, const EngineLayer& layer) {
     const SearchPoint end = searchEnd(layer);
-    return c.found || (c.point.i > 0 && c.point.i == end.i && c.point.j == end.j && c.point.k == end.k);
+    return c.found || (c.point.i > 0 && samePoint(c.point, end));
 }
 
 void settleCheckpoint(Checkpoint& c, const SearchOutcome& outcome, const EngineLayer& layer, std::int64_t audited) {

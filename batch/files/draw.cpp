@@ -528,11 +528,7 @@ bool drawFormatOfFile(const std::string& path, DrawFormat& format) {
 }
 
 std::string drawFileForHeight(const std::string& path, std::int32_t h) {
-    const std::size_t slash = path.find_last_of('/');
-    const std::size_t dot = path.find_last_of('.');
-    const bool extension = dot != std::string::npos && (slash == std::string::npos || dot > slash + 1);
-    const std::size_t at = extension ? dot : path.size();
-    return path.substr(0, at) + "-h" + std::to_string(h) + path.substr(at);
+    return taggedFileName(path, "-h" + std::to_string(h));
 }
 
 bool writeDrawFile(const std::string& path, const std::string& text, std::string& reason) {

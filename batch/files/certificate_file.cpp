@@ -12,16 +12,17 @@
 
 namespace {
 
+// The name of a node: a to d for the generators, t1, t2, ... for the steps.
 std::string nodeName(std::int32_t node) {
     if (node < kCertificateGenerators) return std::string(1, static_cast<char>('a' + node));
-    return "t" + std::to_string(stepOfNode(node) + 1);
+    return "t" + std::to_string(node - kCertificateGenerators + 1);
 }
 
 // What the terms of the file need: how often each node is used, as an
 // operand of a step or as the term of an atom. A step used once is written
 // inside the term that uses it; one used more often is named.
 struct TermWriter {
-    const Certificate* certificate;
+    const CertificateLines* lines;
     std::vector<std::int32_t> uses;  // by node
 };
 
@@ -32,25 +33,23 @@ bool named(const TermWriter& w, std::int32_t node) {
 // The term of a step: its operands, named ones by name and the others
 // written out in parentheses.
 std::string termOf(const TermWriter& w, std::int32_t node) {
-    const CertificateStep& step = w.certificate->steps[stepOfNode(node)];
+    const CertificateLine& step = w.lines->steps[static_cast<std::size_t>(node - kCertificateGenerators)];
     const auto operand = [&](std::int32_t x) { return named(w, x) ? nodeName(x) : "(" + termOf(w, x) + ")"; };
-    return operand(step.left) + (step.op == CertificateOp::join ? " v " : " ^ ") + operand(step.right);
+    return operand(step.left) + (step.join ? " v " : " ^ ") + operand(step.right);
 }
 
 }  // namespace
 
-std::string certificateText(const Certificate& certificate, const BatchList& list, Notation notation) {
-    const std::int32_t n = certificate.n;
-    TermWriter w{&certificate, std::vector<std::int32_t>(certificate.steps.size() + kCertificateGenerators, 0)};
-    for (const CertificateStep& step : certificate.steps) {
+std::string certificateLinesText(const CertificateLines& c) {
+    const std::int32_t n = c.n;
+    TermWriter w{&c, std::vector<std::int32_t>(c.steps.size() + kCertificateGenerators, 0)};
+    for (const CertificateLine& step : c.steps) {
         ++w.uses[static_cast<std::size_t>(step.left)];
         ++w.uses[static_cast<std::size_t>(step.right)];
     }
-    for (const std::int32_t node : certificate.atomNode) {
+    for (const std::int32_t node : c.atomNode) {
         if (node >= 0) ++w.uses[static_cast<std::size_t>(node)];
     }
-    const auto partition = [&](Rank r) { return formatPartition(list.words[static_cast<std::size_t>(r)]); };
-
     std::string text = "# quartex-batch certificate: a, b, c and d generate Eq(" + std::to_string(n) +
                        ").\n"
                        "# Each step t joins (v) or meets (^) two earlier names; after the colon, the\n"
@@ -58,48 +57,49 @@ std::string certificateText(const Certificate& certificate, const BatchList& lis
                        "# atom (one block of two elements), and every partition is a join of atoms.\n";
     // Block notation for the reader only, in comments: the checker reads the
     // list syntax of the lines below, which stays the same.
-    if (notation == Notation::blocks) {
+    if (!c.generatorBlocks[0].empty()) {
         text += "# The generators in block notation (blocks of two or more elements; the rest are singletons):\n";
-        for (int g = 0; g < kCertificateGenerators; ++g) {
-            text += "# " + nodeName(g) + " = " +
-                    formatBlockNotation(list.words[static_cast<std::size_t>(certificate.generator[g])]) + "\n";
-        }
+        for (int g = 0; g < kCertificateGenerators; ++g) text += "# " + nodeName(g) + " = " + c.generatorBlocks[g] + "\n";
     }
     text += "n " + std::to_string(n) + "\n";
-    for (int g = 0; g < kCertificateGenerators; ++g) {
-        text += nodeName(g) + " = " + partition(certificate.generator[g]) + "\n";
-    }
-    for (std::size_t k = 0; k < certificate.steps.size(); ++k) {
-        const CertificateStep& step = certificate.steps[k];
-        text += nodeName(nodeOfStep(k)) + " = " + nodeName(step.left) +
-                (step.op == CertificateOp::join ? " v " : " ^ ") + nodeName(step.right) + " : " +
-                partition(step.rank) + "\n";
+    for (int g = 0; g < kCertificateGenerators; ++g) text += nodeName(g) + " = " + c.generators[g] + "\n";
+    for (std::size_t k = 0; k < c.steps.size(); ++k) {
+        const CertificateLine& step = c.steps[k];
+        text += nodeName(nodeOfStep(k)) + " = " + nodeName(step.left) + (step.join ? " v " : " ^ ") +
+                nodeName(step.right) + " : " + step.result + "\n";
     }
     text += "# The steps used more than once, and the term of each atom {i, j}.\n";
-    for (std::size_t k = 0; k < certificate.steps.size(); ++k) {
+    for (std::size_t k = 0; k < c.steps.size(); ++k) {
         const std::int32_t node = nodeOfStep(k);
         if (named(w, node)) text += "term " + nodeName(node) + " = " + termOf(w, node) + "\n";
     }
     for (std::int32_t i = 0; i < n; ++i) {
         for (std::int32_t j = i + 1; j < n; ++j) {
-            const std::int32_t node = certificate.atomNode[static_cast<std::size_t>(i * n + j)];
+            const std::int32_t node = c.atomNode[static_cast<std::size_t>(i * n + j)];
             text += "atom " + std::to_string(i + 1) + " " + std::to_string(j + 1) + " = " +
                     (named(w, node) ? nodeName(node) : termOf(w, node)) + "\n";
         }
     }
-    text += "# " + std::to_string(certificate.steps.size()) + " steps, depth " + std::to_string(certificate.depth) +
-            "\n";
+    text += "# " + std::to_string(c.steps.size()) + " steps, depth " + std::to_string(c.depth) + "\n";
     return text;
 }
 
+std::string certificateText(const Certificate& certificate, const BatchList& list, Notation notation) {
+    const auto partition = [&](Rank r) { return list.words[static_cast<std::size_t>(r)]; };
+    CertificateLines lines{certificate.n, {}, {}, {}, certificate.atomNode, certificate.depth};
+    for (int g = 0; g < kCertificateGenerators; ++g) {
+        lines.generators[g] = formatPartition(partition(certificate.generator[g]));
+        if (notation == Notation::blocks) lines.generatorBlocks[g] = formatBlockNotation(partition(certificate.generator[g]));
+    }
+    for (const CertificateStep& step : certificate.steps) {
+        lines.steps.push_back(CertificateLine{step.left, step.right, step.op == CertificateOp::join,
+                                              formatPartition(partition(step.rank))});
+    }
+    return certificateLinesText(lines);
+}
+
 std::string certificateFileFor(const std::string& file, const std::string& tag) {
-    const std::size_t slash = file.find_last_of('/');
-    const std::size_t dot = file.find_last_of('.');
-    // A dot that starts the name (".cert") or lies in a folder's name is no
-    // extension.
-    const std::size_t nameStart = slash == std::string::npos ? 0 : slash + 1;
-    if (dot == std::string::npos || dot <= nameStart) return file + "." + tag;
-    return file.substr(0, dot) + "." + tag + file.substr(dot);
+    return taggedFileName(file, "." + tag);
 }
 
 bool certificateOf(const BatchList& list, const Rank* ranks, std::string& text, std::int32_t& steps,

@@ -10,24 +10,11 @@ namespace {
 
 bool isPositionOfLayer(std::int64_t q, const EngineLayer& layer) { return q >= 1 && q <= layer.L; }
 
-// True when the point p comes before the point q in candidate order.
-bool pointBefore(SearchPoint p, SearchPoint q) {
-    if (p.i != q.i) return p.i < q.i;
-    if (p.j != q.j) return p.j < q.j;
-    return p.k < q.k;
-}
-
 }  // namespace
 
 std::string countCheckpointText(const CountCheckpoint& c) {
     std::ostringstream body;
-    body << kCountCheckpointMagic << "\n";
-    body << "format " << kCountCheckpointFormat << "\n";
-    body << "n " << c.n << "\n";
-    body << "h " << c.h << "\n";
-    char layer[24];
-    std::snprintf(layer, sizeof layer, "%016llx", static_cast<unsigned long long>(c.layerChecksum));
-    body << "layer " << layer << "\n";
+    writeCheckpointHeader(body, kCountCheckpointMagic, kCountCheckpointFormat, c.n, c.h, c.layerChecksum);
     body << "point " << c.point.i << " " << c.point.j << " " << c.point.k << "\n";
     body << "decided " << c.decided << "\n";
     char seconds[32];
@@ -53,24 +40,11 @@ std::string countCheckpointText(const CountCheckpoint& c) {
 }
 
 bool parseCountCheckpoint(const std::string& text, CountCheckpoint& c, std::string& reason) {
+    const CheckpointKind kind{kCountCheckpointMagic, kSearchCheckpointMagic, "count checkpoint", kCountCheckpointFormat,
+                              kCountCheckpointFormat, "is a checkpoint of search, not of count",
+                              "is not a quartex-batch count checkpoint"};
+    if (!checkpointKindHolds(text, kind, reason)) return false;
     const std::string magic = std::string(kCountCheckpointMagic) + "\n";
-    if (text.rfind(magic, 0) != 0) {
-        reason = text.rfind(std::string(kSearchCheckpointMagic) + "\n", 0) == 0
-                     ? "is a checkpoint of search, not of count"
-                     : "is not a quartex-batch count checkpoint";
-        return false;
-    }
-    // The format line is read before the checksum: a later format may sum
-    // its lines differently, and is then of another format, not damaged.
-    const std::size_t lineEnd = text.find('\n', magic.size());
-    const std::string formatLine = text.substr(magic.size(), lineEnd == std::string::npos ? std::string::npos
-                                                                                          : lineEnd - magic.size());
-    const std::string expected = "format " + std::to_string(kCountCheckpointFormat);
-    if (formatLine.rfind("format ", 0) == 0 && formatLine != expected) {
-        reason = "is of another format (count checkpoint " + formatLine + "; this program reads format " +
-                 std::to_string(kCountCheckpointFormat) + ")";
-        return false;
-    }
     std::string body;
     if (!checksumHolds(text, body, reason)) return false;
     std::istringstream in(body.substr(magic.size()));
@@ -155,16 +129,7 @@ bool parseCountCheckpoint(const std::string& text, CountCheckpoint& c, std::stri
 
 bool countCheckpointFits(const CountCheckpoint& c, const BatchList& list, std::int32_t h, const EngineLayer& layer,
                          std::string& reason) {
-    if (c.n != list.n || c.h != h) {
-        reason = "is a checkpoint of n = " + std::to_string(c.n) + " h = " + std::to_string(c.h) + ", not of n = " +
-                 std::to_string(list.n) + " h = " + std::to_string(h);
-        return false;
-    }
-    if (c.layerChecksum != layerChecksum(list, h, layer)) {
-        reason = "was written for another layer of n = " + std::to_string(list.n) + " h = " + std::to_string(h) +
-                 " (the layer's checksum differs)";
-        return false;
-    }
+    if (!checkpointFitsLayer(c.n, c.h, c.layerChecksum, list, h, layer, reason)) return false;
     const std::int64_t before = candidatesBefore(layer, c.point);
     if (before < 0 || before != c.decided) {
         reason = "is damaged (its decided count does not match its point)";

@@ -141,7 +141,7 @@ std::string formatRecord(const CountRecord& r, RecordFormat format, Notation not
 // Python module (which writes no record line) is never ended by it.
 [[nodiscard]] bool writeRecordLine(const std::string& line);
 
-// One answer of question (a) by the list-free path (free_command.h): the
+// One answer of question (a) by the list-free path (free_set.h): the
 // fields of GenerationRecord in their order, then verdict, method, members,
 // operations, budget and peak_bytes, then witness when --witness was given.
 // Without the list, ranks is empty (null in JSON), and size, the number of

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <iostream>
 
+#include "number_text.h"
 #include "partition_text.h"
 #include "quoting.h"
 
@@ -22,11 +23,12 @@ bool parseHeights(const std::string& text, std::int32_t n, std::vector<std::int3
     for (;;) {
         const std::size_t comma = text.find(',', start);
         const std::string piece = text.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
-        std::int32_t h = 0;
-        bool number = !piece.empty() && piece.size() <= 2;
-        for (const char c : piece) number = number && c >= '0' && c <= '9';
-        if (number) h = std::stoi(piece);
-        if (!number || h < 1 || h > n - 2) {
+        // One or two digits: no sign, no long run of zeros.
+        long long value = 0;
+        const bool height = !piece.empty() && piece.size() <= 2 && piece[0] >= '0' && piece[0] <= '9' &&
+                            readWholeNumber(piece, 1, n - 2, value) == WholeNumber::inRange;
+        const auto h = static_cast<std::int32_t>(value);
+        if (!height) {
             reason = "--height: " + quotedInput(piece) + " is not a height of n = " + std::to_string(n) + " (1 to " +
                      std::to_string(n - 2) + ", or all)";
             return false;
@@ -88,4 +90,47 @@ std::string openSetsInput(const std::string& setsFile, bool standardInputClosed,
     in = &file;
     name = shownInput(setsFile);
     return "";
+}
+
+namespace {
+
+// Splits a line of a sets file at its semicolons; blanks around a piece go.
+std::vector<std::string> splitAtSemicolons(const std::string& line) {
+    std::vector<std::string> pieces;
+    std::size_t start = 0;
+    for (;;) {
+        const std::size_t semicolon = line.find(';', start);
+        std::string piece = line.substr(start, semicolon == std::string::npos ? std::string::npos : semicolon - start);
+        piece.erase(0, piece.find_first_not_of(" \t"));
+        piece.erase(piece.find_last_not_of(" \t") + 1);
+        pieces.push_back(piece);
+        if (semicolon == std::string::npos) return pieces;
+        start = semicolon + 1;
+    }
+}
+
+}  // namespace
+
+SetLine readSetLine(std::istream& in, const std::string& name, long long& number, std::vector<std::string>& pieces,
+                    std::string& where, std::string& message) {
+    std::string line;
+    while (std::getline(in, line)) {
+        ++number;
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        const std::size_t first = line.find_first_not_of(" \t");
+        if (first == std::string::npos || line[first] == '#') continue;
+        where = name + ":" + std::to_string(number) + ": ";
+        pieces = splitAtSemicolons(line);
+        if (pieces.size() != 4) {
+            message = where + "a set is four partitions separated by \" ; \", this line holds " +
+                      std::to_string(pieces.size());
+            return SetLine::bad;
+        }
+        return SetLine::set;
+    }
+    if (in.bad()) {
+        message = "cannot read " + name;
+        return SetLine::bad;
+    }
+    return SetLine::end;
 }

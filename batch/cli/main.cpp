@@ -25,6 +25,7 @@
 #include "free_partition.h"
 #include "interrupt.h"
 #include "list.h"
+#include "number_text.h"
 #include "profile.h"
 #include "quoting.h"
 #include "status.h"
@@ -153,23 +154,6 @@ int refuseUsage(bool speaks, const std::string& message) {
     return kUsageStatus;
 }
 
-// A whole number from low to high written in decimal digits. A number too
-// large for any type is still a number: it is outside the range, not "not a
-// number".
-enum class WholeNumber { inRange, outside, notANumber };
-
-WholeNumber readWholeNumber(const std::string& text, long long low, long long high, long long& value) {
-    const std::size_t digitsFrom = !text.empty() && (text[0] == '-' || text[0] == '+') ? 1 : 0;
-    if (digitsFrom == text.size()) return WholeNumber::notANumber;
-    for (std::size_t q = digitsFrom; q < text.size(); ++q) {
-        if (text[q] < '0' || text[q] > '9') return WholeNumber::notANumber;
-    }
-    errno = 0;
-    value = std::strtoll(text.c_str(), nullptr, 10);
-    if (errno == ERANGE || value < low || value > high) return WholeNumber::outside;
-    return WholeNumber::inRange;
-}
-
 // Checks a whole-number value; "" when it is fine, else the message.
 std::string wholeNumberFault(const std::string& name, const std::string& text, long long low, long long high,
                              long long& value) {
@@ -188,12 +172,7 @@ std::string wholeNumberFault(const std::string& name, const std::string& text, l
 // The seconds between checkpoints: a decimal number from 0.01 to 1e9.
 std::string secondsFault(const std::string& text, double& value) {
     const std::string accepted = "0.01 to 1e9 seconds";
-    char* end = nullptr;
-    errno = 0;
-    value = std::strtod(text.c_str(), &end);
-    const bool number = !text.empty() && end != nullptr && *end == '\0' && std::isfinite(value) &&
-                        text.find_first_of("xXnN") == std::string::npos;  // no hexadecimal, nan or inf
-    if (!number) return "--checkpoint-every: " + quotedInput(text) + " is not a number (" + accepted + ")";
+    if (!readDecimal(text, value)) return "--checkpoint-every: " + quotedInput(text) + " is not a number (" + accepted + ")";
     if (!(value >= 0.01 && value <= 1e9)) return "--checkpoint-every: " + shownInput(text) + " is outside " + accepted;
     return "";
 }
@@ -203,11 +182,7 @@ std::string secondsFault(const std::string& text, double& value) {
 // sampler cannot draw it (audit.h).
 std::string auditFault(const std::string& text, double& value) {
     const std::string accepted = "a share of the rejected candidates, from 0 (no audit) to 1";
-    char* end = nullptr;
-    value = std::strtod(text.c_str(), &end);
-    const bool number = !text.empty() && end != nullptr && *end == '\0' && std::isfinite(value) &&
-                        text.find_first_of("xXnN") == std::string::npos;  // no hexadecimal, nan or inf
-    if (!number) return "--audit: " + quotedInput(text) + " is not a number (" + accepted + ")";
+    if (!readDecimal(text, value)) return "--audit: " + quotedInput(text) + " is not a number (" + accepted + ")";
     if (!(value >= 0.0 && value <= 1.0)) return "--audit: " + shownInput(text) + " is outside 0 to 1 (" + accepted + ")";
     if (!auditRuleValid(AuditRule{false, value})) {
         return "--audit: " + shownInput(text) + " is below 1e-18, the smallest share sampled (0 turns the audit off)";
@@ -284,56 +259,13 @@ std::string checkpointFault(const std::string& checkpoint, const std::string& ev
     return "";
 }
 
-// One line for each error CLI11 reports while parsing; command is the
-// command being parsed ("" before one).
-std::string parseErrorMessage(const CLI::ParseError& e, const std::string& command) {
-    const std::string what = e.what();
-    const std::string help = command.empty() ? "quartex-batch --help" : "quartex-batch " + command + " --help";
-    const std::map<std::string, std::string> usage = {
-        {"search", "search N [--height H[,H...]|all] [--threads T] [--format tsv|json] [--quiet] "
-                   "[--checkpoint FILE [--checkpoint-every SECONDS]] [--unit-times] [--audit FRACTION]"},
-        {"generates", "generates N P1 P2 P3 P4 [--format tsv|json], or generates N --sets FILE [--format tsv|json]"},
-        {"list", "list N [--format tsv|json]"},
-        {"count", "count N [--height H[,H...]|all] [--threads T] [--format tsv|json] [--quiet] [--list-orbits FILE] "
-                  "[--checkpoint FILE [--checkpoint-every SECONDS]]"},
-    };
-    const auto known = usage.find(command);
-    const std::string accepted = known == usage.end() ? "see " + help : "usage: quartex-batch " + known->second;
-    if (dynamic_cast<const CLI::ExtrasError*>(&e) != nullptr) {
-        const std::size_t colon = what.find(": ");
-        // CLI11 names the extra arguments last first.
-        std::vector<std::string> words;
-        std::istringstream text(colon == std::string::npos ? what : what.substr(colon + 2));
-        for (std::string word; text >> word;) words.insert(words.begin(), word);
-        std::string extras;
-        for (const std::string& word : words) extras += (extras.empty() ? "" : " ") + shownInput(word);
-        return "unexpected argument" + std::string(extras.find(' ') == std::string::npos ? " " : "s ") + extras +
-               "; " + accepted;
-    }
-    if (dynamic_cast<const CLI::RequiredError*>(&e) != nullptr) {
-        if (command.empty()) return "no command given; the commands are search, generates and list (see " + help + ")";
-        return command + " needs N, the size of the base set (" + std::to_string(kMinN) + " to " +
-               std::to_string(kEngineMaxN) + "); " + accepted;
-    }
-    if (dynamic_cast<const CLI::ArgumentMismatch*>(&e) != nullptr) {
-        const std::string option = what.substr(0, what.find(':'));
-        if (what.find("At Most") != std::string::npos) return option + " is given more than once; give it once";
-        return option + " needs a value; " + accepted;
-    }
-    return escapedInput(what) + "; " + accepted;
-}
-
-// "" when the format is tsv or json (set then), else the message.
 // The budgets of the list-free path of generates: --seconds a decimal
 // number from 0.001 to 1e9, --memory a whole number of bytes, or of K, M or
 // G (powers of 1024), from 1M to 1024G. Writes them into options.
 std::string freeBudgetFault(const std::string& secondsText, const std::string& memoryText, GenerationOptions& options) {
     if (!secondsText.empty()) {
-        char* end = nullptr;
-        const double value = std::strtod(secondsText.c_str(), &end);
-        const bool number = end != nullptr && *end == '\0' && std::isfinite(value) &&
-                            secondsText.find_first_of("xXnN") == std::string::npos;
-        if (!number) return "--seconds: \"" + secondsText + "\" is not a number (0.001 to 1e9 seconds)";
+        double value = 0;
+        if (!readDecimal(secondsText, value)) return "--seconds: \"" + secondsText + "\" is not a number (0.001 to 1e9 seconds)";
         if (!(value >= 0.001 && value <= 1e9)) return "--seconds: " + secondsText + " is outside 0.001 to 1e9 seconds";
         options.seconds = value;
     }
@@ -357,6 +289,7 @@ std::string freeBudgetFault(const std::string& secondsText, const std::string& m
     return "";
 }
 
+// "" when the format is tsv or json (set then), else the message.
 std::string formatFault(const std::string& text, RecordFormat& format) {
     if (text != "tsv" && text != "json") return "--format: " + quotedInput(text) + " is not a record format (tsv or json)";
     format = text == "json" ? RecordFormat::json : RecordFormat::tsv;
@@ -435,6 +368,468 @@ void openStandardDescriptors(bool closed[3]) {
     }
 }
 
+// What a height command (search, count) is given as text until checked.
+struct HeightText {
+    std::string heights = "all";
+    bool heightGiven = false;     // --height was given (not the default)
+    std::string profileHeights;   // --heights, "" when not given
+    std::string profileBlocks;    // --blocks, "" when not given
+    bool all = false;             // count --all: every profile
+    std::string threads;  // "" for the default
+    std::string every;    // --checkpoint-every, "" when not given
+    std::string format = "tsv";
+    std::string notation;
+};
+
+// Everything the command line can give, as CLI11 fills it: the options of
+// each command, their values as text until checked. Only one command is
+// parsed, so N is shared.
+struct Arguments {
+    std::string sizeText;
+    bool inputClosed = false;  // standard input was closed when the program started
+    SearchOptions search{0, {}, 0, RecordFormat::tsv, false, "", 60.0, false, "", ""};
+    HeightText searchText;
+    CLI::Option* searchHeight = nullptr;  // --height of search, to tell it given from its default
+    bool notAntichain = false;
+    std::string containing;
+    std::string auditText;
+    std::string searchLayout;
+    GenerationOptions generation{};
+    std::string generationFormat = "tsv";
+    std::string generationNotation;
+    std::string generationLayout;
+    std::string generationSeconds;
+    std::string generationMemory;
+    CountOptions counting{0, {}, 0, RecordFormat::tsv, false, "", "", 60.0};
+    HeightText countText;
+    CLI::Option* countHeight = nullptr;
+    ListOptions list{0, RecordFormat::tsv};
+    std::string listFormat = "tsv";
+    std::string listNotation;
+    DrawOptions drawing{0, {}, "", ""};
+    std::string drawNotation;
+    std::string drawLayout;
+};
+
+// The checks that search and count share, in their order: the format, the
+// threads, the notation, the heights of n, the checkpoint (what: what it
+// keeps). "" when all hold (the values then written), else the first fault.
+std::string heightTextFault(const HeightText& text, std::int32_t n, const std::string& checkpoint, const char* what,
+                            RecordFormat& format, int& threads, Notation& notation,
+                            std::vector<std::int32_t>& heights, double& every, bool& profileAsked, Profile& profile) {
+    std::string fault = formatFault(text.format, format);
+    long long value = 0;
+    if (fault.empty() && !text.threads.empty()) {
+        fault = wholeNumberFault("--threads", text.threads, 1, 1024, value);
+        threads = static_cast<int>(value);
+    }
+    if (fault.empty()) fault = notationFault(text.notation, notation);
+    // A profile (--heights, --blocks) in place of --height: its least height
+    // stands for it where one height is counted (the checkpoint's rule).
+    if (fault.empty()) {
+        fault = profileOptionFault(text.profileHeights, text.profileBlocks, text.heightGiven, n, profileAsked, profile);
+    }
+    if (fault.empty() && text.all && (profileAsked || text.heightGiven)) {
+        fault = "--all counts every profile: give no --height, --heights or --blocks with it";
+    }
+    if (fault.empty() && !profileAsked && !text.all) parseHeights(text.heights, n, heights, fault);
+    if (fault.empty() && profileAsked) heights = {profile.heights[0]};
+    if (fault.empty() && text.all) heights = {1};  // one checkpoint file per profile
+    if (fault.empty()) fault = checkpointFault(checkpoint, text.every, heights.size(), what, every);
+    return fault;
+}
+
+// ---- The commands ----------------------------------------------------------
+//
+// Each command is a row of kCommands: its name, the usage line of its
+// errors, its largest N, whether every process of an MPI job runs it, the
+// procedure that declares its options (and its --help) and the one that
+// checks them and runs it. Help, usage lines, the names in messages and the
+// dispatch all come from the table.
+
+CLI::App* defineSearch(CLI::App& app, Arguments& a) {
+    CLI::App* command = app.add_subcommand(
+        "search", "Question (b): does Eq(N) have a 4-element generating set of height H? One record per height");
+    addSizeArgument(command, a.sizeText);
+    a.searchHeight = command->add_option("--height", a.searchText.heights, "Heights to decide, in this order: H[,H...] or all (1 to N-2; the default)")
+        ->type_name("H[,H...]|all");
+    command->add_option("--heights", a.searchText.profileHeights,
+                        "A height profile: four heights, 1 to N-2, in any order, searched in the profile's "
+                        "candidate order (README); four equal heights are --height H")
+        ->type_name("H1,H2,H3,H4");
+    command->add_option("--blocks", a.searchText.profileBlocks,
+                        "The same profile as block counts N - H, 2 to N-1, in any order")
+        ->type_name("B1,B2,B3,B4");
+    command->add_flag("--not-antichain", a.notAntichain,
+                      "Only sets with two comparable members (needs --heights or --blocks with two heights at least)");
+    command->add_option("--containing", a.containing,
+                        "Only sets that hold the partition P, whose height is one of the profile's (with "
+                        "--heights, --blocks, or one --height)")
+        ->type_name("P");
+    command->add_option("--threads", a.searchText.threads, "Worker threads, 1 to 1024 (default: one per hardware thread)")
+        ->type_name("T");
+    addFormatOption(command, a.searchText.format);
+    command->add_flag("--quiet", a.search.quiet, "No progress on standard error");
+    command->add_option("--checkpoint", a.search.checkpoint,
+                              "Keep FILE up to date with the state of the search (one height), and resume from it "
+                              "when it exists")
+        ->type_name("FILE");
+    command->add_option("--checkpoint-every", a.searchText.every,
+                              "Seconds between checkpoints, 0.01 to 1e9 (default 60; needs --checkpoint); one is also "
+                              "written at the end, at SIGINT, SIGTERM and SIGHUP")
+        ->type_name("SECONDS");
+    addDrawOption(command, a.search.drawFile,
+                  "the set of each YES (with several heights, one file each: -h<H> before the extension)");
+    addNotationOption(command, a.searchText.notation,
+                      "the records' set and the certificates' comments (default: list) and in the captions of "
+                      "--draw (default: blocks)");
+    addLayoutOption(command, a.searchLayout);
+    command->add_flag("--unit-times", a.search.unitTimes,
+                            "Under mpirun: after each height, the work units' times and the workers' busy share on "
+                            "standard error");
+    command->add_option("--certificate", a.search.certificate,
+                              "For each YES, write to FILE the joins and meets that give every atom from the set "
+                              "(with several heights, one file per height: FILE with .hH before its extension)")
+        ->type_name("FILE");
+    command->add_option("--audit", a.auditText,
+                              "Decide again, by the independent plain closure, this share (1e-18 to 1; 0: none) of "
+                              "the rejected candidates, a random sample by trial number that is the same in every "
+                              "run. Default: A candidates per doubling of the trial number (trial t sampled with "
+                              "probability min(1, A / 2^floor(log2 t))), A = 0.5 up to N = 10, 0.2 for 11, 0.05 for "
+                              "12: about A * (log2 R + 1) candidates in a search that rejects R. A resumed search "
+                              "keeps its checkpoint's rule; another --audit is refused. A rejected candidate that "
+                              "generates is an internal error: status 3 and no record")
+        ->type_name("FRACTION");
+    command->footer(std::string(
+        "Fields: n h verdict trial candidates rejected set ranks seconds threads\n"
+        "verdict is YES, NO or INTERRUPTED; trial is the trial number of the set found (empty or\n"
+        "null without one); INTERRUPTED with a set and trial: the search found that set and was\n"
+        "stopped during its independent check, so it is not yet checked and is no answer.\n"
+        "candidates is the number of candidate sets up to automorphism;\n"
+        "rejected the candidates rejected, in order, before the verdict. threads is the number of\n"
+        "worker threads: under mpirun -np P (P > 1) those of ranks 1 to P-1 together, as rank 0\n"
+        "only hands out the work and writes the records. After them: certificate fields (with\n"
+        "--certificate), decided_by_RULE for each rule, then audited (the rejected candidates that the\n"
+        "audit decided again, of all runs with --checkpoint) and audit_disagreements (always 0).\n"
+        "With --heights, --blocks or a constraint, last: heights, constraint (none, not_antichain,\n"
+        "containing), contains (P) and candidates_filtered (false: candidates counts the profile's\n"
+        "candidates without the constraint); h is then the least height.\n\n"
+        "Checkpoints: with --checkpoint FILE the search of one height can be killed at any moment and\n"
+        "started again with the same command; it resumes from FILE and gives the record of an\n"
+        "uninterrupted run (seconds: the search time of all runs). FILE is replaced atomically.\n"
+        "FILE.lock beside it is locked while a run keeps FILE: a second run on FILE is refused.\n"
+        "A symbolic link FILE is followed: the file it names is kept (its lock beside it); a FILE\n"
+        "with several names (hard links) or one that is no regular file is refused.\n\n"
+        "Examples:\n"
+        "  quartex-batch search 9 --height 3,5 --threads 2 --format json\n"
+        "  quartex-batch search 9 --height 3 --checkpoint h3.checkpoint\n"
+        "  quartex-batch search 6 --height 2,3 --draw sets.svg   (writes sets-h2.svg, sets-h3.svg)\n\n") + kStatuses);
+    return command;
+}
+
+int runSearchArguments(Arguments& a, std::int32_t n, bool speaks) {
+    SearchOptions& search = a.search;
+    search.n = n;
+    a.searchText.heightGiven = a.searchHeight->count() > 0;
+    std::string fault = heightTextFault(a.searchText, n, search.checkpoint, "search", search.format, search.threads,
+                                        search.notation, search.heights, search.checkpointEvery, search.profileAsked,
+                                        search.profile);
+    if (fault.empty()) fault = constraintFault(a.notAntichain, a.containing, a.searchText.heightGiven, search);
+    // The search of a mixed profile or a constraint (profile_search.h) runs
+    // its threads on one process, and has no audit of its own.
+    const bool ownOrder =
+        search.profileAsked && (!isUniform(search.profile) || search.constraint != ProfileConstraint::none);
+    if (fault.empty() && ownOrder && processCount() > 1) {
+        fault = "a profile with mixed heights, --not-antichain and --containing are searched on one process: "
+                "start quartex-batch without mpirun";
+    }
+    if (fault.empty() && ownOrder && !a.auditText.empty()) {
+        fault = "--audit: the search of a profile with mixed heights or a constraint has no audit";
+    }
+    if (fault.empty() && !a.auditText.empty()) fault = auditFault(a.auditText, search.audit);
+    if (fault.empty()) fault = pictureStyleFault(a.searchText.notation, a.searchLayout, search.picture);
+    // With several heights the files are named by height; each is checked
+    // as it is written.
+    if (fault.empty() && search.heights.size() == 1) fault = outputFileFault("--certificate", search.certificate);
+    if (fault.empty() && search.heights.size() == 1) fault = outputFileFault("--draw", search.drawFile);
+    if (!fault.empty()) return refuseUsage(speaks, fault);
+    if (!drawFileAccepted("--draw", search.drawFile, false, speaks)) return kUsageStatus;
+    return runSearchCommand(search);
+}
+
+CLI::App* defineGenerates(CLI::App& app, Arguments& a) {
+    CLI::App* command =
+        app.add_subcommand("generates", "Question (a): does the set X of four partitions generate Eq(N)?");
+    addSizeArgument(command, a.sizeText, kFreeMaxN);
+    addPartitionArguments(command, a.generation.partitions, "The four partitions of X");
+    command->add_option("--sets", a.generation.setsFile,
+                                  "Read one set per line from FILE (- for standard input), the four partitions "
+                                  "separated by \" ; \"; blank lines and lines starting with # are skipped. Each "
+                                  "record is written as soon as its set is answered")
+        ->type_name("FILE");
+    command->add_option("--certificate", a.generation.certificate,
+                                  "For a set that generates, write to FILE the joins and meets that give every atom "
+                                  "from it (with --sets, FILE with .sK before its extension for the "
+                                  "K-th set)")
+        ->type_name("FILE");
+    command->add_flag("--free", a.generation.free,
+                                "Decide without the list of Eq(N) (the default for N > 12; see the README)");
+    command->add_option("--seconds", a.generationSeconds,
+                                  "List-free path: give up on a set after S seconds (its record says UNKNOWN)")
+        ->type_name("S");
+    command->add_option("--memory", a.generationMemory,
+                                  "List-free path: the bytes a set's closure may hold, as a number or with K, M, G "
+                                  "(powers of 1024; default 4G)")
+        ->type_name("BYTES");
+    command->add_option("--witness", a.generation.witness,
+                                  "List-free path: for a set that does not generate, write to FILE the proper "
+                                  "sublattice that holds it (with --sets, FILE.sK as for --certificate)")
+        ->type_name("FILE");
+    addFormatOption(command, a.generationFormat);
+    addDrawOption(command, a.generation.drawFile, "the set (whether it generates or not)");
+    addNotationOption(command, a.generationNotation,
+                      "the records' set and the certificates' comments (default: list) and in the caption of "
+                      "--draw (default: blocks)");
+    addLayoutOption(command, a.generationLayout);
+    command->footer(std::string("Fields: n set ranks size generates seconds; without the list (N > 12 or --free)\n"
+                                          "also verdict method members operations budget peak_bytes [witness]\n\n"
+                                          "Examples:\n"
+                                          "  quartex-batch generates 4 \"1 0 2 3 4 0\" \"12|34\" \"123|4\" \"13|24\"\n"
+                                          "  quartex-batch generates 6 --sets sets.txt --format json\n"
+                                          "  quartex-batch generates 20 --sets sets.txt --seconds 60 --witness w.txt\n\n") +
+                              kSyntax + "\n" + kStatuses);
+    return command;
+}
+
+int runGenerationArguments(Arguments& a, std::int32_t n, bool) {
+    GenerationOptions& generation = a.generation;
+    generation.n = n;
+    std::string fault = formatFault(a.generationFormat, generation.format);
+    if (fault.empty()) fault = notationFault(a.generationNotation, generation.notation);
+    if (fault.empty()) fault = pictureStyleFault(a.generationNotation, a.generationLayout, generation.picture);
+    if (fault.empty() && generation.setsFile.empty()) fault = outputFileFault("--certificate", generation.certificate);
+    if (fault.empty()) fault = outputFileFault("--draw", generation.drawFile);
+    if (fault.empty() && generation.setsFile.empty()) fault = outputFileFault("--witness", generation.witness);
+    if (fault.empty()) fault = freeBudgetFault(a.generationSeconds, a.generationMemory, generation);
+    if (!fault.empty()) return refuseUsage(true, fault);
+    generation.standardInputClosed = a.inputClosed;
+    if (!drawFileAccepted("--draw", generation.drawFile, false, true)) return kUsageStatus;
+    return runGenerationCommand(generation);
+}
+
+CLI::App* defineList(CLI::App& app, Arguments& a) {
+    CLI::App* command = app.add_subcommand(
+        "list", "The partitions of {1,...,N} in the order of the list file N.txt: rank, height, partition");
+    addSizeArgument(command, a.sizeText);
+    addFormatOption(command, a.listFormat);
+    addNotationOption(command, a.listNotation, "the partition field (default: list)");
+    command->footer(std::string("Fields: rank height partition\n\n"
+                                    "Example:\n"
+                                    "  quartex-batch list 4\n\n") +
+                        kStatuses);
+    return command;
+}
+
+int runListArguments(Arguments& a, std::int32_t n, bool) {
+    a.list.n = n;
+    std::string fault = formatFault(a.listFormat, a.list.format);
+    if (fault.empty()) fault = notationFault(a.listNotation, a.list.notation);
+    if (!fault.empty()) return refuseUsage(true, fault);
+    return runListCommand(a.list);
+}
+
+CLI::App* defineDraw(CLI::App& app, Arguments& a) {
+    CLI::App* command = app.add_subcommand(
+        "draw", "Pictures for papers: the four partitions as block diagrams, one panel each, labelled a to d");
+    addSizeArgument(command, a.sizeText);
+    addPartitionArguments(command, a.drawing.partitions, "The four partitions, drawn as a, b, c, d");
+    command->add_option("--format", a.drawing.format,
+                            "tikz (a tikzpicture environment for a document with \\usepackage{tikz}) or svg; "
+                            "default: the extension of --output (.svg, .tex, .tikz), else tikz")
+        ->type_name("tikz|svg")
+        ->check(CLI::IsMember({"tikz", "svg"}).description(""));
+    command->add_option("--output", a.drawing.output,
+                            "Write the picture to FILE (default: standard output); its extension names the format "
+                            "unless --format is given")
+        ->type_name("FILE");
+    addNotationOption(command, a.drawNotation, "the captions and the TikZ comments (default: blocks)");
+    addLayoutOption(command, a.drawLayout);
+    command->footer(std::string("Layout ring (the default up to N = 9): each panel puts 1..N clockwise on a circle;\n"
+                                    "a block of two or more elements is a rounded hull in a colour of its own, a\n"
+                                    "singleton a plain dot; the caption stands below. Layout rows (the default from\n"
+                                    "N = 10 on): 1..N in a row, each block of two or more elements a bar of its own\n"
+                                    "below them with a dot in each of its columns; the four panels one below the other,\n"
+                                    "each caption to its right. Captions in block notation list every block, unless\n"
+                                    "more than half of the blocks are singletons: then those are left out and\n"
+                                    "\"(rest singletons)\" follows. The same partitions give the same bytes.\n\n"
+                                    "Examples:\n"
+                                    "  quartex-batch draw 4 \"1 0 2 3 4 0\" \"12|34\" \"123|4\" \"13|24\" > set.tex\n"
+                                    "  quartex-batch draw 4 \"1 0 2 3 4 0\" \"12|34\" \"123|4\" \"13|24\" --output set.svg\n\n") +
+                        kSyntax + "\n" + kStatuses);
+    return command;
+}
+
+int runDrawArguments(Arguments& a, std::int32_t n, bool) {
+    DrawOptions& drawing = a.drawing;
+    drawing.n = n;
+    std::string fault = outputFileFault("--output", drawing.output);
+    if (fault.empty()) fault = pictureStyleFault(a.drawNotation, a.drawLayout, drawing.style);
+    if (!fault.empty()) return refuseUsage(true, fault);
+    if (drawing.format.empty() && !drawFileAccepted("--output", drawing.output, true, true)) return kUsageStatus;
+    return runDrawCommand(drawing);
+}
+
+CLI::App* defineCount(CLI::App& app, Arguments& a) {
+    CLI::App* command = app.add_subcommand(
+        "count", "Every 4-element generating set of height H of Eq(N), counted as sets and up to permutations of "
+                 "{1,...,N}. One record per height");
+    addSizeArgument(command, a.sizeText);
+    a.countHeight = command->add_option("--height", a.countText.heights, "Heights to count, in this order: H[,H...] or all (1 to N-2; the default)")
+        ->type_name("H[,H...]|all");
+    command->add_option("--heights", a.countText.profileHeights,
+                        "A height profile: four heights, 1 to N-2, in any order; its generating sets counted in "
+                        "the profile's candidate order")
+        ->type_name("H1,H2,H3,H4");
+    command->add_option("--blocks", a.countText.profileBlocks, "The same profile as block counts N - H, 2 to N-1")
+        ->type_name("B1,B2,B3,B4");
+    command->add_flag("--all", a.countText.all,
+                      "Every profile of N in turn, then the total: every 4-element generating set of Eq(N)");
+    command->add_option("--threads", a.countText.threads, "Worker threads, 1 to 1024 (default: one per hardware thread)")
+        ->type_name("T");
+    addFormatOption(command, a.countText.format);
+    command->add_flag("--quiet", a.counting.quiet, "No progress on standard error");
+    command->add_option("--list-orbits", a.counting.listOrbits,
+                             "Write one representative of each orbit to FILE, one set a line as generates --sets "
+                             "reads them, each height after a line \"# n = N h = H\"")
+        ->type_name("FILE");
+    command->add_option("--checkpoint", a.counting.checkpoint,
+                             "Keep FILE up to date with the state of the count (one height), and resume from it "
+                             "when it exists")
+        ->type_name("FILE");
+    addNotationOption(command, a.countText.notation, "the records' first and the --list-orbits file (default: list)");
+    command->add_option("--checkpoint-every", a.countText.every,
+                             "Seconds between checkpoints, 0.01 to 1e9 (default 60; needs --checkpoint); one is also "
+                             "written at the end, at SIGINT, SIGTERM and SIGHUP")
+        ->type_name("SECONDS");
+    command->footer(std::string(
+        "Fields: n h status sets orbits orbit_sizes by_type first first_ranks candidates decided seconds threads\n"
+        "status is COMPLETE, or INTERRUPTED when a signal stopped the count: its counts then cover the\n"
+        "first decided candidates, in order. sets counts the 4-element subsets of the layer that generate\n"
+        "Eq(N); orbits counts them up to permutations of {1,...,N}. orbit_sizes lists SIZE:ORBITS (an\n"
+        "orbit's size is N! over the order of its set stabiliser); the sizes times their orbits add up\n"
+        "to sets. by_type lists T1,T2,T3,T4:ORBITS, the block sizes of the four members, most orbits\n"
+        "first. first is the set search reports (the least of its orbit). With --heights, --blocks or\n"
+        "--all, last: heights (all for the total that --all ends with, h 0).\n\n"
+        "Checkpoints: with --checkpoint FILE the count of one height can be killed at any moment and\n"
+        "started again with the same command; it resumes from FILE, which keeps every count so far, and\n"
+        "gives the record of an uninterrupted run (seconds: the count time of all runs). With\n"
+        "--list-orbits, a resumed run lists only the orbits it counts itself.\n\n"
+        "Examples:\n"
+        "  quartex-batch count 6\n"
+        "  quartex-batch count 8 --height 4 --checkpoint count-8-4.checkpoint\n"
+        "  quartex-batch count 8 --height 3 --format json --list-orbits orbits-8-3.txt\n\n") + kStatuses);
+    return command;
+}
+
+int runCountArguments(Arguments& a, std::int32_t n, bool speaks) {
+    CountOptions& counting = a.counting;
+    counting.n = n;
+    a.countText.heightGiven = a.countHeight->count() > 0;
+    counting.all = a.countText.all;
+    std::string fault = heightTextFault(a.countText, n, counting.checkpoint, "count", counting.format,
+                                        counting.threads, counting.notation, counting.heights,
+                                        counting.checkpointEvery, counting.profileAsked, counting.profile);
+    if (fault.empty() && (counting.profileAsked || counting.all) && !counting.listOrbits.empty()) {
+        fault = "--list-orbits lists the orbits of --height only";
+    }
+    if (fault.empty() && (counting.profileAsked || counting.all) && processCount() > 1) {
+        fault = "--heights, --blocks and --all are counted on one process: start quartex-batch without mpirun";
+    }
+    if (!fault.empty()) return refuseUsage(speaks, fault);
+    return runCountCommand(counting);
+}
+
+struct Command {
+    const char* name;
+    // The usage line of its errors (after "usage: quartex-batch "); nullptr:
+    // the errors point to its --help.
+    const char* usage;
+    int largestN;
+    // Run by every process of an MPI job (the others serve rank 0's work
+    // units); a command without it is rank 0's alone.
+    bool everyRank;
+    CLI::App* (*define)(CLI::App& app, Arguments& a);
+    int (*run)(Arguments& a, std::int32_t n, bool speaks);
+};
+
+// In the order of --help and of the messages that name them.
+constexpr Command kCommands[] = {
+    {"search",
+     "search N [--height H[,H...]|all] [--threads T] [--format tsv|json] [--quiet] "
+     "[--checkpoint FILE [--checkpoint-every SECONDS]] [--unit-times] [--audit FRACTION]",
+     kEngineMaxN, true, defineSearch, runSearchArguments},
+    {"generates", "generates N P1 P2 P3 P4 [--format tsv|json], or generates N --sets FILE [--format tsv|json]",
+     kFreeMaxN, false, defineGenerates, runGenerationArguments},
+    {"list", "list N [--format tsv|json]", kEngineMaxN, false, defineList, runListArguments},
+    {"draw", nullptr, kEngineMaxN, false, defineDraw, runDrawArguments},
+    {"count",
+     "count N [--height H[,H...]|all] [--threads T] [--format tsv|json] [--quiet] [--list-orbits FILE] "
+     "[--checkpoint FILE [--checkpoint-every SECONDS]]",
+     kEngineMaxN, true, defineCount, runCountArguments},
+};
+
+// The command named, or nullptr.
+const Command* commandNamed(const std::string& name) {
+    for (const Command& command : kCommands) {
+        if (name == command.name) return &command;
+    }
+    return nullptr;
+}
+
+// The names of the commands joined by separator, the last by last
+// ("search, generates, list, draw and count").
+std::string commandNames(const char* separator, const char* last) {
+    std::string names;
+    const std::size_t count = std::size(kCommands);
+    for (std::size_t q = 0; q < count; ++q) {
+        if (q > 0) names += q + 1 == count ? last : separator;
+        names += kCommands[q].name;
+    }
+    return names;
+}
+
+// One line for each error CLI11 reports while parsing; command is the
+// command being parsed ("" before one).
+std::string parseErrorMessage(const CLI::ParseError& e, const std::string& command) {
+    const std::string what = e.what();
+    const std::string help = command.empty() ? "quartex-batch --help" : "quartex-batch " + command + " --help";
+    const Command* known = commandNamed(command);
+    const std::string accepted =
+        known == nullptr || known->usage == nullptr ? "see " + help : "usage: quartex-batch " + std::string(known->usage);
+    if (dynamic_cast<const CLI::ExtrasError*>(&e) != nullptr) {
+        const std::size_t colon = what.find(": ");
+        // CLI11 names the extra arguments last first.
+        std::vector<std::string> words;
+        std::istringstream text(colon == std::string::npos ? what : what.substr(colon + 2));
+        for (std::string word; text >> word;) words.insert(words.begin(), word);
+        std::string extras;
+        for (const std::string& word : words) extras += (extras.empty() ? "" : " ") + shownInput(word);
+        return "unexpected argument" + std::string(extras.find(' ') == std::string::npos ? " " : "s ") + extras +
+               "; " + accepted;
+    }
+    if (dynamic_cast<const CLI::RequiredError*>(&e) != nullptr) {
+        if (command.empty()) return "no command given; the commands are search, generates and list (see " + help + ")";
+        return command + " needs N, the size of the base set (" + std::to_string(kMinN) + " to " +
+               std::to_string(known != nullptr ? known->largestN : kEngineMaxN) + "); " + accepted;
+    }
+    if (dynamic_cast<const CLI::ArgumentMismatch*>(&e) != nullptr) {
+        const std::string option = what.substr(0, what.find(':'));
+        if (what.find("At Most") != std::string::npos) return option + " is given more than once; give it once";
+        return option + " needs a value; " + accepted;
+    }
+    return escapedInput(what) + "; " + accepted;
+}
+
 // The program from its arguments to its exit status. Under an MPI launcher
 // every process runs it with the same arguments; only rank 0 speaks, the
 // others refuse the same mistakes silently and serve rank 0's search.
@@ -459,249 +854,13 @@ int runProgram(int argc, char** argv, bool inputClosed) {
                            "  quartex-batch list 5 --format json\n"
                            "  quartex-batch draw 4 \"12|34\" \"13|24\" \"14|23\" \"123\" --format svg --output set.svg\n\n") +
                kSyntax + "\n" + kStatuses);
-
-    // Values are taken as text and checked here, so that each fault gets a
-    // message of its own; only one command is parsed, so N is shared.
-    std::string sizeText;
-    SearchOptions search{0, {}, 0, RecordFormat::tsv, false, "", 60.0, false, "", ""};
-    std::string heights = "all";
-    std::string threadsText;
-    std::string everyText;
-    std::string auditText;
-    search.threads = static_cast<int>(std::max(1U, std::thread::hardware_concurrency()));
-    CLI::App* searchCommand = app.add_subcommand(
-        "search", "Question (b): does Eq(N) have a 4-element generating set of height H? One record per height");
-    addSizeArgument(searchCommand, sizeText);
-    searchCommand->add_option("--height", heights, "Heights to decide, in this order: H[,H...] or all (1 to N-2; the default)")
-        ->type_name("H[,H...]|all");
-    std::string searchHeightsText;
-    std::string searchBlocksText;
-    bool notAntichain = false;
-    std::string containingText;
-    searchCommand->add_option("--heights", searchHeightsText,
-                              "A height profile: four heights, 1 to N-2, in any order, searched in the profile's "
-                              "candidate order (README); four equal heights are --height H")
-        ->type_name("H1,H2,H3,H4");
-    searchCommand->add_option("--blocks", searchBlocksText,
-                              "The same profile as block counts N - H, 2 to N-1, in any order")
-        ->type_name("B1,B2,B3,B4");
-    searchCommand->add_flag("--not-antichain", notAntichain,
-                            "Only sets with two comparable members (needs --heights or --blocks with two heights "
-                            "at least)");
-    searchCommand->add_option("--containing", containingText,
-                              "Only sets that hold the partition P, whose height is one of the profile's (with "
-                              "--heights, --blocks, or one --height)")
-        ->type_name("P");
-    searchCommand->add_option("--threads", threadsText, "Worker threads, 1 to 1024 (default: one per hardware thread)")
-        ->type_name("T");
-    std::string searchFormat = "tsv";
-    addFormatOption(searchCommand, searchFormat);
-    searchCommand->add_flag("--quiet", search.quiet, "No progress on standard error");
-    searchCommand->add_option("--checkpoint", search.checkpoint,
-                              "Keep FILE up to date with the state of the search (one height), and resume from it "
-                              "when it exists")
-        ->type_name("FILE");
-    searchCommand->add_option("--checkpoint-every", everyText,
-                              "Seconds between checkpoints, 0.01 to 1e9 (default 60; needs --checkpoint); one is also "
-                              "written at the end, at SIGINT, SIGTERM and SIGHUP")
-        ->type_name("SECONDS");
-    addDrawOption(searchCommand, search.drawFile,
-                  "the set of each YES (with several heights, one file each: -h<H> before the extension)");
-    std::string searchNotation;
-    std::string searchLayout;
-    addNotationOption(searchCommand, searchNotation,
-                      "the records' set and the certificates' comments (default: list) and in the captions of "
-                      "--draw (default: blocks)");
-    addLayoutOption(searchCommand, searchLayout);
-    searchCommand->add_flag("--unit-times", search.unitTimes,
-                            "Under mpirun: after each height, the work units' times and the workers' busy share on "
-                            "standard error");
-    searchCommand->add_option("--certificate", search.certificate,
-                              "For each YES, write to FILE the joins and meets that give every atom from the set "
-                              "(with several heights, one file per height: FILE with .hH before its extension)")
-        ->type_name("FILE");
-    searchCommand->add_option("--audit", auditText,
-                              "Decide again, by the independent plain closure, this share (1e-18 to 1; 0: none) of "
-                              "the rejected candidates, a random sample by trial number that is the same in every "
-                              "run. Default: A candidates per doubling of the trial number (trial t sampled with "
-                              "probability min(1, A / 2^floor(log2 t))), A = 0.5 up to N = 10, 0.2 for 11, 0.05 for "
-                              "12: about A * (log2 R + 1) candidates in a search that rejects R. A resumed search "
-                              "keeps its checkpoint's rule; another --audit is refused. A rejected candidate that "
-                              "generates is an internal error: status 3 and no record")
-        ->type_name("FRACTION");
-    searchCommand->footer(std::string(
-        "Fields: n h verdict trial candidates rejected set ranks seconds threads\n"
-        "verdict is YES, NO or INTERRUPTED; trial is the trial number of the set found (empty or\n"
-        "null without one); INTERRUPTED with a set and trial: the search found that set and was\n"
-        "stopped during its independent check, so it is not yet checked and is no answer.\n"
-        "candidates is the number of candidate sets up to automorphism;\n"
-        "rejected the candidates rejected, in order, before the verdict. threads is the number of\n"
-        "worker threads: under mpirun -np P (P > 1) those of ranks 1 to P-1 together, as rank 0\n"
-        "only hands out the work and writes the records. After them: certificate fields (with\n"
-        "--certificate), decided_by_RULE for each rule, then audited (the rejected candidates that the\n"
-        "audit decided again, of all runs with --checkpoint) and audit_disagreements (always 0).\n"
-        "With --heights, --blocks or a constraint, last: heights, constraint (none, not_antichain,\n"
-        "containing), contains (P) and candidates_filtered (false: candidates counts the profile's\n"
-        "candidates without the constraint); h is then the least height.\n\n"
-        "Checkpoints: with --checkpoint FILE the search of one height can be killed at any moment and\n"
-        "started again with the same command; it resumes from FILE and gives the record of an\n"
-        "uninterrupted run (seconds: the search time of all runs). FILE is replaced atomically.\n"
-        "FILE.lock beside it is locked while a run keeps FILE: a second run on FILE is refused.\n"
-        "A symbolic link FILE is followed: the file it names is kept (its lock beside it); a FILE\n"
-        "with several names (hard links) or one that is no regular file is refused.\n\n"
-        "Examples:\n"
-        "  quartex-batch search 9 --height 3,5 --threads 2 --format json\n"
-        "  quartex-batch search 9 --height 3 --checkpoint h3.checkpoint\n"
-        "  quartex-batch search 6 --height 2,3 --draw sets.svg   (writes sets-h2.svg, sets-h3.svg)\n\n") + kStatuses);
-
-    GenerationOptions generation{};
-    generation.format = RecordFormat::tsv;
-    CLI::App* generationCommand =
-        app.add_subcommand("generates", "Question (a): does the set X of four partitions generate Eq(N)?");
-    addSizeArgument(generationCommand, sizeText, kFreeMaxN);
-    addPartitionArguments(generationCommand, generation.partitions, "The four partitions of X");
-    generationCommand->add_option("--sets", generation.setsFile,
-                                  "Read one set per line from FILE (- for standard input), the four partitions "
-                                  "separated by \" ; \"; blank lines and lines starting with # are skipped. Each "
-                                  "record is written as soon as its set is answered")
-        ->type_name("FILE");
-    generationCommand->add_option("--certificate", generation.certificate,
-                                  "For a set that generates, write to FILE the joins and meets that give every atom "
-                                  "from it (with --sets, FILE with .sK before its extension for the "
-                                  "K-th set)")
-        ->type_name("FILE");
-    generationCommand->add_flag("--free", generation.free,
-                                "Decide without the list of Eq(N) (the default for N > 12; see the README)");
-    std::string generationSeconds;
-    std::string generationMemory;
-    generationCommand->add_option("--seconds", generationSeconds,
-                                  "List-free path: give up on a set after S seconds (its record says UNKNOWN)")
-        ->type_name("S");
-    generationCommand->add_option("--memory", generationMemory,
-                                  "List-free path: the bytes a set's closure may hold, as a number or with K, M, G "
-                                  "(powers of 1024; default 4G)")
-        ->type_name("BYTES");
-    generationCommand->add_option("--witness", generation.witness,
-                                  "List-free path: for a set that does not generate, write to FILE the proper "
-                                  "sublattice that holds it (with --sets, FILE.sK as for --certificate)")
-        ->type_name("FILE");
-    std::string generationFormat = "tsv";
-    addFormatOption(generationCommand, generationFormat);
-    addDrawOption(generationCommand, generation.drawFile, "the set (whether it generates or not)");
-    std::string generationNotation;
-    std::string generationLayout;
-    addNotationOption(generationCommand, generationNotation,
-                      "the records' set and the certificates' comments (default: list) and in the caption of "
-                      "--draw (default: blocks)");
-    addLayoutOption(generationCommand, generationLayout);
-    generationCommand->footer(std::string("Fields: n set ranks size generates seconds; without the list (N > 12 or --free)\n"
-                                          "also verdict method members operations budget peak_bytes [witness]\n\n"
-                                          "Examples:\n"
-                                          "  quartex-batch generates 4 \"1 0 2 3 4 0\" \"12|34\" \"123|4\" \"13|24\"\n"
-                                          "  quartex-batch generates 6 --sets sets.txt --format json\n"
-                                          "  quartex-batch generates 20 --sets sets.txt --seconds 60 --witness w.txt\n\n") +
-                              kSyntax + "\n" + kStatuses);
-
-    CountOptions counting{0, {}, search.threads, RecordFormat::tsv, false, "", "", search.checkpointEvery};
-    std::string countHeights = "all";
-    std::string countEveryText;
-    std::string countThreadsText;
-    std::string countFormat = "tsv";
-    CLI::App* countCommand = app.add_subcommand(
-        "count", "Every 4-element generating set of height H of Eq(N), counted as sets and up to permutations of "
-                 "{1,...,N}. One record per height");
-    addSizeArgument(countCommand, sizeText);
-    countCommand->add_option("--height", countHeights, "Heights to count, in this order: H[,H...] or all (1 to N-2; the default)")
-        ->type_name("H[,H...]|all");
-    std::string countHeightsText;
-    std::string countBlocksText;
-    countCommand->add_option("--heights", countHeightsText,
-                             "A height profile: four heights, 1 to N-2, in any order; its generating sets counted "
-                             "in the profile's candidate order")
-        ->type_name("H1,H2,H3,H4");
-    countCommand->add_option("--blocks", countBlocksText, "The same profile as block counts N - H, 2 to N-1")
-        ->type_name("B1,B2,B3,B4");
-    countCommand->add_flag("--all", counting.all,
-                           "Every profile of N in turn, then the total: every 4-element generating set of Eq(N)");
-    countCommand->add_option("--threads", countThreadsText, "Worker threads, 1 to 1024 (default: one per hardware thread)")
-        ->type_name("T");
-    addFormatOption(countCommand, countFormat);
-    countCommand->add_flag("--quiet", counting.quiet, "No progress on standard error");
-    countCommand->add_option("--list-orbits", counting.listOrbits,
-                             "Write one representative of each orbit to FILE, one set a line as generates --sets "
-                             "reads them, each height after a line \"# n = N h = H\"")
-        ->type_name("FILE");
-    countCommand->add_option("--checkpoint", counting.checkpoint,
-                             "Keep FILE up to date with the state of the count (one height), and resume from it "
-                             "when it exists")
-        ->type_name("FILE");
-    std::string countNotation;
-    addNotationOption(countCommand, countNotation, "the records' first and the --list-orbits file (default: list)");
-    countCommand->add_option("--checkpoint-every", countEveryText,
-                             "Seconds between checkpoints, 0.01 to 1e9 (default 60; needs --checkpoint); one is also "
-                             "written at the end, at SIGINT, SIGTERM and SIGHUP")
-        ->type_name("SECONDS");
-    countCommand->footer(std::string(
-        "Fields: n h status sets orbits orbit_sizes by_type first first_ranks candidates decided seconds threads\n"
-        "status is COMPLETE, or INTERRUPTED when a signal stopped the count: its counts then cover the\n"
-        "first decided candidates, in order. sets counts the 4-element subsets of the layer that generate\n"
-        "Eq(N); orbits counts them up to permutations of {1,...,N}. orbit_sizes lists SIZE:ORBITS (an\n"
-        "orbit's size is N! over the order of its set stabiliser); the sizes times their orbits add up\n"
-        "to sets. by_type lists T1,T2,T3,T4:ORBITS, the block sizes of the four members, most orbits\n"
-        "first. first is the set search reports (the least of its orbit). With --heights, --blocks or\n"
-        "--all, last: heights (all for the total that --all ends with, h 0).\n\n"
-        "Checkpoints: with --checkpoint FILE the count of one height can be killed at any moment and\n"
-        "started again with the same command; it resumes from FILE, which keeps every count so far, and\n"
-        "gives the record of an uninterrupted run (seconds: the count time of all runs). With\n"
-        "--list-orbits, a resumed run lists only the orbits it counts itself.\n\n"
-        "Examples:\n"
-        "  quartex-batch count 6\n"
-        "  quartex-batch count 8 --height 4 --checkpoint count-8-4.checkpoint\n"
-        "  quartex-batch count 8 --height 3 --format json --list-orbits orbits-8-3.txt\n\n") + kStatuses);
-
-    ListOptions list{0, RecordFormat::tsv};
-    CLI::App* listCommand = app.add_subcommand(
-        "list", "The partitions of {1,...,N} in the order of the list file N.txt: rank, height, partition");
-    addSizeArgument(listCommand, sizeText);
-    std::string listFormat = "tsv";
-    addFormatOption(listCommand, listFormat);
-    std::string listNotation;
-    addNotationOption(listCommand, listNotation, "the partition field (default: list)");
-    listCommand->footer(std::string("Fields: rank height partition\n\n"
-                                    "Example:\n"
-                                    "  quartex-batch list 4\n\n") +
-                        kStatuses);
-
-    DrawOptions drawing{0, {}, "", ""};
-    CLI::App* drawCommand = app.add_subcommand(
-        "draw", "Pictures for papers: the four partitions as block diagrams, one panel each, labelled a to d");
-    addSizeArgument(drawCommand, sizeText);
-    addPartitionArguments(drawCommand, drawing.partitions, "The four partitions, drawn as a, b, c, d");
-    drawCommand->add_option("--format", drawing.format,
-                            "tikz (a tikzpicture environment for a document with \\usepackage{tikz}) or svg; "
-                            "default: the extension of --output (.svg, .tex, .tikz), else tikz")
-        ->type_name("tikz|svg")
-        ->check(CLI::IsMember({"tikz", "svg"}).description(""));
-    drawCommand->add_option("--output", drawing.output,
-                            "Write the picture to FILE (default: standard output); its extension names the format "
-                            "unless --format is given")
-        ->type_name("FILE");
-    std::string drawNotation;
-    std::string drawLayout;
-    addNotationOption(drawCommand, drawNotation, "the captions and the TikZ comments (default: blocks)");
-    addLayoutOption(drawCommand, drawLayout);
-    drawCommand->footer(std::string("Layout ring (the default up to N = 9): each panel puts 1..N clockwise on a circle;\n"
-                                    "a block of two or more elements is a rounded hull in a colour of its own, a\n"
-                                    "singleton a plain dot; the caption stands below. Layout rows (the default from\n"
-                                    "N = 10 on): 1..N in a row, each block of two or more elements a bar of its own\n"
-                                    "below them with a dot in each of its columns; the four panels one below the other,\n"
-                                    "each caption to its right. Captions in block notation list every block, unless\n"
-                                    "more than half of the blocks are singletons: then those are left out and\n"
-                                    "\"(rest singletons)\" follows. The same partitions give the same bytes.\n\n"
-                                    "Examples:\n"
-                                    "  quartex-batch draw 4 \"1 0 2 3 4 0\" \"12|34\" \"123|4\" \"13|24\" > set.tex\n"
-                                    "  quartex-batch draw 4 \"1 0 2 3 4 0\" \"12|34\" \"123|4\" \"13|24\" --output set.svg\n\n") +
-                        kSyntax + "\n" + kStatuses);
+    // Values are taken as text and checked by the command's procedure, so
+    // that each fault gets a message of its own.
+    Arguments a;
+    a.inputClosed = inputClosed;
+    a.search.threads = a.counting.threads = static_cast<int>(std::max(1U, std::thread::hardware_concurrency()));
+    CLI::App* defined[std::size(kCommands)];
+    for (std::size_t q = 0; q < std::size(kCommands); ++q) defined[q] = kCommands[q].define(app, a);
 
     // --version stands alone, before any command.
     if (argc == 2 && std::string(argv[1]) == "--version") {
@@ -712,28 +871,22 @@ int runProgram(int argc, char** argv, bool inputClosed) {
     // command.
     if (argc > 2 && std::string(argv[1]) == "--version") return refuseUsage(speaks, "--version stands alone");
     if (argc >= 2 && argv[1][0] == '-' && std::string(argv[1]) != "--help" && std::string(argv[1]) != "-h") {
-        return refuseUsage(speaks, "unexpected argument " + shownInput(argv[1]) +
-                                       " before the command; usage: quartex-batch search|generates|list N [options], "
+        return refuseUsage(speaks, "unexpected argument " + shownInput(argv[1]) + " before the command; usage: "
+                                       "quartex-batch " + commandNames("|", "|") + " N [options], "
                                        "quartex-batch --help or quartex-batch --version");
     }
     // A word that is no command would otherwise be reported as a missing one.
-    if (argc >= 2 && argv[1][0] != '-') {
-        const std::string command = argv[1];
-        if (command != "search" && command != "generates" && command != "list" && command != "draw" &&
-            command != "count") {
-            if (!speaks) return kUsageStatus;
-            std::fprintf(stderr, "quartex-batch: unknown command %s; the commands are search, generates, list, draw and count "
-                                 "(see --help)\n", quotedInput(argv[1]).c_str());
-            return kUsageStatus;
-        }
+    if (argc >= 2 && argv[1][0] != '-' && commandNamed(argv[1]) == nullptr) {
+        return refuseUsage(speaks, "unknown command " + quotedInput(argv[1]) + "; the commands are " +
+                                       commandNames(", ", " and ") + " (see --help)");
     }
     try {
         std::vector<std::string> storage;
         std::vector<char*> pointers;
         protectBracketedArguments(argc, argv, storage, pointers);
         app.parse(argc, pointers.data());
-        keptWhole(generation.partitions);
-        keptWhole(drawing.partitions);
+        keptWhole(a.generation.partitions);
+        keptWhole(a.drawing.partitions);
     } catch (const CLI::Success& e) {
         app.exit(e);  // --help, on standard output
         return finishStandardOutput();
@@ -741,118 +894,16 @@ int runProgram(int argc, char** argv, bool inputClosed) {
         const std::string command = argc >= 2 && argv[1][0] != '-' ? argv[1] : "";
         return refuseUsage(speaks, parseErrorMessage(e, command));
     }
+    std::size_t parsed = 0;
+    while (!defined[parsed]->parsed()) ++parsed;  // require_subcommand(1): one is
+    const Command& command = kCommands[parsed];
 
     long long value = 0;
-    std::string fault =
-        wholeNumberFault("N", sizeText, kMinN, generationCommand->parsed() ? kFreeMaxN : kEngineMaxN, value);
-    for (const CLI::App* command : app.get_subcommands()) {
-        if (fault.empty()) fault = emptyFileNameFault(command);
-    }
+    std::string fault = wholeNumberFault("N", a.sizeText, kMinN, command.largestN, value);
+    if (fault.empty()) fault = emptyFileNameFault(defined[parsed]);
     if (!fault.empty()) return refuseUsage(speaks, fault);
-    const auto n = static_cast<std::int32_t>(value);
-    if (searchCommand->parsed()) {
-        search.n = n;
-        fault = formatFault(searchFormat, search.format);
-        if (fault.empty() && !threadsText.empty()) {
-            fault = wholeNumberFault("--threads", threadsText, 1, 1024, value);
-            search.threads = static_cast<int>(value);
-        }
-        if (fault.empty() && !auditText.empty()) fault = auditFault(auditText, search.audit);
-        if (fault.empty()) fault = notationFault(searchNotation, search.notation);
-        if (fault.empty()) fault = pictureStyleFault(searchNotation, searchLayout, search.picture);
-        const bool heightGiven = searchCommand->get_option("--height")->count() > 0;
-        if (fault.empty()) {
-            fault = profileOptionFault(searchHeightsText, searchBlocksText, heightGiven, n, search.profileAsked,
-                                       search.profile);
-        }
-        if (fault.empty() && !search.profileAsked) parseHeights(heights, search.n, search.heights, fault);
-        if (fault.empty()) fault = constraintFault(notAntichain, containingText, heightGiven, search);
-        if (fault.empty() && search.profileAsked) search.heights = {search.profile.heights[0]};
-        // The search of a mixed profile or a constraint (profile_search.h)
-        // runs its threads on one process, and has no audit of its own.
-        const bool ownOrder = search.profileAsked &&
-                              (!isUniform(search.profile) || search.constraint != ProfileConstraint::none);
-        if (fault.empty() && ownOrder && processCount() > 1) {
-            fault = "a profile with mixed heights, --not-antichain and --containing are searched on one process: "
-                    "start quartex-batch without mpirun";
-        }
-        if (fault.empty() && ownOrder && !auditText.empty()) {
-            fault = "--audit: the search of a profile with mixed heights or a constraint has no audit";
-        }
-        if (fault.empty()) {
-            fault = checkpointFault(search.checkpoint, everyText, search.heights.size(), "search",
-                                    search.checkpointEvery);
-        }
-        // With several heights the files are named by height; each is
-        // checked as it is written.
-        if (fault.empty() && search.heights.size() == 1) fault = outputFileFault("--certificate", search.certificate);
-        if (fault.empty() && search.heights.size() == 1) fault = outputFileFault("--draw", search.drawFile);
-        if (!fault.empty()) return refuseUsage(speaks, fault);
-        if (!drawFileAccepted("--draw", search.drawFile, false, speaks)) return kUsageStatus;
-        return runSearchCommand(search);
-    }
-    if (countCommand->parsed()) {
-        counting.n = n;
-        fault = formatFault(countFormat, counting.format);
-        if (fault.empty() && !countThreadsText.empty()) {
-            fault = wholeNumberFault("--threads", countThreadsText, 1, 1024, value);
-            counting.threads = static_cast<int>(value);
-        }
-        if (fault.empty()) fault = notationFault(countNotation, counting.notation);
-        const bool countHeightGiven = countCommand->get_option("--height")->count() > 0;
-        if (fault.empty()) {
-            fault = profileOptionFault(countHeightsText, countBlocksText, countHeightGiven, n, counting.profileAsked,
-                                       counting.profile);
-        }
-        if (fault.empty() && counting.all && (counting.profileAsked || countHeightGiven)) {
-            fault = "--all counts every profile: give no --height, --heights or --blocks with it";
-        }
-        if (fault.empty() && !counting.profileAsked && !counting.all) {
-            parseHeights(countHeights, counting.n, counting.heights, fault);
-        }
-        if (fault.empty() && counting.profileAsked) counting.heights = {counting.profile.heights[0]};
-        if (fault.empty() && (counting.profileAsked || counting.all) && !counting.listOrbits.empty()) {
-            fault = "--list-orbits lists the orbits of --height only";
-        }
-        if (fault.empty() && (counting.profileAsked || counting.all) && processCount() > 1) {
-            fault = "--heights, --blocks and --all are counted on one process: start quartex-batch without mpirun";
-        }
-        if (fault.empty() && counting.all) counting.heights = {1};  // one checkpoint file per profile
-        if (fault.empty()) {
-            fault = checkpointFault(counting.checkpoint, countEveryText, counting.heights.size(), "count",
-                                    counting.checkpointEvery);
-        }
-        if (!fault.empty()) return refuseUsage(speaks, fault);
-        return runCountCommand(counting);
-    }
-    if (!speaks) return kAnsweredStatus;  // the other questions are rank 0's alone
-    if (generationCommand->parsed()) {
-        generation.n = n;
-        fault = formatFault(generationFormat, generation.format);
-        if (fault.empty()) fault = notationFault(generationNotation, generation.notation);
-        if (fault.empty()) fault = pictureStyleFault(generationNotation, generationLayout, generation.picture);
-        if (fault.empty() && generation.setsFile.empty()) fault = outputFileFault("--certificate", generation.certificate);
-        if (fault.empty()) fault = outputFileFault("--draw", generation.drawFile);
-        if (fault.empty() && generation.setsFile.empty()) fault = outputFileFault("--witness", generation.witness);
-        if (fault.empty()) fault = freeBudgetFault(generationSeconds, generationMemory, generation);
-        if (!fault.empty()) return refuseUsage(speaks, fault);
-        generation.standardInputClosed = inputClosed;
-        if (!drawFileAccepted("--draw", generation.drawFile, false, true)) return kUsageStatus;
-        return runGenerationCommand(generation);
-    }
-    if (drawCommand->parsed()) {
-        drawing.n = n;
-        fault = outputFileFault("--output", drawing.output);
-        if (fault.empty()) fault = pictureStyleFault(drawNotation, drawLayout, drawing.style);
-        if (!fault.empty()) return refuseUsage(speaks, fault);
-        if (drawing.format.empty() && !drawFileAccepted("--output", drawing.output, true, true)) return kUsageStatus;
-        return runDrawCommand(drawing);
-    }
-    list.n = n;
-    fault = formatFault(listFormat, list.format);
-    if (fault.empty()) fault = notationFault(listNotation, list.notation);
-    if (!fault.empty()) return refuseUsage(speaks, fault);
-    return runListCommand(list);
+    if (!speaks && !command.everyRank) return kAnsweredStatus;  // rank 0's alone
+    return command.run(a, static_cast<std::int32_t>(value), speaks);
 }
 
 }  // namespace

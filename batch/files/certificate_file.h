@@ -17,11 +17,32 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "certificate.h"
 #include "memory_list.h"
 #include "partition_text.h"
 #include "records.h"
+
+// A certificate as its file writes it, from either path (the list's
+// Certificate, the list-free FreeCertificate): the nodes are the generators
+// 0 to 3 and the steps from 4 on, in order.
+struct CertificateLine {
+    std::int32_t left, right;  // nodes before this step's
+    bool join;                 // else meet
+    std::string result;        // the partition it yields, in the list syntax
+};
+struct CertificateLines {
+    std::int32_t n;
+    std::string generators[4];       // in the list syntax
+    std::string generatorBlocks[4];  // in block notation for the comments, or all "" for none
+    std::vector<CertificateLine> steps;
+    std::vector<std::int32_t> atomNode;  // by i * n + j for i < j: the node that yields the atom {i+1, j+1}
+    std::int32_t depth;
+};
+
+// The text of the file (the format above): the one writer of certificates.
+std::string certificateLinesText(const CertificateLines& c);
 
 // The text of a certificate of the partitions of list. With
 // Notation::blocks the generators are also written in block notation, in
@@ -31,7 +52,7 @@ std::string certificateText(const Certificate& certificate, const BatchList& lis
 
 // The file of one of several certificates: tag ("h3", "s2") before the
 // extension of file ("cert.txt" gives "cert.h3.txt", "cert" gives
-// "cert.h3").
+// "cert.h3"; taggedFileName, file_replace.h).
 std::string certificateFileFor(const std::string& file, const std::string& tag);
 
 // Builds the certificate that the four ranks (in the order a to d, all

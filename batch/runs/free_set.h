@@ -23,7 +23,7 @@
 #include <string>
 #include <vector>
 
-#include "commands.h"
+#include "records.h"
 #include "free_decision.h"
 
 // One set as read: the texts written back (the list syntax) and the label
@@ -56,12 +56,6 @@ struct FreeSetAnswer {
 void answerFreeLabels(int n, const FreeSet& set, double seconds, std::int64_t memory, const std::atomic<bool>* stop,
                       bool wantCertificate, bool wantWitness, FreeStore& store, FreeSetAnswer& out);
 
-// Whether the options ask for the list-free path.
-bool usesFreePath(const GenerationOptions& options);
-
-// Question (a) for one set or every set of a file by the list-free path;
-// the exit status as runGenerationCommand's.
-int runFreeGenerationCommand(const GenerationOptions& options);
 
 // The partition of labels in the list syntax ("1 2 0 3 0").
 std::string freePartitionText(const Label* labels, int n);

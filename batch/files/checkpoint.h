@@ -10,9 +10,10 @@
 #pragma once
 
 #include <cstdint>
+#include <ostream>
 #include <string>
 
-#include "audit.h"
+#include "audit_rule.h"
 #include "decided_by.h"
 #include "engine.h"
 #include "engine_lattice.h"
@@ -67,6 +68,31 @@ inline constexpr double kLargestCheckpointSeconds = 1e12;
 // layer order. Independent of ranks, threads and processes.
 std::uint64_t layerChecksum(const BatchList& list, std::int32_t h, const EngineLayer& layer);
 
+// The first lines of both kinds of checkpoint: the magic line, the format,
+// n, h and the layer's checksum. Writes body.
+void writeCheckpointHeader(std::ostream& body, const char* magic, int format, std::int32_t n, std::int32_t h,
+                           std::uint64_t layer);
+
+// What tells one kind of checkpoint from the other and from other files.
+struct CheckpointKind {
+    const char* magic;       // its first line
+    const char* otherMagic;  // the other kind's
+    const char* name;        // in the message of another format ("checkpoint", "count checkpoint")
+    int oldest, newest;      // the formats this program reads
+    const char* ofTheOther;  // the reason for a file of the other kind
+    const char* notOne;      // the reason for any other file
+};
+
+// True when text starts as a checkpoint of kind, of a format this program
+// reads (checked before the checksum: a later format may sum its lines
+// differently); else false with reason set.
+bool checkpointKindHolds(const std::string& text, const CheckpointKind& kind, std::string& reason);
+
+// True when a checkpoint of n, h and layerSum belongs to height of list
+// with the given layer; else false with the reason both commands give.
+bool checkpointFitsLayer(std::int32_t n, std::int32_t h, std::uint64_t layerSum, const BatchList& list,
+                         std::int32_t height, const EngineLayer& layer, std::string& reason);
+
 // The text of the file, checksum line included.
 std::string checkpointText(const Checkpoint& c);
 
@@ -93,45 +119,12 @@ bool pointHoldsRejected(const Checkpoint& c, const EngineLayer& layer);
 bool checkpointFitsSearch(const Checkpoint& c, const BatchList& list, std::int32_t h, const EngineLayer& layer,
                           std::string& reason);
 
-enum class CheckpointFile { missing, read, refused };
-
-// body followed by the line "checksum H", H the hash of body (FNV-1a, 64
-// bits: enough to catch a damaged or altered file).
-std::string withChecksumLine(const std::string& body);
-
-// True when text ends with a checksum line that matches the lines before
-// it, which go to body; else false with reason set (truncated or damaged).
-bool checksumHolds(const std::string& text, std::string& body, std::string& reason);
-
-// Reads the file at path into text, up to about limit bytes: missing when
-// there is no such file, refused (reason set) when it cannot be read or is
-// no regular file. A fifo is refused without waiting for a writer.
-CheckpointFile readSmallFile(const std::string& path, std::size_t limit, std::string& text, std::string& reason);
-
 // Reads and parses the file at path: missing when there is no such file,
 // refused (reason set) when it cannot be read or parsed.
 CheckpointFile readCheckpointFile(const std::string& path, Checkpoint& c, std::string& reason);
 
 // Replaces the file at path by the checkpoint (replaceFileAtomically).
 bool writeCheckpointFile(const std::string& path, const Checkpoint& c, std::string& error);
-
-// Takes an advisory lock (flock) on R + ".lock", R the file path leads to
-// (resolvedLinkPath), created when missing and left in place (removing it
-// would let a third run lock a new file while a second still waits on the
-// old one), so that two runs never keep the same checkpoint: two symbolic
-// links to one checkpoint share its lock. A checkpoint with more than one
-// name (hard links) is refused: each write replaces the file by a new one,
-// which the other names would never see, and a lock beside one name does
-// not guard the others (nor would a lock on the file itself, whose inode
-// each write replaces). So is one that is no regular file (a fifo would
-// block the read). With the lock taken, the temporaries that dead runs
-// left beside R are removed (removeStrayTemporaries). Returns the
-// descriptor, to be held open for the whole run (the lock goes with it,
-// also when the run is killed), or -1 with error set: busy when another run
-// holds the lock, otherwise the checkpoint is refused or the lock file
-// cannot be created, which also shows that the checkpoint could never be
-// written.
-int lockCheckpoint(const std::string& path, bool& busy, std::string& error);
 
 // lockCheckpoint with the one-line refusal both commands give: "" when the
 // lock is taken, else the message (without the program's prefix). The lock

@@ -6,7 +6,9 @@
 #include <cstdio>
 #include <cstring>
 #include <dirent.h>
+#include <cinttypes>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -146,3 +148,117 @@ int removeStrayTemporaries(const std::string& resolved) {
     closedir(dir);
     return removed;
 }
+
+std::uint64_t fnv1a(const void* data, std::size_t size, std::uint64_t hash) {
+    const auto* bytes = static_cast<const unsigned char*>(data);
+    for (std::size_t q = 0; q < size; ++q) {
+        hash ^= bytes[q];
+        hash *= 0x100000001b3ULL;
+    }
+    return hash;
+}
+
+std::string hex64(std::uint64_t value) {
+    char text[24];
+    std::snprintf(text, sizeof text, "%016" PRIx64, value);
+    return text;
+}
+
+std::string withChecksumLine(const std::string& body) {
+    return body + "checksum " + hex64(fnv1a(body.data(), body.size())) + "\n";
+}
+
+bool checksumHolds(const std::string& text, std::string& body, std::string& reason) {
+    const std::size_t last = text.rfind("checksum ");
+    if (last == std::string::npos || text.empty() || text.back() != '\n') {
+        reason = "is truncated (its checksum line is missing)";
+        return false;
+    }
+    const std::string sum = text.substr(last + 9, text.size() - last - 10);
+    if (sum != hex64(fnv1a(text.data(), last))) {
+        reason = "is damaged (its checksum does not match its contents)";
+        return false;
+    }
+    body = text.substr(0, last);
+    return true;
+}
+
+CheckpointFile readSmallFile(const std::string& path, std::size_t limit, std::string& text, std::string& reason) {
+    // O_NONBLOCK: opening a fifo would otherwise wait for a writer; the
+    // flag is of no matter to a regular file.
+    const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        if (errno == ENOENT) return CheckpointFile::missing;
+        reason = std::string("cannot be read: ") + std::strerror(errno);
+        return CheckpointFile::refused;
+    }
+    struct stat info {};
+    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        close(fd);
+        reason = S_ISDIR(info.st_mode) ? "is a folder, not a file" : notRegularFault(path);
+        if (reason.empty()) reason = "is not a regular file";
+        return CheckpointFile::refused;
+    }
+    std::FILE* file = fdopen(fd, "rb");
+    if (file == nullptr) {
+        close(fd);
+        reason = std::string("cannot be read: ") + std::strerror(errno);
+        return CheckpointFile::refused;
+    }
+    text.clear();
+    char buffer[4096];
+    // Anything far larger than the limit is not the file asked for.
+    std::size_t got = 0;
+    while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0 && text.size() < limit) text.append(buffer, got);
+    const bool failed = std::ferror(file) != 0;
+    std::fclose(file);
+    if (failed) {
+        reason = "cannot be read";
+        return CheckpointFile::refused;
+    }
+    return CheckpointFile::read;
+}
+
+int lockCheckpoint(const std::string& path, bool& busy, std::string& error) {
+    busy = false;
+    const std::string resolved = resolvedLinkPath(path);
+    struct stat info {};
+    if (stat(resolved.c_str(), &info) == 0) {
+        if (!S_ISREG(info.st_mode)) {
+            error = notRegularFault(resolved);
+            return -1;
+        }
+        if (info.st_nlink > 1) {
+            error = "has " + std::to_string(info.st_nlink) +
+                    " names (hard links): each write makes it a new file, which the other names would not see; "
+                    "keep one name and give that (a symbolic link is followed)";
+            return -1;
+        }
+    }
+    const std::string lockPath = resolved + ".lock";
+    const int fd = open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    if (fd < 0) {
+        error = "cannot be written (cannot create " + shownInput(lockPath) + ": " + std::strerror(errno) + ")";
+        return -1;
+    }
+    if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        busy = errno == EWOULDBLOCK;
+        error = busy ? "is in use by another run (" + shownInput(lockPath) + " is locked)"
+                     : "cannot be locked (" + shownInput(lockPath) + "): " + std::strerror(errno);
+        close(fd);
+        return -1;
+    }
+    removeStrayTemporaries(resolved);
+    return fd;
+}
+
+std::string taggedFileName(const std::string& path, const std::string& tag) {
+    const std::size_t slash = path.find_last_of('/');
+    const std::size_t dot = path.find_last_of('.');
+    // A dot that starts the name (".cert") or lies in a folder's name is no
+    // extension.
+    const std::size_t nameStart = slash == std::string::npos ? 0 : slash + 1;
+    const std::size_t at = dot == std::string::npos || dot <= nameStart ? path.size() : dot;
+    return path.substr(0, at) + tag + path.substr(at);
+}
+

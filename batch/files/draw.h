@@ -70,7 +70,8 @@ bool drawFormatOfFile(const std::string& path, DrawFormat& format);
 
 // The file name of the picture of height h when one search draws several
 // heights: "-h<h>" put before the extension of path ("sets.svg" becomes
-// "sets-h5.svg"), or after the name when it has no extension.
+// "sets-h5.svg"), or after the name when it has no extension (taggedFileName,
+// file_replace.h).
 std::string drawFileForHeight(const std::string& path, std::int32_t h);
 
 // Writes text to the file at path, replacing it. False with reason set when

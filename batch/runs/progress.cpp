@@ -1,5 +1,7 @@
 #include "progress.h"
 
+#include "number_text.h"
+
 #include <sys/ioctl.h>
 #include <unistd.h>
 
@@ -70,9 +72,8 @@ int terminalColumns(int fd) {
     winsize size{};
     if (ioctl(fd, TIOCGWINSZ, &size) == 0 && size.ws_col > 0) return size.ws_col;
     if (const char* text = std::getenv("COLUMNS")) {
-        char* end = nullptr;
-        const long columns = std::strtol(text, &end, 10);
-        if (end != text && *end == '\0' && columns > 0 && columns <= 100000) return static_cast<int>(columns);
+        long long columns = 0;
+        if (readWholeNumber(text, 1, 100000, columns) == WholeNumber::inRange) return static_cast<int>(columns);
     }
     return kDefaultColumns;
 }
