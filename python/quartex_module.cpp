@@ -1312,12 +1312,15 @@ void watchPhase(void* context, const HeightFacts& facts) {
     }
 }
 
+// Candidates decided: the progress the waiting thread reads. Writes the
+// WatchedHeight and its watch.
 void watchDecided(void* context, std::int64_t decided, const DecidedBy& by) {
     WatchedHeight& shown = *static_cast<WatchedHeight*>(context);
     advanceProgress(shown.progress, decided, by);
     reportDecided(*shown.watch, shown.progress);
 }
 
+// A checkpoint write that failed: kept for the warning at the end.
 void keepCheckpointWarning(void* context, const std::string& error) {
     static_cast<WatchedHeight*>(context)->checkpointWarning = error;
 }

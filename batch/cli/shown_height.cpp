@@ -9,6 +9,10 @@
 
 namespace {
 
+// Each phase of a height on standard error: the line of a resumed run, the
+// start and end of the progress line, and the phases of a long run (those
+// of a large layer or list only, as announcePhase says them). Reads facts;
+// writes the progress of the ShownHeight at context.
 void showPhase(void* context, const HeightFacts& facts) {
     ShownHeight& shown = *static_cast<ShownHeight*>(context);
     const std::string phase = "n = " + std::to_string(facts.n) + " h = " + std::to_string(facts.h) + ": ";
@@ -44,10 +48,12 @@ void showPhase(void* context, const HeightFacts& facts) {
     }
 }
 
+// Candidates decided: the progress line advances. Writes the ShownHeight.
 void showDecided(void* context, std::int64_t decided, const DecidedBy& by) {
     advanceProgress(static_cast<ShownHeight*>(context)->progress, decided, by);
 }
 
+// A checkpoint write that failed: a warning, and the run goes on.
 void showCheckpointFailure(void*, const std::string& error) {
     std::fprintf(stderr, "quartex-batch: warning: the checkpoint was not written: %s\n", error.c_str());
 }
