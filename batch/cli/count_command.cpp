@@ -14,7 +14,6 @@
 #include "height_run.h"
 #include "interrupt.h"
 #include "memory_list.h"
-#include "profile_command.h"
 #include "progress.h"
 #include "quoting.h"
 #include "shown_height.h"
@@ -25,21 +24,21 @@ namespace {
 // The count of one height (runCountHeight), then its record and the
 // message of a stop. headerWritten as in search.
 int countOneHeight(const CountOptions& options, const BatchList& list, std::int32_t h, int threads,
-                   std::FILE* orbitFile, bool& headerWritten, CountRecord* written = nullptr) {
+                   std::FILE* orbitFile, bool& headerWritten, CountRecord* written = nullptr,
+                   const ProfileSettings* profile = nullptr) {
     ShownHeight shown{Progress{}, progressStyleFor(options.quiet), options.quiet, true, &options.checkpoint};
-    const CountHeightSettings settings{h, options.threads, threads, options.checkpoint, options.checkpointEvery,
-                                       orbitFile, options.notation};
+    CountHeightSettings settings{h, options.threads, threads, options.checkpoint, options.checkpointEvery,
+                                 orbitFile, options.notation};
+    settings.profile = profile;
+    // What the messages call the run: its height, or its profile's heights.
+    const std::string where = profile != nullptr ? "heights " + profileText(profile->profile) : "h = " + std::to_string(h);
     const CountHeightResult result = runCountHeight(list, settings, shownHooks(shown));
     if (result.end == HeightEnd::orbitsUnwritten) {
         std::fprintf(stderr, "quartex-batch: --list-orbits %s cannot be written\n", shownInput(options.listOrbits).c_str());
         return kOutputFailureStatus;
     }
     if (result.end != HeightEnd::answered) return heightFault(result.end, result.message);
-    CountRecord record = result.record;
-    // Four equal heights counted as a profile (--heights, --all): the
-    // record of the height with its heights last.
-    record.shape.asked = options.profileAsked || options.all;
-    record.shape.heights = profileText(uniformProfile(options.n, h));
+    const CountRecord& record = result.record;
     if (options.format == RecordFormat::tsv && !headerWritten && !writeRecordLine(countHeader(record.shape.asked))) {
         return kOutputFailureStatus;
     }
@@ -47,9 +46,9 @@ int countOneHeight(const CountOptions& options, const BatchList& list, std::int3
     if (!writeRecordLine(formatRecord(record, options.format, options.notation))) return kOutputFailureStatus;
     if (written != nullptr) *written = record;
     if (std::string(record.status) == "INTERRUPTED") {
-        std::fprintf(stderr, "quartex-batch: interrupted at n = %d h = %d after %lld of %lld candidates; the counts "
+        std::fprintf(stderr, "quartex-batch: interrupted at n = %d %s after %lld of %lld candidates; the counts "
                              "cover the candidates decided%s\n",
-                     options.n, h, static_cast<long long>(record.decided), static_cast<long long>(record.candidates),
+                     options.n, where.c_str(), static_cast<long long>(record.decided), static_cast<long long>(record.candidates),
                      checkpointStopNote(!options.checkpoint.empty(), result.lastWriteHeld, result.writtenDecided).c_str());
         return interruptedStatus();
     }
@@ -58,7 +57,8 @@ int countOneHeight(const CountOptions& options, const BatchList& list, std::int3
 
 // count --heights (one profile) and count --all (every profile of n in the
 // order of nextProfile, then the total). Four equal heights are counted as
-// count --height counts them; every other profile by countOneProfile.
+// count --height counts them; every other profile in its own order, both
+// by countOneHeight with the profile in the settings of runCountHeight.
 // With --all and --checkpoint FILE, each profile keeps its own file (FILE
 // with .pH1.H2.H3.H4 before the extension), so that a stopped --all
 // resumes where it stood and a finished profile gives its record again.
@@ -76,12 +76,8 @@ int countProfiles(const CountOptions& options, const BatchList& list, int thread
         CountOptions one = options;
         if (options.all && !options.checkpoint.empty()) one.checkpoint = profileCheckpointFile(options.checkpoint, profile);
         CountRecord record{};
-        int status = kAnsweredStatus;
-        if (isUniform(profile)) {
-            status = countOneHeight(one, list, profile.heights[0], threads, nullptr, headerWritten, &record);
-        } else {
-            status = countOneProfile(one, list, profile, one.checkpoint, threads, headerWritten, record);
-        }
+        const ProfileSettings asked{profile, ProfileConstraint::none, 0};
+        const int status = countOneHeight(one, list, profile.heights[0], threads, nullptr, headerWritten, &record, &asked);
         if (status != kAnsweredStatus) return status;
         if (!options.all) return kAnsweredStatus;
         overflow = overflow || __builtin_add_overflow(total.sets, record.sets, &total.sets) ||

@@ -1,21 +1,23 @@
-#include "profile_command.h"
-
+// The search and the count of a height profile in its own order
+// (profile_search.h) for runSearchHeight and runCountHeight (height_run.h):
+// the same flow as one height's, from the checkpoint it resumes from to the
+// record and the checkpoint of its end, with the same hooks and end states.
+// Prints nothing and ends nothing.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <map>
 #include <memory>
 #include <sstream>
 #include <vector>
 
-#include "certificate_file.h"
 #include "checkpoint.h"
 #include "count_audit.h"
-#include "draw.h"
 #include "file_replace.h"
-#include "interrupt.h"
+#include "height_run.h"
 #include "partition_text.h"
+#include "profile_run.h"
 #include "quoting.h"
-#include "status.h"
 #include "verify.h"
 
 namespace {
@@ -198,260 +200,106 @@ bool writeProfileCheckpoint(const std::string& path, const ProfileCheckpoint& c,
     return replaceFileAtomically(path, profileCheckpointText(c), error);
 }
 
-// ---- The search ----------------------------------------------------------------
 
-struct ProfileSearchRun {
-    Progress progress;
-    const SearchOptions* options;
-    const std::string* checkpointPath;
+// ---- The run ---------------------------------------------------------------------
+
+// What the commit callback of one profile run looks after: the hooks, the
+// committed state and its checkpoint, and a count's tally.
+struct ProfileRun {
+    const HeightHooks* hooks = nullptr;
+    std::string checkpointPath;
+    double checkpointEvery = 60.0;
     ProfileCheckpoint checkpoint;
+    HeightFacts facts;
+    bool firstCommit = true;
     std::chrono::steady_clock::time_point start;
     std::chrono::steady_clock::time_point lastWritten;
     double earlierSeconds = 0.0;
     std::int64_t writtenDecided = -1;
     bool lastWriteHeld = false;
-    // count
-    ProfileTally* tally = nullptr;
+    ProfileTally* tally = nullptr;  // count only
     const BatchList* list = nullptr;
-    const ProfileSpace* space = nullptr;
 };
 
+void tellPhase(ProfileRun& run, HeightPhase phase) {
+    run.facts.phase = phase;
+    if (run.hooks->phase != nullptr) run.hooks->phase(run.hooks->context, run.facts);
+}
+
 // Writes run's checkpoint (with the count's tally) at the given search time
-// of all runs; a failure is a warning and the run goes on. Writes run.
-void saveProfileCheckpoint(ProfileSearchRun& run, double seconds) {
+// of all runs; a failure goes to the hook and the run goes on. Writes run.
+void saveProfileCheckpoint(ProfileRun& run, double seconds) {
     run.checkpoint.seconds = seconds;
-    std::string error;
     if (run.tally != nullptr) run.checkpoint.tally = *run.tally;
-    run.lastWriteHeld = writeProfileCheckpoint(*run.checkpointPath, run.checkpoint, error);
+    std::string error;
+    run.lastWriteHeld = writeProfileCheckpoint(run.checkpointPath, run.checkpoint, error);
     if (!run.lastWriteHeld) {
-        std::fprintf(stderr, "quartex-batch: warning: the checkpoint was not written: %s\n", error.c_str());
+        if (run.hooks->checkpointFailed != nullptr) run.hooks->checkpointFailed(run.hooks->context, error);
     } else {
         run.writtenDecided = run.checkpoint.decided;
     }
     run.lastWritten = std::chrono::steady_clock::now();
 }
 
-// The engine's commit callback: the progress line, the committed state and,
-// at its interval, the checkpoint. Writes the run of context.
+// The engine's commit callback: the searching phase at the first commit,
+// the decided hook, the committed state and, at its interval, the
+// checkpoint. Writes the run of context.
 void onProfileCommit(void* context, std::int64_t rejects, ProfilePoint next, const DecidedBy& by) {
-    ProfileSearchRun& run = *static_cast<ProfileSearchRun*>(context);
-    advanceProgress(run.progress, rejects, by);
+    ProfileRun& run = *static_cast<ProfileRun*>(context);
+    if (run.firstCommit) {
+        run.firstCommit = false;
+        tellPhase(run, HeightPhase::searching);
+    }
+    if (run.hooks->decided != nullptr) run.hooks->decided(run.hooks->context, rejects, by);
     run.checkpoint.decided += rejects;
     addDecided(run.checkpoint.decidedBy, by);
     run.checkpoint.point = next;
-    if (!run.checkpointPath->empty() && secondsSince(run.lastWritten) >= run.options->checkpointEvery) {
+    if (!run.checkpointPath.empty() && secondsSince(run.lastWritten) >= run.checkpointEvery) {
         saveProfileCheckpoint(run, run.earlierSeconds + secondsSince(run.start));
     }
 }
 
-// The progress line's head: "n=6 h=1,2,2,3:".
-void startShapeProgress(Progress& progress, ProgressStyle style, const Profile& profile, std::int64_t candidates,
-                        std::int64_t resumedAt) {
-    startProgress(progress, style, profile.n, profile.heights[0], candidates, resumedAt);
-    progress.shape = profileText(profile);
-}
-
-}  // namespace
-
-ShapeFields searchShapeFields(const SearchOptions& options, const Profile& profile) {
-    ShapeFields shape;
-    shape.asked = true;
-    shape.heights = profileText(profile);
-    shape.constraint = constraintName(options.constraint);
-    shape.candidatesFiltered = options.constraint != ProfileConstraint::notAntichain;
-    return shape;
-}
-
-std::string profileCheckpointFile(const std::string& file, const Profile& profile) {
-    std::string tag = "p" + profileText(profile);
-    std::replace(tag.begin(), tag.end(), ',', '.');
-    return certificateFileFor(file, tag);
-}
-
-int searchOneProfile(const SearchOptions& options, const BatchList& list, int threads, ProgressStyle style,
-                     bool& headerWritten) {
-    const Profile& profile = options.profile;
-    Rank fixed = 0;
-    if (options.constraint == ProfileConstraint::containing) {
-        WideWord word;
-        std::string message;
-        if (!parseListedPartition(list, options.containing, "--containing: ", word, fixed, message)) {
-            std::fprintf(stderr, "quartex-batch: %s\n", message.c_str());
-            return kUsageStatus;
-        }
-        const std::int32_t hp = list.lattice.height[static_cast<std::size_t>(fixed)];
-        if (std::find(profile.heights, profile.heights + 4, hp) == profile.heights + 4) {
-            std::fprintf(stderr, "quartex-batch: --containing: %s has height %d, which is not a height of the profile %s\n",
-                         quotedInput(options.containing).c_str(), hp, profileText(profile).c_str());
-            return kUsageStatus;
-        }
+// Reads the checkpoint of run (when one is asked) into saved and fits it
+// to space: false with the message when it is refused; resumed says whether
+// one was read. Writes run and saved.
+bool resumeProfile(ProfileRun& run, const ProfileSpace& space, ProfileCheckpoint& saved, bool& resumed,
+                   std::string& message) {
+    resumed = false;
+    saved = run.checkpoint;
+    if (run.checkpointPath.empty()) return true;
+    std::string reason;
+    CheckpointFile file = readProfileCheckpoint(run.checkpointPath, saved, reason);
+    if (file == CheckpointFile::read && !profileCheckpointFits(saved, run.checkpoint, space, reason)) {
+        file = CheckpointFile::refused;
     }
-    const auto space = std::make_unique<ProfileSpace>();
-    if (!prepareProfileSpace(*space, list.lattice, profile, options.constraint, fixed)) {
-        std::fputs("quartex-batch: internal error: the profile's layers could not be prepared\n", stderr);
-        return kInternalErrorStatus;
-    }
-    SearchRecord record{};
-    record.n = options.n;
-    record.h = profile.heights[0];
-    const std::int64_t filtered = profileSpaceCandidates(*space);
-    record.candidates = filtered >= 0 ? filtered : profileCandidateTotal(profile);
-    record.threads = threads;
-    record.certificate.asked = !options.certificate.empty();
-    record.shape = searchShapeFields(options, profile);
-    if (fixed != 0) record.shape.contains = formatPartition(list.words[static_cast<std::size_t>(fixed)]);
-
-    ProfileSearchRun run{};
-    run.options = &options;
-    run.checkpointPath = &options.checkpoint;
-    run.checkpoint.command = "search";
-    run.checkpoint.n = options.n;
-    run.checkpoint.heights = profileText(profile);
-    run.checkpoint.constraint = constraintName(options.constraint);
-    run.checkpoint.contains = fixed;
-    ProfileCheckpoint saved = run.checkpoint;
-    bool resumed = false;
-    if (!options.checkpoint.empty()) {
-        std::string reason;
-        CheckpointFile file = readProfileCheckpoint(options.checkpoint, saved, reason);
-        if (file == CheckpointFile::read && !profileCheckpointFits(saved, run.checkpoint, *space, reason)) {
+    if (file == CheckpointFile::read && saved.tally.hasFirst) {
+        WideWord first[4];
+        for (int q = 0; q < 4; ++q) first[q] = run.list->words[static_cast<std::size_t>(saved.tally.first[q])];
+        if (checkGeneration(first, 4, run.list->n, nullptr) != CheckOutcome::generates) {
+            reason = "is damaged (its first set does not generate Eq(" + std::to_string(run.list->n) +
+                     ") when closed independently)";
             file = CheckpointFile::refused;
         }
-        if (file == CheckpointFile::refused) {
-            std::fprintf(stderr, "quartex-batch: checkpoint %s %s; it is left as it is\n",
-                         shownInput(options.checkpoint).c_str(), reason.c_str());
-            return kUsageStatus;
-        }
-        resumed = file == CheckpointFile::read;
-        if (resumed) {
-            run.checkpoint = saved;
-            run.writtenDecided = saved.decided;
-            run.lastWriteHeld = true;
-            run.earlierSeconds = saved.seconds;
-            if (!options.quiet) {
-                std::fprintf(stderr, "quartex-batch: resuming n = %d heights %s from %s: %lld candidates decided\n",
-                             options.n, profileText(profile).c_str(), shownInput(options.checkpoint).c_str(),
-                             static_cast<long long>(saved.decided));
-            }
-        }
     }
-    const bool finished = resumed && saved.finished;
-    startShapeProgress(run.progress, style, profile, record.candidates, saved.decided);
-    run.start = std::chrono::steady_clock::now();
-    run.lastWritten = run.start;
-    ProfileOutcome outcome;
-    if (resumed && (saved.found || saved.finished)) {
-        outcome.verdict = saved.found ? ProfileVerdict::found : ProfileVerdict::none;
-        for (int q = 0; q < 4; ++q) {
-            outcome.ranks[q] = saved.ranks[q];
-            outcome.positions[q] = saved.positions[q];
-        }
-        outcome.next = saved.point;
-    } else {
-        ProfileRequest request;
-        request.space = space.get();
-        request.threads = options.threads;
-        request.stop = &stopRequested;
-        request.onCommit = onProfileCommit;
-        request.context = &run;
-        request.start = resumed ? saved.point : ProfilePoint{};
-        outcome = runProfileSearch(request);
+    if (file == CheckpointFile::refused) {
+        message = "checkpoint " + shownInput(run.checkpointPath) + " " + reason + "; it is left as it is";
+        return false;
     }
-    record.seconds = finished ? saved.seconds : run.earlierSeconds + secondsSince(run.start);
-    finishProgress(run.progress);
-    // The committed state is the checkpoint's: the decided count of every
-    // run, the split by rule of every run.
-    record.rejected = run.checkpoint.decided;
-    record.decidedBy = run.checkpoint.decidedBy;
-    bool checkStopped = false;
-    switch (outcome.verdict) {
-        case ProfileVerdict::found: {
-            record.trial = record.rejected + 1;
-            record.members = 4;
-            WideWord found[4];
-            for (int q = 0; q < 4; ++q) {
-                record.ranks[q] = outcome.ranks[q];
-                found[q] = list.words[static_cast<std::size_t>(record.ranks[q])];
-                record.set[q] = formatPartition(found[q]);
-            }
-            if (list.count >= kCheckShownFrom) {
-                announcePhase(style, "n = " + std::to_string(record.n) + " heights " + profileText(profile) +
-                                         ": checking the set found at trial " + std::to_string(record.trial));
-            }
-            const CheckOutcome check = checkGeneration(found, 4, record.n, &stopRequested);
-            if (check == CheckOutcome::fails) {
-                std::fprintf(stderr,
-                             "quartex-batch: %s the set found for n = %d heights %s (ranks %d,%d,%d,%d) does not "
-                             "generate Eq(%d) when closed independently; no answer is given\n",
-                             saved.found ? "checkpoint damaged:" : "internal error:", record.n,
-                             profileText(profile).c_str(), record.ranks[0], record.ranks[1], record.ranks[2],
-                             record.ranks[3], record.n);
-                return saved.found ? kUsageStatus : kInternalErrorStatus;
-            }
-            checkStopped = check == CheckOutcome::stopped;
-            record.verdict = checkStopped ? "INTERRUPTED" : "YES";
-            run.checkpoint.found = true;
-            run.checkpoint.finished = !checkStopped;
-            for (int q = 0; q < 4; ++q) {
-                run.checkpoint.ranks[q] = outcome.ranks[q];
-                run.checkpoint.positions[q] = outcome.positions[q];
-            }
-            run.checkpoint.point = outcome.next;
-            if (!checkStopped && !options.certificate.empty()) {
-                const int status = issueCertificate(list, record.ranks, options.certificate, record.certificate,
-                                                    options.notation);
-                if (status != kAnsweredStatus) return status;
-            }
-            break;
-        }
-        case ProfileVerdict::none:
-            record.verdict = "NO";
-            run.checkpoint.finished = true;
-            run.checkpoint.point = outcome.next;
-            break;
-        case ProfileVerdict::stopped:
-            record.verdict = "INTERRUPTED";
-            break;
+    resumed = file == CheckpointFile::read;
+    if (resumed) {
+        run.checkpoint = saved;
+        run.writtenDecided = saved.decided;
+        run.lastWriteHeld = true;
+        run.earlierSeconds = saved.seconds;
     }
-    if (!options.checkpoint.empty() && !finished) saveProfileCheckpoint(run, record.seconds);
-    if (options.format == RecordFormat::tsv && !headerWritten &&
-        !writeRecordLine(searchHeader(!options.certificate.empty(), true))) {
-        return kOutputFailureStatus;
-    }
-    headerWritten = true;
-    if (!writeRecordLine(formatRecord(record, options.format, options.notation))) return kOutputFailureStatus;
-    if (checkStopped) {
-        std::fprintf(stderr,
-                     "quartex-batch: interrupted at n = %d heights %s during the independent check of the set found "
-                     "at trial %lld: the set is not yet checked and is no answer%s\n",
-                     options.n, profileText(profile).c_str(), static_cast<long long>(record.trial),
-                     checkpointStopNote(!options.checkpoint.empty(), run.lastWriteHeld, run.writtenDecided).c_str());
-        return interruptedStatus();
-    }
-    if (outcome.verdict == ProfileVerdict::found && !options.drawFile.empty()) {
-        WideWord found[4];
-        for (int q = 0; q < 4; ++q) found[q] = list.words[static_cast<std::size_t>(record.ranks[q])];
-        if (!drawSetToFile(options.drawFile, options.n, found, options.picture)) return kOutputFailureStatus;
-    }
-    if (outcome.verdict == ProfileVerdict::stopped) {
-        std::fprintf(stderr, "quartex-batch: interrupted at n = %d heights %s after %lld of %lld candidates%s\n",
-                     options.n, profileText(profile).c_str(), static_cast<long long>(record.rejected),
-                     static_cast<long long>(record.candidates),
-                     checkpointStopNote(!options.checkpoint.empty(), run.lastWriteHeld, run.writtenDecided).c_str());
-        return interruptedStatus();
-    }
-    return kAnsweredStatus;
+    return true;
 }
-
-// ---- The count -------------------------------------------------------------------
-
-namespace {
 
 // Each orbit at its least image: its size n! / |stabiliser| and its types,
 // sorted within each run of equal heights (the larger type first, as the
 // count of one height writes them), into the run's tally.
 void onProfileOrbit(void* context, const Rank* four, std::int32_t stabiliser) {
-    ProfileSearchRun& run = *static_cast<ProfileSearchRun*>(context);
+    ProfileRun& run = *static_cast<ProfileRun*>(context);
     ProfileTally& tally = *run.tally;
     const EngineLattice& lattice = run.list->lattice;
     tally.sets += factorial(lattice.n) / stabiliser;
@@ -477,79 +325,199 @@ void onProfileOrbit(void* context, const Rank* four, std::int32_t stabiliser) {
 
 }  // namespace
 
-int countOneProfile(const CountOptions& options, const BatchList& list, const Profile& profile,
-                    const std::string& checkpoint, int threads, bool& headerWritten, CountRecord& written) {
-    const auto space = std::make_unique<ProfileSpace>();
-    if (!prepareProfileSpace(*space, list.lattice, profile, ProfileConstraint::none, 0)) {
-        std::fputs("quartex-batch: internal error: the profile's layers could not be prepared\n", stderr);
-        return kInternalErrorStatus;
-    }
-    CountRecord record{};
-    record.n = options.n;
-    record.h = profile.heights[0];
-    record.candidates = profileCandidateTotal(profile);
-    record.threads = threads;
-    record.shape.asked = true;
-    record.shape.heights = profileText(profile);
+bool ownProfileOrder(const ProfileSettings* profile) {
+    return profile != nullptr && (!isUniform(profile->profile) || profile->constraint != ProfileConstraint::none);
+}
 
-    ProfileSearchRun run{};
-    run.checkpointPath = &checkpoint;
-    SearchOptions every{};  // only the checkpoint's interval is read
-    every.checkpointEvery = options.checkpointEvery;
-    run.options = &every;
+ShapeFields profileShapeFields(const ProfileSettings& profile) {
+    ShapeFields shape;
+    shape.asked = true;
+    shape.heights = profileText(profile.profile);
+    shape.constraint = constraintName(profile.constraint);
+    shape.candidatesFiltered = profile.constraint != ProfileConstraint::notAntichain;
+    return shape;
+}
+
+std::string profileCheckpointFile(const std::string& file, const Profile& profile) {
+    std::string tag = "p" + profileText(profile);
+    std::replace(tag.begin(), tag.end(), ',', '.');
+    return taggedFileName(file, tag);
+}
+
+SearchHeightResult runSearchProfile(const BatchList& list, const SearchHeightSettings& settings,
+                                    const HeightHooks& hooks) {
+    const ProfileSettings& asked = *settings.profile;
+    const Profile& profile = asked.profile;
+    SearchHeightResult result{};
+    SearchRecord& record = result.record;
+    ProfileRun run;
+    run.hooks = &hooks;
     run.list = &list;
-    run.space = space.get();
-    run.checkpoint.command = "count";
-    run.checkpoint.n = options.n;
+    run.checkpointPath = settings.checkpoint;
+    run.checkpointEvery = settings.checkpointEvery;
+    run.facts = HeightFacts{HeightPhase::layer, list.n, profile.heights[0], 0, list.count, 0, 0, false, 0,
+                            profileText(profile)};
+    tellPhase(run, HeightPhase::layer);
+    const auto space = std::make_unique<ProfileSpace>();
+    if (!prepareProfileSpace(*space, list.lattice, profile, asked.constraint, asked.containing)) {
+        result.end = HeightEnd::internalError;
+        result.message = "internal error: the layers of the profile " + profileText(profile) + " could not be prepared";
+        return result;
+    }
+    record.n = list.n;
+    record.h = profile.heights[0];
+    const std::int64_t filtered = profileSpaceCandidates(*space);
+    record.candidates = filtered >= 0 ? filtered : profileCandidateTotal(profile);
+    record.threads = settings.recordThreads;
+    record.certificate.asked = settings.certificateAsked;
+    record.shape = profileShapeFields(asked);
+    if (asked.containing != 0) record.shape.contains = formatPartition(list.words[static_cast<std::size_t>(asked.containing)]);
+    run.facts.candidates = record.candidates;
+
+    run.checkpoint.command = "search";
+    run.checkpoint.n = list.n;
     run.checkpoint.heights = profileText(profile);
-    run.checkpoint.constraint = "none";
-    ProfileCheckpoint saved = run.checkpoint;
+    run.checkpoint.constraint = constraintName(asked.constraint);
+    run.checkpoint.contains = asked.containing;
+    ProfileCheckpoint saved;
     bool resumed = false;
-    if (!checkpoint.empty()) {
-        std::string reason;
-        CheckpointFile file = readProfileCheckpoint(checkpoint, saved, reason);
-        if (file == CheckpointFile::read && !profileCheckpointFits(saved, run.checkpoint, *space, reason)) {
-            file = CheckpointFile::refused;
-        }
-        if (file == CheckpointFile::read && saved.tally.hasFirst) {
-            WideWord first[4];
-            for (int q = 0; q < 4; ++q) first[q] = list.words[static_cast<std::size_t>(saved.tally.first[q])];
-            if (checkGeneration(first, 4, options.n, nullptr) != CheckOutcome::generates) {
-                reason = "is damaged (its first set does not generate Eq(" + std::to_string(options.n) +
-                         ") when closed independently)";
-                file = CheckpointFile::refused;
-            }
-        }
-        if (file == CheckpointFile::refused) {
-            std::fprintf(stderr, "quartex-batch: checkpoint %s %s; it is left as it is\n", shownInput(checkpoint).c_str(),
-                         reason.c_str());
-            return kUsageStatus;
-        }
-        resumed = file == CheckpointFile::read;
-        if (resumed) {
-            run.checkpoint = saved;
-            run.writtenDecided = saved.decided;
-            run.lastWriteHeld = true;
-            run.earlierSeconds = saved.seconds;
-            if (!options.quiet) {
-                std::fprintf(stderr, "quartex-batch: resuming n = %d heights %s from %s: %lld of %lld candidates decided\n",
-                             options.n, profileText(profile).c_str(), shownInput(checkpoint).c_str(),
-                             static_cast<long long>(saved.decided), static_cast<long long>(record.candidates));
-            }
-        }
+    if (!resumeProfile(run, *space, saved, resumed, result.message)) {
+        result.end = HeightEnd::refused;
+        return result;
     }
     const bool finished = resumed && saved.finished;
+    run.facts.resumed = resumed;
+    run.facts.decidedBefore = resumed ? saved.decided : 0;
+    tellPhase(run, HeightPhase::ready);
+    run.start = std::chrono::steady_clock::now();
+    run.lastWritten = run.start;
+    ProfileOutcome outcome;
+    if (resumed && (saved.found || saved.finished)) {
+        outcome.verdict = saved.found ? ProfileVerdict::found : ProfileVerdict::none;
+        for (int q = 0; q < 4; ++q) {
+            outcome.ranks[q] = saved.ranks[q];
+            outcome.positions[q] = saved.positions[q];
+        }
+        outcome.next = saved.point;
+    } else {
+        tellPhase(run, HeightPhase::search);
+        ProfileRequest request;
+        request.space = space.get();
+        request.threads = settings.threads;
+        request.stop = hooks.stop;
+        request.onCommit = onProfileCommit;
+        request.context = &run;
+        request.start = resumed ? saved.point : ProfilePoint{};
+        outcome = runProfileSearch(request);
+    }
+    record.seconds = finished ? saved.seconds : run.earlierSeconds + secondsSince(run.start);
+    tellPhase(run, HeightPhase::searched);
+    // The committed state is the checkpoint's: the decided count and the
+    // split by rule of every run.
+    record.rejected = run.checkpoint.decided;
+    record.decidedBy = run.checkpoint.decidedBy;
+    result.end = HeightEnd::answered;
+    switch (outcome.verdict) {
+        case ProfileVerdict::found: {
+            record.trial = record.rejected + 1;
+            record.members = 4;
+            WideWord found[4];
+            for (int q = 0; q < 4; ++q) {
+                record.ranks[q] = outcome.ranks[q];
+                found[q] = list.words[static_cast<std::size_t>(record.ranks[q])];
+                record.set[q] = formatPartition(found[q]);
+            }
+            run.facts.trial = record.trial;
+            tellPhase(run, HeightPhase::check);
+            const CheckOutcome check = checkGeneration(found, 4, record.n, hooks.stop);
+            if (check == CheckOutcome::fails) {
+                result.end = saved.found ? HeightEnd::refused : HeightEnd::internalError;
+                result.message = std::string(saved.found ? "checkpoint damaged: " : "internal error: ") +
+                                 "the set found for n = " + std::to_string(record.n) + " heights " +
+                                 profileText(profile) + " (ranks " + std::to_string(record.ranks[0]) + "," +
+                                 std::to_string(record.ranks[1]) + "," + std::to_string(record.ranks[2]) + "," +
+                                 std::to_string(record.ranks[3]) + ") does not generate Eq(" +
+                                 std::to_string(record.n) + ") when closed independently; no answer is given";
+                return result;
+            }
+            const bool checkStopped = check == CheckOutcome::stopped;
+            record.verdict = checkStopped ? "INTERRUPTED" : "YES";
+            if (checkStopped) result.end = HeightEnd::checkStopped;
+            run.checkpoint.found = true;
+            run.checkpoint.finished = !checkStopped;
+            for (int q = 0; q < 4; ++q) {
+                run.checkpoint.ranks[q] = outcome.ranks[q];
+                run.checkpoint.positions[q] = outcome.positions[q];
+            }
+            run.checkpoint.point = outcome.next;
+            break;
+        }
+        case ProfileVerdict::none:
+            record.verdict = "NO";
+            run.checkpoint.finished = true;
+            run.checkpoint.point = outcome.next;
+            break;
+        case ProfileVerdict::stopped:
+            record.verdict = "INTERRUPTED";
+            break;
+    }
+    if (!settings.checkpoint.empty() && !finished) saveProfileCheckpoint(run, record.seconds);
+    result.writtenRejected = run.writtenDecided;
+    result.lastWriteHeld = run.lastWriteHeld;
+    return result;
+}
+
+CountHeightResult runCountProfile(const BatchList& list, const CountHeightSettings& settings,
+                                  const HeightHooks& hooks) {
+    const Profile& profile = settings.profile->profile;
+    CountHeightResult result{};
+    CountRecord& record = result.record;
+    ProfileRun run;
+    run.hooks = &hooks;
+    run.list = &list;
+    run.checkpointPath = settings.checkpoint;
+    run.checkpointEvery = settings.checkpointEvery;
+    run.facts = HeightFacts{HeightPhase::layer, list.n, profile.heights[0], 0, list.count, 0, 0, false, 0,
+                            profileText(profile)};
+    tellPhase(run, HeightPhase::layer);
+    const auto space = std::make_unique<ProfileSpace>();
+    if (!prepareProfileSpace(*space, list.lattice, profile, ProfileConstraint::none, 0)) {
+        result.end = HeightEnd::internalError;
+        result.message = "internal error: the layers of the profile " + profileText(profile) + " could not be prepared";
+        return result;
+    }
+    record.n = list.n;
+    record.h = profile.heights[0];
+    record.candidates = profileCandidateTotal(profile);
+    record.threads = settings.recordThreads;
+    record.shape.asked = true;
+    record.shape.heights = profileText(profile);
+    run.facts.candidates = record.candidates;
+    run.checkpoint.command = "count";
+    run.checkpoint.n = list.n;
+    run.checkpoint.heights = profileText(profile);
+    run.checkpoint.constraint = "none";
+    ProfileCheckpoint saved;
+    bool resumed = false;
+    if (!resumeProfile(run, *space, saved, resumed, result.message)) {
+        result.end = HeightEnd::refused;
+        return result;
+    }
+    const bool finished = resumed && saved.finished;
+    run.facts.resumed = resumed;
+    run.facts.decidedBefore = resumed ? saved.decided : 0;
     ProfileTally tally = saved.tally;
     run.tally = &tally;
-    startShapeProgress(run.progress, progressStyleFor(options.quiet), profile, record.candidates, saved.decided);
+    tellPhase(run, HeightPhase::ready);
     run.start = std::chrono::steady_clock::now();
     run.lastWritten = run.start;
     ProfileOutcome outcome;
     if (!finished) {
+        tellPhase(run, HeightPhase::search);
         ProfileRequest request;
         request.space = space.get();
-        request.threads = options.threads;
-        request.stop = &stopRequested;
+        request.threads = settings.threads;
+        request.stop = hooks.stop;
         request.onCommit = onProfileCommit;
         request.context = &run;
         request.start = resumed ? saved.point : ProfilePoint{};
@@ -558,15 +526,15 @@ int countOneProfile(const CountOptions& options, const BatchList& list, const Pr
         outcome = runProfileSearch(request);
     }
     record.seconds = finished ? saved.seconds : run.earlierSeconds + secondsSince(run.start);
-    finishProgress(run.progress);
+    tellPhase(run, HeightPhase::searched);
     const bool stopped = outcome.verdict == ProfileVerdict::stopped;
     if (!stopped) run.checkpoint.finished = true;
-    if (!checkpoint.empty() && !finished) saveProfileCheckpoint(run, record.seconds);
+    if (!settings.checkpoint.empty() && !finished) saveProfileCheckpoint(run, record.seconds);
     record.status = stopped ? "INTERRUPTED" : "COMPLETE";
     record.decided = run.checkpoint.decided;
     record.sets = tally.sets;
     record.orbits = tally.orbits;
-    const std::int64_t nFactorial = factorial(options.n);
+    const std::int64_t nFactorial = factorial(list.n);
     for (int k = kStabiliserOrders - 1; k >= 1; --k) {
         if (tally.byStabiliser[k] > 0) record.orbitSizes.emplace_back(nFactorial / k, tally.byStabiliser[k]);
     }
@@ -582,27 +550,17 @@ int countOneProfile(const CountOptions& options, const BatchList& list, const Pr
             first[q] = list.words[static_cast<std::size_t>(record.firstRanks[q])];
             record.first[q] = formatPartition(first[q]);
         }
-        if (checkGeneration(first, 4, options.n, nullptr) != CheckOutcome::generates) {
-            std::fprintf(stderr,
-                         "quartex-batch: internal error: the first set counted for n = %d heights %s does not "
-                         "generate Eq(%d) when closed independently; no answer is given\n",
-                         options.n, profileText(profile).c_str(), options.n);
-            return kInternalErrorStatus;
+        tellPhase(run, HeightPhase::check);
+        if (checkGeneration(first, 4, list.n, nullptr) != CheckOutcome::generates) {
+            result.end = HeightEnd::internalError;
+            result.message = "internal error: the first set counted for n = " + std::to_string(list.n) + " heights " +
+                             profileText(profile) + " does not generate Eq(" + std::to_string(list.n) +
+                             ") when closed independently; no answer is given";
+            return result;
         }
     }
-    if (options.format == RecordFormat::tsv && !headerWritten && !writeRecordLine(countHeader(true))) {
-        return kOutputFailureStatus;
-    }
-    headerWritten = true;
-    if (!writeRecordLine(formatRecord(record, options.format, options.notation))) return kOutputFailureStatus;
-    written = record;
-    if (stopped) {
-        std::fprintf(stderr, "quartex-batch: interrupted at n = %d heights %s after %lld of %lld candidates; the counts "
-                             "cover the candidates decided%s\n",
-                     options.n, profileText(profile).c_str(), static_cast<long long>(record.decided),
-                     static_cast<long long>(record.candidates),
-                     checkpointStopNote(!checkpoint.empty(), run.lastWriteHeld, run.writtenDecided).c_str());
-        return interruptedStatus();
-    }
-    return kAnsweredStatus;
+    result.end = HeightEnd::answered;
+    result.writtenDecided = run.writtenDecided;
+    result.lastWriteHeld = run.lastWriteHeld;
+    return result;
 }
