@@ -125,9 +125,28 @@ int answerSet(const GenerationOptions& options, const BatchList& list, FastClosu
 int searchOneHeight(const SearchOptions& options, const BatchList& list, std::int32_t h, int threads,
                     ProgressStyle style, bool& headerWritten) {
     ShownHeight shown{Progress{}, style, options.quiet, false, &options.checkpoint};
-    const SearchHeightSettings settings{h, options.threads, threads, options.checkpoint, options.checkpointEvery,
-                                        options.audit, !options.certificate.empty(), options.extraRule,
-                                        options.extraRuleContext};
+    SearchHeightSettings settings{h, options.threads, threads, options.checkpoint, options.checkpointEvery,
+                                  options.audit, !options.certificate.empty(), options.extraRule,
+                                  options.extraRuleContext};
+    // A profile: P read in the list's syntax, its height one of the profile's.
+    ProfileSettings profile{options.profile, options.constraint, 0};
+    if (options.profileAsked) {
+        if (options.constraint == ProfileConstraint::containing) {
+            WideWord word;
+            std::string message;
+            if (!parseListedPartition(list, options.containing, "--containing: ", word, profile.containing, message)) {
+                return refuse(message);
+            }
+            const std::int32_t hp = list.lattice.height[static_cast<std::size_t>(profile.containing)];
+            if (std::find(options.profile.heights, options.profile.heights + 4, hp) == options.profile.heights + 4) {
+                return refuse("--containing: " + quotedInput(options.containing) + " has height " + std::to_string(hp) +
+                              ", which is not a height of the profile " + profileText(options.profile));
+            }
+        }
+        settings.profile = &profile;
+    }
+    // What the messages call the run: its height, or its profile's heights.
+    const std::string where = options.profileAsked ? "heights " + profileText(options.profile) : "h = " + std::to_string(h);
     SearchHeightResult result = runSearchHeight(list, settings, shownHooks(shown));
     if (result.end == HeightEnd::refused || result.end == HeightEnd::internalError) {
         return heightFault(result.end, result.message);
@@ -139,23 +158,23 @@ int searchOneHeight(const SearchOptions& options, const BatchList& list, std::in
         const std::string file = options.heights.size() > 1 ? certificateFileFor(options.certificate, "h" + std::to_string(h))
                                                             : options.certificate;
         if (list.count >= kPhaseShownFrom) {
-            announcePhase(style, "n = " + std::to_string(options.n) + " h = " + std::to_string(h) +
-                                     ": writing the certificate " + shownInput(file));
+            announcePhase(style, "n = " + std::to_string(options.n) + " " + where + ": writing the certificate " +
+                                     shownInput(file));
         }
         const int status = issueCertificate(list, record.ranks, file, record.certificate, options.notation);
         if (status != kAnsweredStatus) return status;
     }
     if (options.format == RecordFormat::tsv && !headerWritten &&
-        !writeRecordLine(searchHeader(!options.certificate.empty()))) {
+        !writeRecordLine(searchHeader(!options.certificate.empty(), options.profileAsked))) {
         return kOutputFailureStatus;
     }
     headerWritten = true;
     if (!writeRecordLine(formatRecord(record, options.format, options.notation))) return kOutputFailureStatus;
     if (result.end == HeightEnd::checkStopped) {
         std::fprintf(stderr,
-                     "quartex-batch: interrupted at n = %d h = %d during the independent check of the set found at "
+                     "quartex-batch: interrupted at n = %d %s during the independent check of the set found at "
                      "trial %lld: the set is not yet checked and is no answer%s\n",
-                     options.n, h, static_cast<long long>(record.trial),
+                     options.n, where.c_str(), static_cast<long long>(record.trial),
                      options.checkpoint.empty() || !result.lastWriteHeld
                          ? checkpointStopNote(!options.checkpoint.empty(), false, result.writtenRejected).c_str()
                          : "; the checkpoint holds it, to be checked on the next run");
@@ -169,8 +188,8 @@ int searchOneHeight(const SearchOptions& options, const BatchList& list, std::in
         if (!drawSetToFile(path, options.n, found, options.picture)) return kOutputFailureStatus;
     }
     if (std::string(record.verdict) == "INTERRUPTED") {
-        std::fprintf(stderr, "quartex-batch: interrupted at n = %d h = %d after %lld of %lld candidates%s\n", options.n,
-                     h, static_cast<long long>(record.rejected), static_cast<long long>(record.candidates),
+        std::fprintf(stderr, "quartex-batch: interrupted at n = %d %s after %lld of %lld candidates%s\n", options.n,
+                     where.c_str(), static_cast<long long>(record.rejected), static_cast<long long>(record.candidates),
                      checkpointStopNote(!options.checkpoint.empty(), result.lastWriteHeld, result.writtenRejected).c_str());
         return interruptedStatus();
     }

@@ -9,6 +9,7 @@
 
 #include "draw.h"
 #include "engine.h"
+#include "profile_search.h"
 #include "records.h"
 #include "wide_word.h"
 #include "set_input.h"
@@ -33,6 +34,14 @@ struct SearchOptions {
     const void* extraRuleContext = nullptr;
     Notation notation = Notation::list;  // of the records' set and the certificates' comments
     DrawStyle picture{};                 // of the --draw files
+    // A height profile (--heights, --blocks, or --height H with a
+    // constraint): searched in its own candidate order (profile_search.h)
+    // with the shape's fields in the record; heights then holds profile's
+    // least height alone.
+    bool profileAsked = false;
+    Profile profile{};
+    ProfileConstraint constraint = ProfileConstraint::none;
+    std::string containing{};            // --containing P as given; "" for none
 };
 
 struct CountOptions {
@@ -45,6 +54,11 @@ struct CountOptions {
     std::string checkpoint;             // "" for none; else the file to resume from and keep up to date
     double checkpointEvery;             // seconds between checkpoints
     Notation notation = Notation::list;  // of the records' first and the --list-orbits file
+    // A height profile (--heights, --blocks): counted in its own order, the
+    // record with its heights; or every profile of n (--all), with a total.
+    bool profileAsked = false;
+    Profile profile{};
+    bool all = false;
 };
 
 struct GenerationOptions {

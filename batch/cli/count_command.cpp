@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <map>
 #include <memory>
 #include <string>
 
@@ -23,10 +24,14 @@ namespace {
 // The count of one height (runCountHeight), then its record and the
 // message of a stop. headerWritten as in search.
 int countOneHeight(const CountOptions& options, const BatchList& list, std::int32_t h, int threads,
-                   std::FILE* orbitFile, bool& headerWritten) {
+                   std::FILE* orbitFile, bool& headerWritten, CountRecord* written = nullptr,
+                   const ProfileSettings* profile = nullptr) {
     ShownHeight shown{Progress{}, progressStyleFor(options.quiet), options.quiet, true, &options.checkpoint};
-    const CountHeightSettings settings{h, options.threads, threads, options.checkpoint, options.checkpointEvery,
-                                       orbitFile, options.notation};
+    CountHeightSettings settings{h, options.threads, threads, options.checkpoint, options.checkpointEvery,
+                                 orbitFile, options.notation};
+    settings.profile = profile;
+    // What the messages call the run: its height, or its profile's heights.
+    const std::string where = profile != nullptr ? "heights " + profileText(profile->profile) : "h = " + std::to_string(h);
     const CountHeightResult result = runCountHeight(list, settings, shownHooks(shown));
     if (result.end == HeightEnd::orbitsUnwritten) {
         std::fprintf(stderr, "quartex-batch: --list-orbits %s cannot be written\n", shownInput(options.listOrbits).c_str());
@@ -34,18 +39,63 @@ int countOneHeight(const CountOptions& options, const BatchList& list, std::int3
     }
     if (result.end != HeightEnd::answered) return heightFault(result.end, result.message);
     const CountRecord& record = result.record;
-    if (options.format == RecordFormat::tsv && !headerWritten && !writeRecordLine(countHeader())) {
+    if (options.format == RecordFormat::tsv && !headerWritten && !writeRecordLine(countHeader(record.shape.asked))) {
         return kOutputFailureStatus;
     }
     headerWritten = true;
     if (!writeRecordLine(formatRecord(record, options.format, options.notation))) return kOutputFailureStatus;
+    if (written != nullptr) *written = record;
     if (std::string(record.status) == "INTERRUPTED") {
-        std::fprintf(stderr, "quartex-batch: interrupted at n = %d h = %d after %lld of %lld candidates; the counts "
+        std::fprintf(stderr, "quartex-batch: interrupted at n = %d %s after %lld of %lld candidates; the counts "
                              "cover the candidates decided%s\n",
-                     options.n, h, static_cast<long long>(record.decided), static_cast<long long>(record.candidates),
+                     options.n, where.c_str(), static_cast<long long>(record.decided), static_cast<long long>(record.candidates),
                      checkpointStopNote(!options.checkpoint.empty(), result.lastWriteHeld, result.writtenDecided).c_str());
         return interruptedStatus();
     }
+    return kAnsweredStatus;
+}
+
+// count --heights (one profile) and count --all (every profile of n in the
+// order of nextProfile, then the total). Four equal heights are counted as
+// count --height counts them; every other profile in its own order, both
+// by countOneHeight with the profile in the settings of runCountHeight.
+// With --all and --checkpoint FILE, each profile keeps its own file (FILE
+// with .pH1.H2.H3.H4 before the extension), so that a stopped --all
+// resumes where it stood and a finished profile gives its record again.
+int countProfiles(const CountOptions& options, const BatchList& list, int threads, bool& headerWritten) {
+    Profile profile = options.all ? firstProfile(options.n) : options.profile;
+    CountRecord total{};
+    total.n = options.n;
+    total.h = 0;
+    total.threads = threads;
+    total.shape.asked = true;
+    total.shape.heights = "all";
+    std::map<std::int64_t, std::int64_t> sizes;
+    bool overflow = false;
+    for (;;) {
+        CountOptions one = options;
+        if (options.all && !options.checkpoint.empty()) one.checkpoint = profileCheckpointFile(options.checkpoint, profile);
+        CountRecord record{};
+        const ProfileSettings asked{profile, ProfileConstraint::none, 0};
+        const int status = countOneHeight(one, list, profile.heights[0], threads, nullptr, headerWritten, &record, &asked);
+        if (status != kAnsweredStatus) return status;
+        if (!options.all) return kAnsweredStatus;
+        overflow = overflow || __builtin_add_overflow(total.sets, record.sets, &total.sets) ||
+                   __builtin_add_overflow(total.candidates, record.candidates, &total.candidates) ||
+                   record.candidates < 0;
+        total.orbits += record.orbits;
+        total.decided += record.decided;
+        total.seconds += record.seconds;
+        for (const auto& [size, orbits] : record.orbitSizes) sizes[size] += orbits;
+        if (!nextProfile(profile)) break;
+    }
+    total.status = "COMPLETE";
+    for (const auto& [size, orbits] : sizes) total.orbitSizes.emplace_back(size, orbits);
+    if (overflow) {
+        std::fputs("quartex-batch: internal error: the total of count --all leaves 64 bits\n", stderr);
+        return kInternalErrorStatus;
+    }
+    if (!writeRecordLine(formatRecord(total, options.format, options.notation))) return kOutputFailureStatus;
     return kAnsweredStatus;
 }
 
@@ -97,9 +147,13 @@ int runCountCommand(const CountOptions& options) {
     const int threads = workerThreads(options.threads);
     bool headerWritten = false;
     int status = kAnsweredStatus;
-    for (const std::int32_t h : options.heights) {
-        status = countOneHeight(options, *list, h, threads, orbitFile, headerWritten);
-        if (status != kAnsweredStatus) break;
+    if (options.profileAsked || options.all) {
+        status = countProfiles(options, *list, threads, headerWritten);
+    } else {
+        for (const std::int32_t h : options.heights) {
+            status = countOneHeight(options, *list, h, threads, orbitFile, headerWritten);
+            if (status != kAnsweredStatus) break;
+        }
     }
     releaseWorkers();
     if (orbitFile != nullptr && std::fclose(orbitFile) != 0 && status == kAnsweredStatus) {

@@ -26,6 +26,7 @@
 #include "interrupt.h"
 #include "list.h"
 #include "number_text.h"
+#include "profile.h"
 #include "quoting.h"
 #include "status.h"
 
@@ -192,6 +193,59 @@ std::string auditFault(const std::string& text, double& value) {
 // The fault of --checkpoint and --checkpoint-every as given (everyText ""
 // when not), or ""; what names what the checkpoint keeps ("search",
 // "count"). Writes every.
+// The bad piece of a profile's text, quoted for the message.
+std::string profilePiece(const std::string& text, int piece) {
+    std::size_t start = 0;
+    for (int q = 0; q < piece; ++q) {
+        const std::size_t comma = text.find(',', start);
+        if (comma == std::string::npos) return quotedInput("");
+        start = comma + 1;
+    }
+    const std::size_t comma = text.find(',', start);
+    return quotedInput(text.substr(start, comma == std::string::npos ? std::string::npos : comma - start));
+}
+
+// Reads --not-antichain and --containing into search: with one of them the
+// search is of a profile (the one of --heights or --blocks, or the four
+// equal heights of a single --height). "" when that fits, else the message.
+std::string constraintFault(bool notAntichain, const std::string& containing, bool heightGiven, SearchOptions& search) {
+    if (!notAntichain && containing.empty()) return "";
+    if (notAntichain && !containing.empty()) return "--not-antichain and --containing: give one constraint";
+    const char* option = notAntichain ? "--not-antichain" : "--containing";
+    if (!search.profileAsked) {
+        if (!heightGiven || search.heights.size() != 1) {
+            return std::string(option) + " needs one profile: --heights, --blocks or a single --height";
+        }
+        search.profileAsked = true;
+        search.profile = uniformProfile(search.n, search.heights[0]);
+    }
+    if (notAntichain && isUniform(search.profile)) {
+        return "--not-antichain: members of one height are never comparable, so the profile " +
+               profileText(search.profile) + " has no such set; give two heights at least";
+    }
+    search.constraint = notAntichain ? ProfileConstraint::notAntichain : ProfileConstraint::containing;
+    search.containing = containing;
+    return "";
+}
+
+// Reads --heights or --blocks (whichever was given; at most one, and not
+// with an explicit --height) into profile. "" when neither was given
+// (asked false) or the one given is a profile; else the message.
+std::string profileOptionFault(const std::string& heightsText, const std::string& blocksText, bool heightGiven,
+                               std::int32_t n, bool& asked, Profile& profile) {
+    asked = !heightsText.empty() || !blocksText.empty();
+    if (!asked) return "";
+    if ((!heightsText.empty() && !blocksText.empty()) || heightGiven) {
+        return "give one of --height, --heights and --blocks";
+    }
+    const bool heights = !heightsText.empty();
+    const std::string& text = heights ? heightsText : blocksText;
+    ProfileFault fault;
+    if (parseProfile(text, n, heights ? ProfileUnit::heights : ProfileUnit::blocks, profile, fault)) return "";
+    return profileFaultMessage(fault, heights ? "--heights" : "--blocks", n,
+                               fault.kind == ProfileFaultKind::notANumber ? profilePiece(text, fault.piece) : "");
+}
+
 std::string checkpointFault(const std::string& checkpoint, const std::string& everyText, std::size_t heights,
                             const char* what, double& every) {
     if (!everyText.empty()) {
@@ -317,6 +371,10 @@ void openStandardDescriptors(bool closed[3]) {
 // What a height command (search, count) is given as text until checked.
 struct HeightText {
     std::string heights = "all";
+    bool heightGiven = false;     // --height was given (not the default)
+    std::string profileHeights;   // --heights, "" when not given
+    std::string profileBlocks;    // --blocks, "" when not given
+    bool all = false;             // count --all: every profile
     std::string threads;  // "" for the default
     std::string every;    // --checkpoint-every, "" when not given
     std::string format = "tsv";
@@ -331,6 +389,9 @@ struct Arguments {
     bool inputClosed = false;  // standard input was closed when the program started
     SearchOptions search{0, {}, 0, RecordFormat::tsv, false, "", 60.0, false, "", ""};
     HeightText searchText;
+    CLI::Option* searchHeight = nullptr;  // --height of search, to tell it given from its default
+    bool notAntichain = false;
+    std::string containing;
     std::string auditText;
     std::string searchLayout;
     GenerationOptions generation{};
@@ -341,6 +402,7 @@ struct Arguments {
     std::string generationMemory;
     CountOptions counting{0, {}, 0, RecordFormat::tsv, false, "", "", 60.0};
     HeightText countText;
+    CLI::Option* countHeight = nullptr;
     ListOptions list{0, RecordFormat::tsv};
     std::string listFormat = "tsv";
     std::string listNotation;
@@ -354,7 +416,7 @@ struct Arguments {
 // keeps). "" when all hold (the values then written), else the first fault.
 std::string heightTextFault(const HeightText& text, std::int32_t n, const std::string& checkpoint, const char* what,
                             RecordFormat& format, int& threads, Notation& notation,
-                            std::vector<std::int32_t>& heights, double& every) {
+                            std::vector<std::int32_t>& heights, double& every, bool& profileAsked, Profile& profile) {
     std::string fault = formatFault(text.format, format);
     long long value = 0;
     if (fault.empty() && !text.threads.empty()) {
@@ -362,7 +424,17 @@ std::string heightTextFault(const HeightText& text, std::int32_t n, const std::s
         threads = static_cast<int>(value);
     }
     if (fault.empty()) fault = notationFault(text.notation, notation);
-    if (fault.empty()) parseHeights(text.heights, n, heights, fault);
+    // A profile (--heights, --blocks) in place of --height: its least height
+    // stands for it where one height is counted (the checkpoint's rule).
+    if (fault.empty()) {
+        fault = profileOptionFault(text.profileHeights, text.profileBlocks, text.heightGiven, n, profileAsked, profile);
+    }
+    if (fault.empty() && text.all && (profileAsked || text.heightGiven)) {
+        fault = "--all counts every profile: give no --height, --heights or --blocks with it";
+    }
+    if (fault.empty() && !profileAsked && !text.all) parseHeights(text.heights, n, heights, fault);
+    if (fault.empty() && profileAsked) heights = {profile.heights[0]};
+    if (fault.empty() && text.all) heights = {1};  // one checkpoint file per profile
     if (fault.empty()) fault = checkpointFault(checkpoint, text.every, heights.size(), what, every);
     return fault;
 }
@@ -379,8 +451,21 @@ CLI::App* defineSearch(CLI::App& app, Arguments& a) {
     CLI::App* command = app.add_subcommand(
         "search", "Question (b): does Eq(N) have a 4-element generating set of height H? One record per height");
     addSizeArgument(command, a.sizeText);
-    command->add_option("--height", a.searchText.heights, "Heights to decide, in this order: H[,H...] or all (1 to N-2; the default)")
+    a.searchHeight = command->add_option("--height", a.searchText.heights, "Heights to decide, in this order: H[,H...] or all (1 to N-2; the default)")
         ->type_name("H[,H...]|all");
+    command->add_option("--heights", a.searchText.profileHeights,
+                        "A height profile: four heights, 1 to N-2, in any order, searched in the profile's "
+                        "candidate order (README); four equal heights are --height H")
+        ->type_name("H1,H2,H3,H4");
+    command->add_option("--blocks", a.searchText.profileBlocks,
+                        "The same profile as block counts N - H, 2 to N-1, in any order")
+        ->type_name("B1,B2,B3,B4");
+    command->add_flag("--not-antichain", a.notAntichain,
+                      "Only sets with two comparable members (needs --heights or --blocks with two heights at least)");
+    command->add_option("--containing", a.containing,
+                        "Only sets that hold the partition P, whose height is one of the profile's (with "
+                        "--heights, --blocks, or one --height)")
+        ->type_name("P");
     command->add_option("--threads", a.searchText.threads, "Worker threads, 1 to 1024 (default: one per hardware thread)")
         ->type_name("T");
     addFormatOption(command, a.searchText.format);
@@ -425,7 +510,10 @@ CLI::App* defineSearch(CLI::App& app, Arguments& a) {
         "worker threads: under mpirun -np P (P > 1) those of ranks 1 to P-1 together, as rank 0\n"
         "only hands out the work and writes the records. After them: certificate fields (with\n"
         "--certificate), decided_by_RULE for each rule, then audited (the rejected candidates that the\n"
-        "audit decided again, of all runs with --checkpoint) and audit_disagreements (always 0).\n\n"
+        "audit decided again, of all runs with --checkpoint) and audit_disagreements (always 0).\n"
+        "With --heights, --blocks or a constraint, last: heights, constraint (none, not_antichain,\n"
+        "containing), contains (P) and candidates_filtered (false: candidates counts the profile's\n"
+        "candidates without the constraint); h is then the least height.\n\n"
         "Checkpoints: with --checkpoint FILE the search of one height can be killed at any moment and\n"
         "started again with the same command; it resumes from FILE and gives the record of an\n"
         "uninterrupted run (seconds: the search time of all runs). FILE is replaced atomically.\n"
@@ -442,8 +530,22 @@ CLI::App* defineSearch(CLI::App& app, Arguments& a) {
 int runSearchArguments(Arguments& a, std::int32_t n, bool speaks) {
     SearchOptions& search = a.search;
     search.n = n;
+    a.searchText.heightGiven = a.searchHeight->count() > 0;
     std::string fault = heightTextFault(a.searchText, n, search.checkpoint, "search", search.format, search.threads,
-                                        search.notation, search.heights, search.checkpointEvery);
+                                        search.notation, search.heights, search.checkpointEvery, search.profileAsked,
+                                        search.profile);
+    if (fault.empty()) fault = constraintFault(a.notAntichain, a.containing, a.searchText.heightGiven, search);
+    // The search of a mixed profile or a constraint (profile_search.h) runs
+    // its threads on one process, and has no audit of its own.
+    const bool ownOrder =
+        search.profileAsked && (!isUniform(search.profile) || search.constraint != ProfileConstraint::none);
+    if (fault.empty() && ownOrder && processCount() > 1) {
+        fault = "a profile with mixed heights, --not-antichain and --containing are searched on one process: "
+                "start quartex-batch without mpirun";
+    }
+    if (fault.empty() && ownOrder && !a.auditText.empty()) {
+        fault = "--audit: the search of a profile with mixed heights or a constraint has no audit";
+    }
     if (fault.empty() && !a.auditText.empty()) fault = auditFault(a.auditText, search.audit);
     if (fault.empty()) fault = pictureStyleFault(a.searchText.notation, a.searchLayout, search.picture);
     // With several heights the files are named by height; each is checked
@@ -582,8 +684,16 @@ CLI::App* defineCount(CLI::App& app, Arguments& a) {
         "count", "Every 4-element generating set of height H of Eq(N), counted as sets and up to permutations of "
                  "{1,...,N}. One record per height");
     addSizeArgument(command, a.sizeText);
-    command->add_option("--height", a.countText.heights, "Heights to count, in this order: H[,H...] or all (1 to N-2; the default)")
+    a.countHeight = command->add_option("--height", a.countText.heights, "Heights to count, in this order: H[,H...] or all (1 to N-2; the default)")
         ->type_name("H[,H...]|all");
+    command->add_option("--heights", a.countText.profileHeights,
+                        "A height profile: four heights, 1 to N-2, in any order; its generating sets counted in "
+                        "the profile's candidate order")
+        ->type_name("H1,H2,H3,H4");
+    command->add_option("--blocks", a.countText.profileBlocks, "The same profile as block counts N - H, 2 to N-1")
+        ->type_name("B1,B2,B3,B4");
+    command->add_flag("--all", a.countText.all,
+                      "Every profile of N in turn, then the total: every 4-element generating set of Eq(N)");
     command->add_option("--threads", a.countText.threads, "Worker threads, 1 to 1024 (default: one per hardware thread)")
         ->type_name("T");
     addFormatOption(command, a.countText.format);
@@ -608,7 +718,8 @@ CLI::App* defineCount(CLI::App& app, Arguments& a) {
         "Eq(N); orbits counts them up to permutations of {1,...,N}. orbit_sizes lists SIZE:ORBITS (an\n"
         "orbit's size is N! over the order of its set stabiliser); the sizes times their orbits add up\n"
         "to sets. by_type lists T1,T2,T3,T4:ORBITS, the block sizes of the four members, most orbits\n"
-        "first. first is the set search reports (the least of its orbit).\n\n"
+        "first. first is the set search reports (the least of its orbit). With --heights, --blocks or\n"
+        "--all, last: heights (all for the total that --all ends with, h 0).\n\n"
         "Checkpoints: with --checkpoint FILE the count of one height can be killed at any moment and\n"
         "started again with the same command; it resumes from FILE, which keeps every count so far, and\n"
         "gives the record of an uninterrupted run (seconds: the count time of all runs). With\n"
@@ -623,9 +734,17 @@ CLI::App* defineCount(CLI::App& app, Arguments& a) {
 int runCountArguments(Arguments& a, std::int32_t n, bool speaks) {
     CountOptions& counting = a.counting;
     counting.n = n;
-    const std::string fault = heightTextFault(a.countText, n, counting.checkpoint, "count", counting.format,
-                                              counting.threads, counting.notation, counting.heights,
-                                              counting.checkpointEvery);
+    a.countText.heightGiven = a.countHeight->count() > 0;
+    counting.all = a.countText.all;
+    std::string fault = heightTextFault(a.countText, n, counting.checkpoint, "count", counting.format,
+                                        counting.threads, counting.notation, counting.heights,
+                                        counting.checkpointEvery, counting.profileAsked, counting.profile);
+    if (fault.empty() && (counting.profileAsked || counting.all) && !counting.listOrbits.empty()) {
+        fault = "--list-orbits lists the orbits of --height only";
+    }
+    if (fault.empty() && (counting.profileAsked || counting.all) && processCount() > 1) {
+        fault = "--heights, --blocks and --all are counted on one process: start quartex-batch without mpirun";
+    }
     if (!fault.empty()) return refuseUsage(speaks, fault);
     return runCountCommand(counting);
 }

@@ -15,19 +15,22 @@ namespace {
 // writes the progress of the ShownHeight at context.
 void showPhase(void* context, const HeightFacts& facts) {
     ShownHeight& shown = *static_cast<ShownHeight*>(context);
-    const std::string phase = "n = " + std::to_string(facts.n) + " h = " + std::to_string(facts.h) + ": ";
+    // A profile is named by its heights, a height by h.
+    const std::string where = facts.shape.empty() ? "h = " + std::to_string(facts.h) : "heights " + facts.shape;
+    const std::string phase = "n = " + std::to_string(facts.n) + " " + where + ": ";
     switch (facts.phase) {
         case HeightPhase::layer:
             break;
         case HeightPhase::ready:
             if (facts.resumed && !shown.quiet) {
-                std::fprintf(stderr, "quartex-batch: resuming n = %d h = %d from %s: %lld of %lld candidates decided\n",
-                             facts.n, facts.h, shownInput(*shown.checkpoint).c_str(),
+                std::fprintf(stderr, "quartex-batch: resuming n = %d %s from %s: %lld of %lld candidates decided\n",
+                             facts.n, where.c_str(), shownInput(*shown.checkpoint).c_str(),
                              static_cast<long long>(facts.decidedBefore), static_cast<long long>(facts.candidates));
             }
             // A count's line shares the candidates of this run only.
             startProgress(shown.progress, shown.style, facts.n, facts.h, facts.candidates,
                           shown.count ? 0 : facts.decidedBefore);
+            shown.progress.shape = facts.shape;
             break;
         case HeightPhase::search:
             if (facts.layerSize >= kLayerShownFrom) {

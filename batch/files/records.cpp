@@ -85,20 +85,43 @@ std::string decidedByHeader() {
     return out;
 }
 
+// The shape's fields after all the others, when asked (ShapeFields).
+std::string shapeFields(const ShapeFields& shape, RecordFormat format, Notation notation, bool countRecord) {
+    if (!shape.asked) return "";
+    const bool json = format == RecordFormat::json;
+    std::string heights = shape.heights;
+    if (json) {
+        heights = shape.heights == "all" ? "\"all\"" : "[" + shape.heights + "]";
+        for (std::size_t q = 0; q < heights.size(); ++q) {
+            if (heights[q] == ',') heights.insert(++q, " ");
+        }
+    }
+    if (countRecord) return json ? ", \"heights\": " + heights : "\t" + heights;
+    const std::string contains = shape.contains.empty() ? (json ? "null" : "")
+                                                        : (json ? jsonString(partitionTextIn(shape.contains, notation))
+                                                                : partitionTextIn(shape.contains, notation));
+    const char* filtered = shape.candidatesFiltered ? "true" : "false";
+    if (!json) return "\t" + heights + "\t" + shape.constraint + "\t" + contains + "\t" + filtered;
+    return ", \"heights\": " + heights + ", \"constraint\": " + jsonString(shape.constraint) +
+           ", \"contains\": " + contains + ", \"candidates_filtered\": " + filtered;
+}
+
 constexpr const char* kCertificateHeader = "\tcertificate\tcertificate_steps\tcertificate_depth";
 
 }  // namespace
 
-std::string searchHeader(bool withCertificate) {
+std::string searchHeader(bool withCertificate, bool withShape) {
     return std::string("n\th\tverdict\ttrial\tcandidates\trejected\tset\tranks\tseconds\tthreads") +
-           (withCertificate ? kCertificateHeader : "") + decidedByHeader() + "\taudited\taudit_disagreements";
+           (withCertificate ? kCertificateHeader : "") + decidedByHeader() + "\taudited\taudit_disagreements" +
+           (withShape ? "\theights\tconstraint\tcontains\tcandidates_filtered" : "");
 }
 std::string generationHeader(bool withCertificate) {
     return std::string("n\tset\tranks\tsize\tgenerates\tseconds") + (withCertificate ? kCertificateHeader : "");
 }
 std::string listHeader() { return "rank\theight\tpartition"; }
-std::string countHeader() {
-    return "n\th\tstatus\tsets\torbits\torbit_sizes\tby_type\tfirst\tfirst_ranks\tcandidates\tdecided\tseconds\tthreads";
+std::string countHeader(bool withShape) {
+    return std::string("n\th\tstatus\tsets\torbits\torbit_sizes\tby_type\tfirst\tfirst_ranks\tcandidates\tdecided\tseconds\tthreads") +
+           (withShape ? "\theights" : "");
 }
 
 std::string formatRecord(const SearchRecord& r, RecordFormat format, Notation notation) {
@@ -110,7 +133,7 @@ std::string formatRecord(const SearchRecord& r, RecordFormat format, Notation no
                std::to_string(r.candidates) + "\t" + std::to_string(r.rejected) + "\t" + set + "\t" + ranks + "\t" +
                secondsText(r.seconds) + "\t" + std::to_string(r.threads) + certificateFields(r.certificate, format) +
                decidedByFields(r.decidedBy, format) + "\t" + std::to_string(r.audited) + "\t" +
-               std::to_string(r.auditDisagreements);
+               std::to_string(r.auditDisagreements) + shapeFields(r.shape, format, notation, false);
     }
     return "{\"n\": " + std::to_string(r.n) + ", \"h\": " + std::to_string(r.h) + ", \"verdict\": \"" + r.verdict +
            "\", \"trial\": " + trial + ", \"candidates\": " + std::to_string(r.candidates) +
@@ -118,7 +141,8 @@ std::string formatRecord(const SearchRecord& r, RecordFormat format, Notation no
            ", \"seconds\": " + secondsText(r.seconds) + ", \"threads\": " + std::to_string(r.threads) +
            certificateFields(r.certificate, format) + decidedByFields(r.decidedBy, format) +
            ", \"audited\": " + std::to_string(r.audited) +
-           ", \"audit_disagreements\": " + std::to_string(r.auditDisagreements) + "}";
+           ", \"audit_disagreements\": " + std::to_string(r.auditDisagreements) +
+           shapeFields(r.shape, format, notation, false) + "}";
 }
 
 std::string formatRecord(const GenerationRecord& r, RecordFormat format, Notation notation) {
@@ -172,14 +196,14 @@ std::string formatRecord(const CountRecord& r, RecordFormat format, Notation not
         return std::to_string(r.n) + "\t" + std::to_string(r.h) + "\t" + r.status + "\t" + std::to_string(r.sets) +
                "\t" + std::to_string(r.orbits) + "\t" + sizes + "\t" + types + "\t" + first + "\t" + ranks + "\t" +
                std::to_string(r.candidates) + "\t" + std::to_string(r.decided) + "\t" + secondsText(r.seconds) + "\t" +
-               std::to_string(r.threads);
+               std::to_string(r.threads) + shapeFields(r.shape, format, notation, true);
     }
     return "{\"n\": " + std::to_string(r.n) + ", \"h\": " + std::to_string(r.h) + ", \"status\": \"" + r.status +
            "\", \"sets\": " + std::to_string(r.sets) + ", \"orbits\": " + std::to_string(r.orbits) +
            ", \"orbit_sizes\": " + sizes + ", \"by_type\": " + types + ", \"first\": " + first +
            ", \"first_ranks\": " + ranks + ", \"candidates\": " + std::to_string(r.candidates) +
            ", \"decided\": " + std::to_string(r.decided) + ", \"seconds\": " + secondsText(r.seconds) +
-           ", \"threads\": " + std::to_string(r.threads) + "}";
+           ", \"threads\": " + std::to_string(r.threads) + shapeFields(r.shape, format, notation, true) + "}";
 }
 
 bool writeRecordLine(const std::string& line) {

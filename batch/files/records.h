@@ -27,6 +27,25 @@ struct CertificateFields {
     std::int32_t depth;
 };
 
+// The shape of a search or count asked with --heights, --blocks,
+// --not-antichain or --containing (count --all too): the fields heights,
+// constraint, contains and candidates_filtered after all the others (a
+// count writes heights alone). A run of --height without a constraint
+// writes none of them, so its records stay as they were. heights is
+// "h1,h2,h3,h4" ("all" for the total of count --all; an array of numbers
+// in JSON, "all" a string); constraint is none, not_antichain or
+// containing; contains is P in the list syntax ("" and null without it);
+// candidates_filtered says whether candidates counts the candidates that
+// pass the constraint (false: not computed in closed form, so the
+// candidates of the profile without the constraint).
+struct ShapeFields {
+    bool asked = false;
+    std::string heights;
+    std::string constraint;
+    std::string contains;
+    bool candidatesFiltered = true;
+};
+
 // One answer of question (b) for one height.
 struct SearchRecord {
     std::int32_t n;
@@ -47,6 +66,7 @@ struct SearchRecord {
     // written record: a disagreement ends the search without one).
     std::int64_t audited;
     std::int64_t auditDisagreements;
+    ShapeFields shape;          // last of all, when asked
 };
 
 // One count of the generating sets of one height (the count command).
@@ -69,6 +89,7 @@ struct CountRecord {
     std::int64_t decided;       // candidates decided, in order
     double seconds;
     int threads;
+    ShapeFields shape;          // heights last, when asked
 };
 
 // One answer of question (a).
@@ -97,10 +118,10 @@ struct ListRecord {
 //
 // The TSV header rows (without line end), with the certificate's fields
 // when withCertificate; JSON Lines has none.
-std::string searchHeader(bool withCertificate = false);
+std::string searchHeader(bool withCertificate = false, bool withShape = false);
 std::string generationHeader(bool withCertificate = false);
 std::string listHeader();
-std::string countHeader();
+std::string countHeader(bool withShape = false);
 
 // One record as one line (without line end). The records hold their
 // partitions in the list syntax; notation is how the fields set and first

@@ -1,4 +1,5 @@
 #include "height_run.h"
+#include "profile_run.h"
 
 #include <algorithm>
 #include <chrono>
@@ -94,6 +95,7 @@ void onSearchCommit(void* context, std::int64_t rejects, SearchPoint next, const
 
 SearchHeightResult runSearchHeight(const BatchList& list, const SearchHeightSettings& settings,
                                    const HeightHooks& hooks) {
+    if (ownProfileOrder(settings.profile)) return runSearchProfile(list, settings, hooks);
     const std::int32_t n = list.n;
     const std::int32_t h = settings.h;
     SearchHeightResult result{};
@@ -107,6 +109,9 @@ SearchHeightResult runSearchHeight(const BatchList& list, const SearchHeightSett
     record.candidates = layerCandidates(layer.L, layer.R);
     record.threads = settings.recordThreads;
     record.certificate.asked = settings.certificateAsked;
+    // Four equal heights asked as a profile: the record of the height, and
+    // the shape's fields after it.
+    if (settings.profile != nullptr) record.shape = profileShapeFields(*settings.profile);
     facts.layerSize = layer.L;
     facts.candidates = record.candidates;
 
@@ -352,6 +357,9 @@ void wordsAt(const BatchList& list, const EngineLayer& layer, const LayerPositio
 
 CountHeightResult runCountHeight(const BatchList& list, const CountHeightSettings& settings,
                                  const HeightHooks& hooks) {
+    if (settings.profile != nullptr && !isUniform(settings.profile->profile)) {
+        return runCountProfile(list, settings, hooks);
+    }
     const std::int32_t n = list.n;
     const std::int32_t h = settings.h;
     CountHeightResult result{};
@@ -364,6 +372,12 @@ CountHeightResult runCountHeight(const BatchList& list, const CountHeightSetting
     record.h = h;
     record.candidates = layerCandidates(layer.L, layer.R);
     record.threads = settings.recordThreads;
+    // Four equal heights counted as a profile (--heights, --all): the
+    // record of the height with its heights last.
+    if (settings.profile != nullptr) {
+        record.shape.asked = true;
+        record.shape.heights = profileText(settings.profile->profile);
+    }
     facts.layerSize = layer.L;
     facts.candidates = record.candidates;
 

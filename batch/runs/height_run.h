@@ -17,6 +17,7 @@
 #include <string>
 
 #include "engine.h"
+#include "profile_search.h"
 #include "memory_list.h"
 #include "partition_text.h"
 #include "records.h"
@@ -44,7 +45,32 @@ struct HeightFacts {
     std::int64_t decidedBefore;  // candidates decided by the runs before this one
     bool resumed;                // a checkpoint was read
     std::int64_t trial;          // check of a search: the trial number of the set found
+    // A height profile's heights ("1,2,2,3"), "" for one height; then h is
+    // its least height and layerSize 0.
+    std::string shape{};
 };
+
+// A height profile in the settings of a search or a count (profile.h): four
+// equal heights without a constraint are searched as that one height, with
+// the shape's fields in the record; every other profile in its own order
+// (profile_search.h).
+struct ProfileSettings {
+    Profile profile{};
+    ProfileConstraint constraint = ProfileConstraint::none;
+    Rank containing = 0;  // --containing: P's rank, else 0
+};
+
+// True when the profile is searched in its own order: mixed heights, or a
+// constraint. Reads profile (nullptr: one height).
+bool ownProfileOrder(const ProfileSettings* profile);
+
+// The shape's record fields of a search of the profile (records.h); P's
+// text (the list syntax) is the caller's.
+ShapeFields profileShapeFields(const ProfileSettings& profile);
+
+// The checkpoint file of one profile of a count --all: FILE with the tag
+// "pH1.H2.H3.H4" (taggedFileName).
+std::string profileCheckpointFile(const std::string& file, const Profile& profile);
 
 // The few things a height needs from its front end. The procedures call
 // every hook on their own thread (the thread of the engine's commits).
@@ -88,6 +114,10 @@ struct SearchHeightSettings {
     // Tests only: a wrong shortcut for the audit to catch (engine.h).
     ExtraRule extraRule = nullptr;
     const void* extraRuleContext = nullptr;
+    // A height profile (nullptr: the height h): a mixed one, or one with a
+    // constraint, is searched in its own order, on the threads of this
+    // process, without an audit.
+    const ProfileSettings* profile = nullptr;
 };
 
 struct SearchHeightResult {
@@ -118,6 +148,9 @@ struct CountHeightSettings {
     // its lines in notation.
     std::FILE* orbitFile = nullptr;
     Notation notation = Notation::list;
+    // A profile with mixed heights (nullptr: the height h), counted in its
+    // own order without the orbit file.
+    const ProfileSettings* profile = nullptr;
 };
 
 struct CountHeightResult {

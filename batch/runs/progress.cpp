@@ -91,12 +91,13 @@ void startProgress(Progress& p, ProgressStyle style, std::int32_t n, std::int32_
     p.lastShown = p.start;
     startRateEstimate(p.rate);
     p.lineOpen = false;
+    p.shape.clear();
 }
 
 std::string progressLine(const Progress& p, double elapsed, int columns) {
     char text[64];
     std::snprintf(text, sizeof text, "n=%d h=%d:", p.n, p.h);
-    const std::string head = text;
+    const std::string head = p.shape.empty() ? std::string(text) : "n=" + std::to_string(p.n) + " h=" + p.shape + ":";
     std::snprintf(text, sizeof text, "%.3f%%",
                   p.candidates > 0 ? 100.0 * static_cast<double>(p.decided) / static_cast<double>(p.candidates) : 100.0);
     const std::string share = text;

@@ -63,6 +63,8 @@ struct Progress {
     std::chrono::steady_clock::time_point lastShown;
     RateEstimate rate;         // of this run's candidates only
     bool lineOpen;             // a redrawn line is on the terminal
+    // A height profile's heights ("1,2,2,3"), shown in place of h when set.
+    std::string shape;
 };
 
 // The style for standard error: none when quiet, redrawn on a terminal,
