@@ -339,7 +339,7 @@ ShapeFields profileShapeFields(const ProfileSettings& profile) {
 }
 
 std::string profileCheckpointFile(const std::string& file, const Profile& profile) {
-    std::string tag = "p" + profileText(profile);
+    std::string tag = ".p" + profileText(profile);
     std::replace(tag.begin(), tag.end(), ',', '.');
     return taggedFileName(file, tag);
 }
