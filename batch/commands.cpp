@@ -224,9 +224,9 @@ void onSearchCommit(void* context, std::int64_t rejects, SearchPoint next, const
 // check, INTERRUPTED with the set and its trial kept (found, not yet
 // checked). Returns the check's outcome; the caller reports a failed check
 // (an internal error for a set the engine found, a damaged checkpoint for a
-// set read from one).
+// set read from one). The check runs on threads threads (this process's).
 CheckOutcome recordFoundSet(SearchRecord& record, const BatchList& list, const EngineLayer& layer,
-                            const std::int32_t* position, ProgressStyle style) {
+                            const std::int32_t* position, ProgressStyle style, int threads) {
     record.trial = record.rejected + 1;
     record.members = 4;
     WideWord found[4];
@@ -241,7 +241,7 @@ CheckOutcome recordFoundSet(SearchRecord& record, const BatchList& list, const E
         announcePhase(style, "n = " + std::to_string(record.n) + " h = " + std::to_string(record.h) +
                                  ": checking the set found at trial " + std::to_string(record.trial));
     }
-    const CheckOutcome check = checkGeneration(found, 4, record.n, &stopRequested);
+    const CheckOutcome check = checkGeneration(found, 4, record.n, &stopRequested, threads);
     record.verdict = check == CheckOutcome::generates ? "YES" : "INTERRUPTED";
     return check;
 }
@@ -368,7 +368,7 @@ int searchOneHeight(const SearchOptions& options, const BatchList& list, std::in
     bool checkStopped = false;
     switch (outcome.verdict) {
         case SearchVerdict::found: {
-            const CheckOutcome check = recordFoundSet(record, list, layer, outcome.position, style);
+            const CheckOutcome check = recordFoundSet(record, list, layer, outcome.position, style, options.threads);
             if (check == CheckOutcome::fails && saved.found) {
                 return refuse("checkpoint " + shownInput(options.checkpoint) + " is damaged (its generating set does not generate "
                               "Eq(" + std::to_string(options.n) + ") when closed independently); it is left as it is");
