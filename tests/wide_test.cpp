@@ -67,6 +67,30 @@ TEST(WideList, CountOrderLayersAndTheOneBlockPartition) {
     }
 }
 
+// The list built by threads (the growth strings enumerated by their first
+// six entries, the sort in pieces and merges of each level shared) is the
+// list of one thread word for word, with the same masks; a stop raised
+// before ends it with no fault.
+TEST(WideList, SameListOnEveryThreadCount) {
+    for (const int n : {4, 8, 10}) {
+        const BatchList& one = wideList(n);
+        for (const int threads : {3, 8}) {
+            auto shared = std::make_unique<BatchList>();
+            std::string fault;
+            ASSERT_TRUE(buildBatchList(n, *shared, fault, nullptr, threads)) << fault;
+            ASSERT_EQ(shared->words.size(), one.words.size());
+            EXPECT_EQ(std::memcmp(shared->words.data(), one.words.data(), one.words.size() * sizeof(WideWord)), 0)
+                << "n=" << n << " threads " << threads;
+            EXPECT_EQ(shared->lattice.blocks.blockOf, one.lattice.blocks.blockOf) << "n=" << n << " threads " << threads;
+        }
+        auto stopped = std::make_unique<BatchList>();
+        std::string fault;
+        const std::atomic<bool> raised{true};
+        EXPECT_FALSE(buildBatchList(n, *stopped, fault, &raised, 3));
+        EXPECT_EQ(fault, "");
+    }
+}
+
 // For n <= 9 the list in memory is the list file word for word, and the
 // engine's layer order is the dialogue's prepared layer, so ranks, trial
 // numbers and sets of quartex-batch are those of the dialogue programs.
