@@ -14,12 +14,14 @@
 #     the work);
 #   - time to solution of search 11 --height all (wall seconds, the whole
 #     run with its list, every height and the independent check of each
-#     YES), the same two ways.
+#     YES), and of search 12 --height 6 (its set at trial 4.7e12), the same
+#     two ways.
 # Then the speed-up of each against one thread (rate: T = 1 of the same
 # kind; time: the threads' T = 1), and MPI's rate over the threads' rate.
-# The candidates are not equally costly along the order: a faster run goes
-# further, where its candidates are cheaper at n = 12 h = 5, so a speed-up of
-# the rate can pass T. Every figure is a single run; the load average before
+# The candidates are far from equally costly along the order: at n = 12
+# h = 5 a run meets pairs where no commit comes for tens of seconds, while
+# its threads decide the candidates after them, so a bounded run's rate
+# depends on where its end falls; the times to solution are fixed work. Every figure is a single run; the load average before
 # and after is printed, since a machine shared with other jobs gives fewer
 # cores than asked for: repeat on a quiet machine to compare.
 set -euo pipefail
@@ -57,24 +59,30 @@ load() { cut -d' ' -f1-3 /proc/loadavg; }
 
 printf '%s, nproc %s, bounded runs of %s s of search 12 --height 5, load average %s\n' \
   "$(date -u '+%F %H:%M UTC')" "$cores" "$seconds" "$(load)"
-printf '%5s  %10s %7s  %10s %7s  %7s  %8s %7s  %8s\n' \
-  cores "rate thr" "speedup" "rate mpi" "speedup" "mpi/thr" "s11 thr" "speedup" "s11 mpi"
+printf '%5s  %10s %7s  %10s %7s  %7s  %8s %7s  %8s  %8s %7s  %8s\n' cores "rate thr" "speedup" "rate mpi" \
+  "speedup" "mpi/thr" "s11 thr" "speedup" "s11 mpi" "h6 thr" "speedup" "h6 mpi"
 rate1t=""
 rate1m=""
 wall1t=""
+six1t=""
 for t in "${counts[@]}"; do
   rt=$(rate "$qb" search 12 --height 5 --threads "$t" --quiet)
   st=$(wall "$qb" search 11 --height all --threads "$t" --quiet)
+  xt=$(wall "$qb" search 12 --height 6 --threads "$t" --quiet)
   rm="-"
   sm="-"
+  xm="-"
   if [ "$have_mpi" = yes ]; then
     rm=$(rate "${mpi[@]}" -np $((t + 1)) "$qb" search 12 --height 5 --threads 1 --quiet)
     sm=$(wall "${mpi[@]}" -np $((t + 1)) "$qb" search 11 --height all --threads 1 --quiet)
+    xm=$(wall "${mpi[@]}" -np $((t + 1)) "$qb" search 12 --height 6 --threads 1 --quiet)
   fi
   [ -n "$rate1t" ] || rate1t=$rt
   [ -n "$rate1m" ] || rate1m=$rm
   [ -n "$wall1t" ] || wall1t=$st
-  printf '%5s  %10s %7s  %10s %7s  %7s  %8s %7s  %8s\n' "$t" "$rt" "$(ratio "$rt" "$rate1t")" "$rm" \
-    "$(ratio "$rm" "$rate1m")" "$(ratio "$rm" "$rt")" "$st" "$(ratio "$wall1t" "$st")" "$sm"
+  [ -n "$six1t" ] || six1t=$xt
+  printf '%5s  %10s %7s  %10s %7s  %7s  %8s %7s  %8s  %8s %7s  %8s\n' "$t" "$rt" "$(ratio "$rt" "$rate1t")" "$rm" \
+    "$(ratio "$rm" "$rate1m")" "$(ratio "$rm" "$rt")" "$st" "$(ratio "$wall1t" "$st")" "$sm" \
+    "$xt" "$(ratio "$six1t" "$xt")" "$xm"
 done
 printf 'load average at the end %s\n' "$(load)"
