@@ -78,6 +78,19 @@ def test_a_profile_search_gives_quartex_batch_record(n, keywords, options):
     assert again.line("json", notation="blocks") == record.line("json", notation="blocks")
 
 
+@pytest.mark.parametrize("keywords, options", [
+    (dict(heights=(2, 3, 3, 4)), ["--heights", "2,3,3,4"]),
+    (dict(h=2, containing="12|34"), ["--height", "2", "--containing", "12|34"]),
+])
+def test_a_profile_certificate_is_quartex_batch_file(keywords, options, tmp_path):
+    # A set of mixed heights (or one with P) comes with the file that
+    # search --certificate writes, character for character.
+    record = quartex.search(6, threads=2, certificate=True, **keywords)
+    batch_lines("search", 6, options, ("--certificate", tmp_path / "c.txt"))
+    assert record.certificate == (tmp_path / "c.txt").read_text()
+    assert record.certificate_steps > 0
+
+
 def test_a_search_of_one_height_has_no_shape():
     record = quartex.search(6, 2, threads=2)
     assert (record.heights, record.constraint, record.contains, record.candidates_filtered) == (None,) * 4
