@@ -172,10 +172,10 @@ struct SearchRun {
     std::chrono::steady_clock::time_point lastWritten;
     double earlierSeconds;     // search time of the runs before this one
     AuditRun audit;            // the rejected candidates of this run decided again
-    std::int64_t earlierAudited;  // those of the runs before this one
+    WideCount earlierAudited;     // those of the runs before this one
     // The rejected count of the checkpoint as the file holds it (-1: no
     // file), and whether the latest write succeeded, for the stop message.
-    std::int64_t writtenRejected = -1;
+    WideCount writtenRejected = -1;
     bool lastWriteHeld = false;
     // Said once the layer is prepared, at the first commit (nullptr: no line).
     const std::string* searchingLine;
@@ -201,7 +201,7 @@ void saveCheckpoint(SearchRun& run, double seconds) {
 // the checkpoint. A range whose audit a signal cut short is not taken, nor
 // any after it: run.checkpoint stays the state of the last range audited
 // whole, which the record and the checkpoint then give.
-void onSearchCommit(void* context, std::int64_t rejects, SearchPoint next, const DecidedBy& by) {
+void onSearchCommit(void* context, WideCount rejects, SearchPoint next, const DecidedBy& by) {
     SearchRun& run = *static_cast<SearchRun*>(context);
     if (run.searchingLine != nullptr) {
         announcePhase(run.progress.style, *run.searchingLine);
@@ -239,7 +239,7 @@ CheckOutcome recordFoundSet(SearchRecord& record, const BatchList& list, const E
     // engine, before it is reported.
     if (list.count >= kCheckShownFrom) {
         announcePhase(style, "n = " + std::to_string(record.n) + " h = " + std::to_string(record.h) +
-                                 ": checking the set found at trial " + std::to_string(record.trial));
+                                 ": checking the set found at trial " + formatCount(record.trial));
     }
     const CheckOutcome check = checkGeneration(found, 4, record.n, &stopRequested);
     record.verdict = check == CheckOutcome::generates ? "YES" : "INTERRUPTED";

@@ -52,7 +52,7 @@ struct CountRun {
     double earlierSeconds;  // count time of the runs before this one
     // The decided count of the checkpoint as the file holds it (-1: no
     // file), and whether the latest write succeeded, for the stop message.
-    std::int64_t writtenDecided = -1;
+    WideCount writtenDecided = -1;
     bool lastWriteHeld = false;
     // Said once the layer is prepared, at the first commit (nullptr: no line).
     const std::string* countingLine;
@@ -155,7 +155,7 @@ void saveCountCheckpoint(CountRun& run, double seconds) {
 // The engine's commit callback: the progress line and, at its interval,
 // the checkpoint. The orbits of a commit reach the tally before it, so the
 // tally always holds the orbits before next.
-void onCountCommit(void* context, std::int64_t decided, SearchPoint next, const DecidedBy& by) {
+void onCountCommit(void* context, WideCount decided, SearchPoint next, const DecidedBy& by) {
     CountRun& run = *static_cast<CountRun*>(context);
     if (run.countingLine != nullptr) {
         announcePhase(run.progress.style, *run.countingLine);

@@ -730,9 +730,9 @@ namespace {
 // What a search reports: the outcome and what onCommit saw.
 struct SearchRecord {
     SearchOutcome outcome;
-    std::int64_t reportedRejects;           // the sum of the rejects passed to onCommit
+    WideCount reportedRejects;              // the sum of the rejects passed to onCommit
     std::vector<SearchPoint> points;        // the points passed with rejects, in order
-    std::vector<std::int64_t> rejectsUpTo;  // the sum of the rejects up to each of those points
+    std::vector<WideCount> rejectsUpTo;     // the sum of the rejects up to each of those points
     bool pointsMatchRejects;                // candidatesBefore each point (before a set was found) was the sum
     DecidedBy reportedBy;                   // the sum of the splits by rule passed to onCommit
     std::vector<DecidedBy> byUpTo;          // that sum up to each of the points
@@ -743,7 +743,7 @@ struct SearchRecord {
 // a search from another thread only once there is a point to resume from.
 std::atomic<bool> sawCommit{false};
 
-void recordCommit(void* context, std::int64_t rejects, SearchPoint next, const DecidedBy& by) {
+void recordCommit(void* context, WideCount rejects, SearchPoint next, const DecidedBy& by) {
     SearchRecord& record = *static_cast<SearchRecord*>(context);
     record.reportedRejects += rejects;
     addDecided(record.reportedBy, by);
@@ -780,7 +780,7 @@ SearchRecord search(std::int32_t h, SearchPoint start, int threads = 2, const st
 }
 
 std::string describe(const SearchOutcome& r) {
-    return std::to_string(static_cast<int>(r.verdict)) + " rejected " + std::to_string(r.rejected) + " at " +
+    return std::to_string(static_cast<int>(r.verdict)) + " rejected " + formatCount(r.rejected) + " at " +
            std::to_string(r.position[0]) + " " + std::to_string(r.position[1]) + " " + std::to_string(r.position[2]) +
            " " + std::to_string(r.position[3]);
 }
@@ -816,9 +816,9 @@ TEST(Engine, DecidedByAddsUpAndIsTheSameInEveryRun) {
     const auto fixedPart = [](const DecidedBy& by) {
         std::string text;
         for (int q = 0; q < kDecisionRules; ++q) {
-            if (q != ruleRemembered && q != ruleClosure) text += std::to_string(by.count[q]) + " ";
+            if (q != ruleRemembered && q != ruleClosure) text += formatCount(by.count[q]) + " ";
         }
-        return text + "| " + std::to_string(by.count[ruleRemembered] + by.count[ruleClosure]);
+        return text + "| " + formatCount(by.count[ruleRemembered] + by.count[ruleClosure]);
     };
     for (const auto& [n, h] : {std::pair{6, 2}, std::pair{7, 3}, std::pair{7, 5}, std::pair{8, 4}, std::pair{8, 5}}) {
         const EngineLayer& layer = preparedLayerOf(n, h);

@@ -114,7 +114,7 @@ TEST(AuditSample, RefusesRulesItCannotDrawFromAndBoundsItsWalk) {
         EXPECT_EQ(auditRuleValid(c.rule), c.valid) << name;
         const AuditSampler s = startAuditSampler(c.rule, kLargest / 2, kLargest);
         if (!c.valid) {
-            EXPECT_EQ(s.next, INT64_MAX) << name;
+            EXPECT_EQ(s.next, kWideCountMax) << name;
         }
         AuditRule back{};
         EXPECT_EQ(parseAuditRule(name, back), c.valid) << name;
@@ -212,7 +212,7 @@ TEST(BatchAudit, AStopCutsItsRangeAndEveryLaterOne) {
 }
 
 // The audit fed by the engine's commits, as quartex-batch feeds it.
-void auditCommit(void* context, std::int64_t rejects, SearchPoint, const DecidedBy&) {
+void auditCommit(void* context, WideCount rejects, SearchPoint, const DecidedBy&) {
     EXPECT_TRUE(auditRejected(*static_cast<AuditRun*>(context), rejects, nullptr));
 }
 

@@ -171,7 +171,7 @@ TEST_F(CheckpointOfLayer, RefusesFieldsOutOfRange) {
         body.replace(at, body.find('\n', at) - at, line);
         return withChecksum(body);
     };
-    const std::string r = std::to_string(state.rejected);
+    const std::string r = formatCount(state.rejected);
     const std::string big = std::to_string(INT64_MAX);
     struct Case {
         const char* name;
@@ -181,20 +181,21 @@ TEST_F(CheckpointOfLayer, RefusesFieldsOutOfRange) {
     const Case cases[] = {
         {"decided_by wrapping round 2^64",
          with("decided_by", "decided_by orbit " + big + " too_few_move " + big + " closure_of_three 2 anchored_pair " +
-                                std::to_string(state.rejected) +
+                                formatCount(state.rejected) +
                                 " split 0 fixed 0 anchored_set 0 compatible_map 0 remembered 0 closure 0 earlier_run 0"),
          "its decided_by counts do not add up to its rejected count"},
         {"a decided_by count below 0",
-         with("decided_by", "decided_by orbit " + std::to_string(state.rejected + 1) +
+         with("decided_by", "decided_by orbit " + formatCount(state.rejected + 1) +
                                 " too_few_move -1 closure_of_three 0 anchored_pair 0 split 0 fixed 0 anchored_set 0 "
                                 "compatible_map 0 remembered 0 closure 0 earlier_run 0"),
          "its decided_by count too_few_move is below 0"},
-        {"audited beyond rejected", with("audited", "audited " + std::to_string(state.rejected + 1)),
+        {"audited beyond rejected", with("audited", "audited " + formatCount(state.rejected + 1)),
          "its audited count is outside 0 to its rejected count"},
         {"audited at 2^63 - 1", with("audited", "audited " + big), "its audited count is outside 0 to its rejected count"},
         {"audited below 0", with("audited", "audited -1"), "its audited count is outside 0 to its rejected count"},
         {"rejected below 0", with("rejected", "rejected -5"), "its rejected count is below 0"},
-        {"rejected past 2^63", with("rejected", "rejected 9223372036854775808"), "its lines are not those of a checkpoint"},
+        {"rejected past 2^127 - 1", with("rejected", "rejected 170141183460469231731687303715884105728"),
+         "its lines are not those of a checkpoint"},
         {"seconds past 1e12", with("seconds", "seconds 1e300"), "its seconds are out of range"},
         {"a layer checksum with a sign", with("layer", "layer -123456789abcdef"),
          "its layer checksum is not sixteen hex digits"},
@@ -327,22 +328,22 @@ TEST_F(CountCheckpointOfLayer, RefusesCountsThatDisagree) {
          false, "its lines are not those of a count checkpoint"},
         {"orbits without a first set", [](CountCheckpoint& c) { c.tally.hasFirst = false; }, false,
          "its counts do not add up: its first set and its orbits disagree"},
-        // 2^62 orbits of 7! sets each: the sets overflow (and once wrapped
-        // round to a sum that matched).
-        {"2^62 orbits and 0 sets",
+        // 2^120 orbits of 7! sets each: the sets overflow 127 bits (and once,
+        // in 64 bits, wrapped round to a sum that matched).
+        {"2^120 orbits and 0 sets",
          [](CountCheckpoint& c) {
              std::fill(std::begin(c.tally.byStabiliser), std::end(c.tally.byStabiliser), 0);
-             c.tally.byStabiliser[1] = std::int64_t{1} << 62;
+             c.tally.byStabiliser[1] = WideCount{1} << 120;
              c.tally.byType.clear();
-             c.tally.byType[{1, 1, 2, 3}] = std::int64_t{1} << 62;
-             c.tally.orbits = std::int64_t{1} << 62;
+             c.tally.byType[{1, 1, 2, 3}] = WideCount{1} << 120;
+             c.tally.orbits = WideCount{1} << 120;
              c.tally.sets = 0;
          },
          false, "its counts do not add up: the orbits by stabiliser or by type, or their sets, overflow"},
         {"orbits by type that overflow",
          [](CountCheckpoint& c) {
-             c.tally.byType[{1, 1, 2, 3}] = INT64_MAX;
-             c.tally.byType[{1, 2, 2, 3}] = INT64_MAX;
+             c.tally.byType[{1, 1, 2, 3}] = kWideCountMax;
+             c.tally.byType[{1, 2, 2, 3}] = kWideCountMax;
          },
          false, "its counts do not add up: the orbits by stabiliser or by type, or their sets, overflow"},
         {"seconds past 1e12", [](CountCheckpoint& c) { c.seconds = 1e13; }, false, "its seconds are out of range"},

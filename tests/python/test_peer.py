@@ -89,7 +89,7 @@ def test_block_notation_means_bars_between_blocks():
     ("12|34", None, 2),          # digits run together read as for n <= 9
     ("12|34", 4, 2),
     ("123456789", None, 8),
-    ("1,10|2,3", None, 2),       # an element above 9: read in {1,...,12}
+    ("1,10|2,3", None, 2),       # an element above 9: read in {1,...,13}
     ("1,2|3,4", 10, 2),
     ([[1, 12]], None, 1),
     ("1 2 0 3 10 11 0", 11, 3),
@@ -99,8 +99,8 @@ def test_height_takes_n_or_reads_digits_as_below_ten(p, n, height):
 
 
 @pytest.mark.parametrize("p, message", [
-    ([[0, 1]], 'p: "0 1 0" is not a partition of {1,...,12}: element 0 is not in {1,...,12}'),
-    ("1,13", 'p: "1,13" is not a partition of {1,...,12}: element 13 is not in {1,...,12}'),
+    ([[0, 1]], 'p: "0 1 0" is not a partition of {1,...,13}: element 0 is not in {1,...,13}'),
+    ("1,14", 'p: "1,14" is not a partition of {1,...,13}: element 14 is not in {1,...,13}'),
 ])
 def test_height_without_n_refuses_what_no_n_holds(p, message):
     with pytest.raises(ValueError) as raised:
