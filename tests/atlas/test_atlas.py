@@ -30,8 +30,8 @@ RESULTS = REPOSITORY / "results"
 BATCH = os.environ.get("QUARTEX_BATCH", "")
 needs_batch = pytest.mark.skipif(not BATCH, reason="QUARTEX_BATCH names no program")
 
-# The published answers of question (b) (README, "How question (b) is
-# searched"), n -> one entry per height 1 to n - 2: the trial of the YES,
+# The published answers of question (b) (results/README.md, "Question (b):
+# every height of n = 4 to 12"), n -> one entry per height 1 to n - 2: the trial of the YES,
 # "NO", or None for a height open when this was written (5 to 7 of n = 12,
 # whose records may since have been decided).
 ANSWERS = {
@@ -264,7 +264,7 @@ def test_stored_search_records_are_those_the_search_gives(n):
     assert [[r[f] for f in fields] for r in stored] == [[r[f] for f in fields] for r in fresh]
 
 
-# Counts as the README gives them: (n, h, sets, orbits).
+# Counts as results/README.md gives them: (n, h, sets, orbits).
 COUNTS = [(4, 1, "3", "1"), (6, 4, "0", "0"), (8, 4, "17509652160", "435431"),
           (9, 5, "8381999556000", "23110688"), (10, 4, "65452875465600", "18047716")]
 

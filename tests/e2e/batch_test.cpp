@@ -86,7 +86,7 @@ TEST(BatchSearch, AgreesWithTheDialogueForEveryHeightUpToSeven) {
 }
 
 // n = 8 and 9: the stored records, which the dialogue gave (also in the
-// README's table of results).
+// table of results in results/README.md).
 class BatchSearchLarge : public ::testing::TestWithParam<int> {};
 
 TEST_P(BatchSearchLarge, GivesTheStoredRecords) {

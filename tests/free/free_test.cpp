@@ -268,7 +268,7 @@ TEST_F(FreeAgainstList, RandomSetsOfFiveToEight) {
     }
 }
 
-// The generating sets of the stored results (README) at n = 8 to 12, and a
+// The generating sets of the stored results (results/README.md) at n = 8 to 12, and a
 // construction for all n: each decided YES with a checked certificate.
 TEST(FreeDecision, KnownGeneratingSetsAreCertified) {
     const std::vector<std::pair<int, std::vector<std::string>>> sets = {
