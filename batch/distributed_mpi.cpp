@@ -92,17 +92,9 @@ constexpr int kOrbitsTag = 6;
 
 // The messages are arrays of 64-bit integers. A count of candidates
 // (wide_count.h: past 64 bits at n = 13) takes two fields, its low 64 bits
-// and then its high 64 bits (putCount, countAt).
-void putCount(std::int64_t* fields, WideCount value) {
-    const auto bits = static_cast<unsigned __int128>(value);
-    fields[0] = static_cast<std::int64_t>(static_cast<std::uint64_t>(bits));
-    fields[1] = static_cast<std::int64_t>(static_cast<std::uint64_t>(bits >> 64));
-}
-WideCount countAt(const std::int64_t* fields) {
-    const auto low = static_cast<std::uint64_t>(fields[0]);
-    const auto high = static_cast<std::uint64_t>(fields[1]);
-    return static_cast<WideCount>((static_cast<unsigned __int128>(high) << 64) | low);
-}
+// and then its high 64 bits (splitCount, joinCount).
+void putCount(std::int64_t* fields, WideCount value) { splitCount(value, fields); }
+WideCount countAt(const std::int64_t* fields) { return joinCount(fields); }
 
 // The fields of a unit message. The layer's size, representatives and
 // candidates (two fields) let a worker check that it built the same layer.

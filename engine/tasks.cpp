@@ -74,19 +74,38 @@ WideCount candidatesBeforeIn(LayerPosition layerCount, LayerPosition R, SearchPo
     return firsts + seconds + thirds;
 }
 
+// The largest x in [low, high] for which atMost(x) holds, atMost(low)
+// holding and atMost falling from true to false once as x grows: by
+// halving, about log2(L) calls where stepping took up to L.
+template <typename AtMost>
+std::int32_t lastHolding(std::int32_t low, std::int32_t high, AtMost atMost) {
+    while (low < high) {
+        const std::int32_t middle = low + (high - low + 1) / 2;
+        if (atMost(middle)) {
+            low = middle;
+        } else {
+            high = middle - 1;
+        }
+    }
+    return low;
+}
+
 // The last point, from the first point of i0 on, with at most target
 // candidates before it (the first point of i0 has at most that many), found
-// position by position: each first point of an i, then of a pair (i, j),
-// then the k; candidatesBefore grows along the candidate order.
+// position by position: the first point of an i, then of a pair (i, j),
+// then the k; candidatesBefore grows along the candidate order, so each is
+// the last position whose point has at most target before it. The pairs and
+// thirds are found by halving: stepping through them cost up to L calls of
+// candidatesBefore for every unit a scheduler cut (millions at n = 13).
 SearchPoint lastPointUpTo(LayerPosition L, LayerPosition R, std::int32_t i0, WideCount target) {
     SearchPoint q{i0, i0 + 1, i0 + 2};
     while (q.i < R && q.i + 3 <= L - 1 && candidatesBeforeIn(L, R, SearchPoint{q.i + 1, q.i + 2, q.i + 3}) <= target) {
         ++q.i;
     }
-    q.j = q.i + 1;
-    while (q.j < L - 2 && candidatesBeforeIn(L, R, SearchPoint{q.i, q.j + 1, q.j + 2}) <= target) ++q.j;
-    q.k = q.j + 1;
-    while (q.k < L - 1 && candidatesBeforeIn(L, R, SearchPoint{q.i, q.j, q.k + 1}) <= target) ++q.k;
+    const std::int32_t i = q.i;
+    q.j = lastHolding(i + 1, L - 2, [&](std::int32_t j) { return candidatesBeforeIn(L, R, SearchPoint{i, j, j + 1}) <= target; });
+    const std::int32_t j = q.j;
+    q.k = lastHolding(j + 1, L - 1, [&](std::int32_t k) { return candidatesBeforeIn(L, R, SearchPoint{i, j, k}) <= target; });
     return q;
 }
 

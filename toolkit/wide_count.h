@@ -55,5 +55,19 @@ inline bool multiplyChecked(WideCount a, WideCount b, WideCount& product) {
     return !__builtin_mul_overflow(a, b, &product);
 }
 
+// The two's complement bits of value as two 64-bit fields, the low 64 bits
+// first, for messages made of 64-bit integers (quartex-batch's MPI
+// messages), and back: joinCount(h) of splitCount(v, h) is v for every v.
+inline void splitCount(WideCount value, std::int64_t halves[2]) {
+    const auto bits = static_cast<unsigned __int128>(value);
+    halves[0] = static_cast<std::int64_t>(static_cast<std::uint64_t>(bits));
+    halves[1] = static_cast<std::int64_t>(static_cast<std::uint64_t>(bits >> 64));
+}
+inline WideCount joinCount(const std::int64_t halves[2]) {
+    const auto low = static_cast<std::uint64_t>(halves[0]);
+    const auto high = static_cast<std::uint64_t>(halves[1]);
+    return static_cast<WideCount>((static_cast<unsigned __int128>(high) << 64) | low);
+}
+
 // True when value fits a signed 64-bit integer.
 inline bool fitsInt64(WideCount value) { return value >= INT64_MIN && value <= INT64_MAX; }
