@@ -260,6 +260,60 @@ TEST(CheckpointText, RefusesAlteredTextsAndOtherFormats) {
     EXPECT_EQ(reason, "is of another format (checkpoint format 12; this program reads formats 1 to 4)");
 }
 
+// Checkpoints of n = 13, h = 7, whose counts leave 64 bits: a search's
+// with a point deep in the layer (its rejected count is the point's, and a
+// found set's trial lies past 2^64) and a count's with sets past 2^64 read
+// back exactly, in the same format as every other. The layer is given by
+// its sizes (L = 9321312, R = 14), which is all the count of a point reads.
+TEST(CheckpointText, CountsOfThirteenElementsPastSixtyFourBitsReadBack) {
+    EngineLayer layer;
+    layer.L = 9321312;
+    layer.R = 14;
+    const SearchPoint point{3, 4000000, 9000000};
+    const WideCount before = candidatesBefore(layer, point);
+    ASSERT_GT(before, WideCount{1} << 64);
+    Checkpoint c{13, 7, 0x0123456789abcdefULL, point, before, false, {0, 0, 0, 0}, 86400.25, DecidedBy{}};
+    c.decidedBy.count[ruleOrbit] = before - 12;
+    c.decidedBy.count[ruleClosure] = 12;
+    c.audited = 70;
+    c.audit = defaultAuditRule(13);
+    EXPECT_TRUE(pointHoldsRejected(c, layer));
+    const std::string text = checkpointText(c);
+    EXPECT_NE(text.find("\nformat 4\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("\nrejected " + formatCount(before) + "\n"), std::string::npos) << text;
+    Checkpoint back{};
+    std::string reason;
+    ASSERT_TRUE(parseCheckpoint(text, back, reason)) << reason;
+    EXPECT_TRUE(back.rejected == before);
+    EXPECT_TRUE(back.decidedBy.count[ruleOrbit] == before - 12);
+    EXPECT_EQ(checkpointText(back), text);
+    // The set found at (3, 4000000, 9000000, 9000005): four candidates of
+    // its row before it, trial before + 5.
+    c.found = true;
+    const std::int32_t found[4] = {3, 4000000, 9000000, 9000005};
+    std::copy(found, found + 4, c.position);
+    c.rejected = before + 4;
+    c.decidedBy.count[ruleClosure] += 4;
+    ASSERT_TRUE(parseCheckpoint(checkpointText(c), back, reason)) << reason;
+    EXPECT_EQ(formatCount(back.rejected + 1), formatCount(before + 5));
+    EXPECT_TRUE(std::equal(back.position, back.position + 4, found));
+
+    CountCheckpoint count{13, 7, 0x0123456789abcdefULL, point, before, 3600.5, {}};
+    CountTally& t = count.tally;
+    t.byStabiliser[1] = WideCount{1} << 40;
+    t.orbits = WideCount{1} << 40;
+    t.sets = WideCount{factorial(13)} << 40;  // 6.8e21
+    t.byType[{1, 2, 3, 4}] = WideCount{1} << 40;
+    t.hasFirst = true;
+    std::copy(found, found + 4, t.first);
+    const std::string countText = countCheckpointText(count);
+    EXPECT_NE(countText.find("\nsets 6846681776003009740800\n"), std::string::npos) << countText;
+    CountCheckpoint countBack{};
+    ASSERT_TRUE(parseCountCheckpoint(countText, countBack, reason)) << reason;
+    EXPECT_TRUE(countBack.tally.sets == t.sets && countBack.decided == before);
+    EXPECT_EQ(countCheckpointText(countBack), countText);
+}
+
 // A count's checkpoint of the layer of n = 7 h = 4 part way: orbits of
 // three stabiliser orders, of two combinations of types (representatives,
 // at the first positions of the layer), the first one before the point.

@@ -152,6 +152,24 @@ def test_records_are_frozen_dataclasses_that_round_trip(records):
     assert len({r for r in records}) == len(records)
 
 
+def test_counts_past_64_bits_are_exact_python_ints_in_both_lines(records):
+    # n = 13 has trials, candidates and counts past 2**63: the record's line
+    # writes them whole, and JSON reads them back as the same ints.
+    search, count = records[2], records[5]
+    big = dataclasses.replace(search, n=13, h=7, trial=2**64 + 1, candidates=1889760345491756255140,
+                              rejected=2**64, decided_by={**search.decided_by, "orbit": 2**64 - 7, "closure": 7},
+                              audited=2**70)
+    fields = big.line().split("\t")
+    assert fields[3:6] == ["18446744073709551617", "1889760345491756255140", "18446744073709551616"]
+    again = json.loads(big.line("json"))
+    assert (again["trial"], again["candidates"], again["rejected"], again["audited"]) == (
+        2**64 + 1, 1889760345491756255140, 2**64, 2**70)
+    assert again["decided_by"]["orbit"] == 2**64 - 7
+    sets = dataclasses.replace(count, sets=6846681776003009740800, decided=2**80)
+    assert json.loads(sets.line("json"))["sets"] == 6846681776003009740800
+    assert json.loads(sets.line("json"))["decided"] == 2**80
+
+
 def test_record_fields_are_those_of_the_written_records_in_their_order(records):
     generation, _, search, _, _, count, _ = records
     assert [f.name for f in dataclasses.fields(generation)] == [
