@@ -295,9 +295,9 @@ int searchOneHeight(const SearchOptions& options, const BatchList& list, std::in
             run.earlierSeconds = saved.seconds;
             run.earlierAudited = saved.audited;
             if (!options.quiet) {
-                std::fprintf(stderr, "quartex-batch: resuming n = %d h = %d from %s: %lld of %lld candidates decided\n",
-                             options.n, h, shownInput(options.checkpoint).c_str(), static_cast<long long>(saved.rejected),
-                             static_cast<long long>(record.candidates));
+                std::fprintf(stderr, "quartex-batch: resuming n = %d h = %d from %s: %s of %s candidates decided\n",
+                             options.n, h, shownInput(options.checkpoint).c_str(), formatCount(saved.rejected).c_str(),
+                             formatCount(record.candidates).c_str());
             }
         }
     }
@@ -355,12 +355,11 @@ int searchOneHeight(const SearchOptions& options, const BatchList& list, std::in
     if (run.audit.disagreements > 0) {
         const std::int32_t* r = run.audit.firstRanks;
         std::fprintf(stderr,
-                     "quartex-batch: internal error: the audit of n = %d h = %d found %lld of %lld rejected candidates "
-                     "decided again that generate Eq(%d) when closed independently (the first: trial %lld, ranks "
+                     "quartex-batch: internal error: the audit of n = %d h = %d found %s of %s rejected candidates "
+                     "decided again that generate Eq(%d) when closed independently (the first: trial %s, ranks "
                      "%d,%d,%d,%d); no answer is given\n",
-                     options.n, h, static_cast<long long>(run.audit.disagreements),
-                     static_cast<long long>(run.audit.audited), options.n,
-                     static_cast<long long>(run.audit.firstIndex + 1), r[0], r[1], r[2], r[3]);
+                     options.n, h, formatCount(run.audit.disagreements).c_str(), formatCount(run.audit.audited).c_str(),
+                     options.n, formatCount(run.audit.firstIndex + 1).c_str(), r[0], r[1], r[2], r[3]);
         return kInternalErrorStatus;
     }
     record.audited = run.earlierAudited + run.audit.audited;
@@ -417,8 +416,8 @@ int searchOneHeight(const SearchOptions& options, const BatchList& list, std::in
     if (checkStopped) {
         std::fprintf(stderr,
                      "quartex-batch: interrupted at n = %d h = %d during the independent check of the set found at "
-                     "trial %lld: the set is not yet checked and is no answer%s\n",
-                     options.n, h, static_cast<long long>(record.trial),
+                     "trial %s: the set is not yet checked and is no answer%s\n",
+                     options.n, h, formatCount(record.trial).c_str(),
                      options.checkpoint.empty() || !run.lastWriteHeld
                          ? checkpointStopNote(!options.checkpoint.empty(), false, run.writtenRejected).c_str()
                          : "; the checkpoint holds it, to be checked on the next run");
@@ -432,8 +431,8 @@ int searchOneHeight(const SearchOptions& options, const BatchList& list, std::in
         if (!drawSetToFile(path, options.n, found, options.picture)) return kOutputFailureStatus;
     }
     if (outcome.verdict == SearchVerdict::stopped) {
-        std::fprintf(stderr, "quartex-batch: interrupted at n = %d h = %d after %lld of %lld candidates%s\n", options.n,
-                     h, static_cast<long long>(outcome.rejected), static_cast<long long>(record.candidates),
+        std::fprintf(stderr, "quartex-batch: interrupted at n = %d h = %d after %s of %s candidates%s\n", options.n,
+                     h, formatCount(outcome.rejected).c_str(), formatCount(record.candidates).c_str(),
                      checkpointStopNote(!options.checkpoint.empty(), run.lastWriteHeld, run.writtenRejected).c_str());
         return interruptedStatus();
     }

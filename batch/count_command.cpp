@@ -260,9 +260,9 @@ int countOneHeight(const CountOptions& options, const BatchList& list, std::int3
             run.lastWriteHeld = true;  // the file holds the state the run starts from
             run.earlierSeconds = saved.seconds;
             if (!options.quiet) {
-                std::fprintf(stderr, "quartex-batch: resuming n = %d h = %d from %s: %lld of %lld candidates decided\n",
-                             options.n, h, shownInput(options.checkpoint).c_str(), static_cast<long long>(saved.decided),
-                             static_cast<long long>(record.candidates));
+                std::fprintf(stderr, "quartex-batch: resuming n = %d h = %d from %s: %s of %s candidates decided\n",
+                             options.n, h, shownInput(options.checkpoint).c_str(), formatCount(saved.decided).c_str(),
+                             formatCount(record.candidates).c_str());
             }
         }
     }
@@ -274,8 +274,8 @@ int countOneHeight(const CountOptions& options, const BatchList& list, std::int3
     if (orbitFile != nullptr) {
         std::fprintf(orbitFile, "# n = %d h = %d\n", options.n, h);
         if (resumed) {
-            std::fprintf(orbitFile, "# resumed from a checkpoint: the %lld orbits counted before it are not listed here\n",
-                         static_cast<long long>(saved.tally.orbits));
+            std::fprintf(orbitFile, "# resumed from a checkpoint: the %s orbits counted before it are not listed here\n",
+                         formatCount(saved.tally.orbits).c_str());
         }
     }
     run.audit.random.seed(static_cast<std::uint64_t>(options.n) * 1000 + static_cast<std::uint64_t>(h));
@@ -371,9 +371,9 @@ int countOneHeight(const CountOptions& options, const BatchList& list, std::int3
     headerWritten = true;
     if (!writeRecordLine(formatRecord(record, options.format, options.notation))) return kOutputFailureStatus;
     if (stopped) {
-        std::fprintf(stderr, "quartex-batch: interrupted at n = %d h = %d after %lld of %lld candidates; the counts "
+        std::fprintf(stderr, "quartex-batch: interrupted at n = %d h = %d after %s of %s candidates; the counts "
                              "cover the candidates decided%s\n",
-                     options.n, h, static_cast<long long>(outcome.rejected), static_cast<long long>(record.candidates),
+                     options.n, h, formatCount(outcome.rejected).c_str(), formatCount(record.candidates).c_str(),
                      checkpointStopNote(!options.checkpoint.empty(), run.lastWriteHeld, run.writtenDecided).c_str());
         return interruptedStatus();
     }

@@ -496,7 +496,7 @@ int runProgram(int argc, char** argv, bool inputClosed) {
                                   "K-th set)")
         ->type_name("FILE");
     generationCommand->add_flag("--free", generation.free,
-                                "Decide without the list of Eq(N) (the default for N > 12; see the README)");
+                                "Decide without the list of Eq(N) (the default for N > 13; see the README)");
     std::string generationSeconds;
     std::string generationMemory;
     generationCommand->add_option("--seconds", generationSeconds,
@@ -519,7 +519,7 @@ int runProgram(int argc, char** argv, bool inputClosed) {
                       "the records' set and the certificates' comments (default: list) and in the caption of "
                       "--draw (default: blocks)");
     addLayoutOption(generationCommand, generationLayout);
-    generationCommand->footer(std::string("Fields: n set ranks size generates seconds; without the list (N > 12 or --free)\n"
+    generationCommand->footer(std::string("Fields: n set ranks size generates seconds; without the list (N > 13 or --free)\n"
                                           "also verdict method members operations budget peak_bytes [witness]\n\n"
                                           "Examples:\n"
                                           "  quartex-batch generates 4 \"1 0 2 3 4 0\" \"12|34\" \"123|4\" \"13|24\"\n"

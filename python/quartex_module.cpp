@@ -1776,8 +1776,8 @@ void runCountHeight(CountHeightRun& run) {
         std::fprintf(run.orbitFile, "# n = %d h = %d\n", n, h);
         if (run.resumed) {
             std::fprintf(run.orbitFile,
-                         "# resumed from a checkpoint: the %lld orbits counted before it are not listed here\n",
-                         static_cast<long long>(saved.tally.orbits));
+                         "# resumed from a checkpoint: the %s orbits counted before it are not listed here\n",
+                         formatCount(saved.tally.orbits).c_str());
         }
     }
     run.audit.random.seed(static_cast<std::uint64_t>(n) * 1000 + static_cast<std::uint64_t>(h));
@@ -2250,7 +2250,7 @@ scripts/check-certificate.py checks it. All three are None otherwise.
 >>> r.certificate_steps, r.certificate_depth
 (8, 3)
 
-Without the list: for n from 13 to 64, and for any n from 4 on when free,
+Without the list: for n from 14 to 64, and for any n from 4 on when free,
 witness, seconds or memory is given, the set is decided as quartex-batch
 generates decides it without the list (see its README section), and the
 result is a FreeGenerationRecord: the fields of that record (verdict YES,
