@@ -207,7 +207,7 @@ inline bool splitsIntoIdealAndFilter(const BlockIndex& index, const SplitBounds&
 // maps x to y != x, the atom joining x to a third element w != y goes to an
 // atom holding y, another one. So they do not generate. Writes gens.
 inline bool fixedByPermutation(const BlockIndex& index, const Rank* four, Generators& gens) {
-    stabilizerGenerators(index, four, 4, gens);
+    stabiliserGenerators(index, four, 4, gens);
     return gens.count > 0;
 }
 

@@ -52,7 +52,7 @@ bool prepareView(LayerView& view, const EngineLattice& lattice, const EngineLaye
         std::vector<LayerPosition>& orbitMin = view.firstOrbitMin[static_cast<std::size_t>(i)];
         orbitMin.resize(static_cast<std::size_t>(L) + 1);
         const Rank single[1] = {layer.ranks[static_cast<std::size_t>(i)]};
-        stabilizerGenerators(index, single, 1, gens);
+        stabiliserGenerators(index, single, 1, gens);
         if (!layerOrbits(index, gens, view.ranks.data(), L, view.rankPosition.data(), orbitMin.data(), parent.data(),
                          stop)) {
             return false;

@@ -20,6 +20,16 @@ struct EngineLayer;
 // points of this form.
 struct SearchPoint { std::int32_t i, j, k; };
 
+// The candidate order of points: lexicographic in (i, j, k), so that p
+// before q means every candidate before p is before q too. The order and
+// the sameness of points are written here only.
+inline bool pointBefore(SearchPoint p, SearchPoint q) {
+    if (p.i != q.i) return p.i < q.i;
+    if (p.j != q.j) return p.j < q.j;
+    return p.k < q.k;
+}
+inline bool samePoint(SearchPoint p, SearchPoint q) { return p.i == q.i && p.j == q.j && p.k == q.k; }
+
 // The end point {R + 1, R + 2, R + 3} of the prepared layer.
 SearchPoint searchEnd(const EngineLayer& layer);
 

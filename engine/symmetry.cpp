@@ -83,7 +83,7 @@ void commonRefinement(const BlockIndex& index, const Rank* ranks, int t, CommonR
     }
 }
 
-void stabilizerGenerators(const BlockIndex& bi, const Rank* ranks, int t, Generators& gens) {
+void stabiliserGenerators(const BlockIndex& bi, const Rank* ranks, int t, Generators& gens) {
     const int n = bi.n;
     gens.count = 0;
     BlockStructure s{};

@@ -54,7 +54,7 @@ struct Generators {
 // Generators of the group of permutations that fix each of the partitions of
 // the given ranks. count 0 means the group is trivial.
 // t is 1 to 4.
-void stabilizerGenerators(const BlockIndex& index, const Rank* ranks, int t, Generators& gens);
+void stabiliserGenerators(const BlockIndex& index, const Rank* ranks, int t, Generators& gens);
 
 // The group of the permutations that fix the single partition r, listed
 // without a search: such a permutation maps each block of r onto a block of

@@ -32,14 +32,6 @@ SearchPoint firstPointFrom(std::int32_t L, std::int32_t R, SearchPoint p) {
     return p;
 }
 
-// True when the point p comes before the point q in candidate order; both
-// are points as firstPointFrom gives them, so the order is lexicographic.
-bool comesBefore(SearchPoint p, SearchPoint q) {
-    if (p.i != q.i) return p.i < q.i;
-    if (p.j != q.j) return p.j < q.j;
-    return p.k < q.k;
-}
-
 // The candidates (i, j, k', l) for k' >= k of one pair: sum of L - k' over
 // k' = k..L - 1.
 WideCount candidatesFrom(std::int32_t L, std::int32_t k) { return choose2(L - k + 1); }
@@ -157,7 +149,7 @@ bool nextTask(TaskSource& source, const LayerView& view, Task& task) {
     SearchPoint& p = source.at;
     const SearchPoint end = source.end;
     bool counting = false;
-    while (comesBefore(p, end)) {
+    while (pointBefore(p, end)) {
         // The pair that holds the end is decided only up to its k.
         const bool endsHere = p.i == end.i && p.j == end.j;
         const std::int32_t kLimit = endsHere ? end.k - 1 : L - 1;

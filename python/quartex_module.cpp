@@ -40,9 +40,11 @@
 #include "draw.h"
 #include "engine.h"
 #include "engine_lattice.h"
+#include "elapsed.h"
 #include "fast_closure.h"
+#include "height_run.h"
 #include "layer_view.h"
-#include "free_command.h"
+#include "free_set.h"
 #include "memory_list.h"
 #include "partition_text.h"
 #include "progress.h"
@@ -722,11 +724,6 @@ ParsedSet parseFour(const Lattice& lattice, const py::handle& given, const std::
     return parsed;
 }
 
-// Wall-clock seconds from start to now.
-double secondsSince(std::chrono::steady_clock::time_point start) {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
 // ---- Records ------------------------------------------------------------
 
 // The certificate of a generating set, when one was asked for: the text of
@@ -1295,229 +1292,118 @@ py::object makeFreeObject(const PyFreeGenerationRecord& r) {
 
 // ---- Question (b) -------------------------------------------------------
 
-// One height's search as quartex-batch's searchOneHeight runs it, on the
-// work's thread: the layer, the checkpoint read and fitted, the search, the
-// audit, the independent check of a found set, the certificate, the
-// checkpoint of the end; then the calling thread makes the answer.
-struct HeightRun {
-    // Given.
-    const BatchList* list = nullptr;
-    std::int32_t h = 0;
-    int threads = 1;
-    std::string checkpointPath;  // "" for none
-    double checkpointEvery = 60.0;
-    bool certificate = false;
-    Watch* watch = nullptr;
-    // The run.
-    EngineLayer layer;
-    SearchRecord record{};
-    Checkpoint checkpoint{};  // the state as far as committed
-    Progress progress{};      // counts the decided candidates (style none: it shows nothing)
-    AuditRun audit{};         // the rejected candidates of this run decided again (audit.h)
-    double earlierSeconds = 0.0;      // search time of the runs before this one
-    WideCount earlierAudited = 0;     // audited by the runs before this one
-    std::chrono::steady_clock::time_point start, lastWritten;
-    // For the calling thread.
-    std::string refusal;            // a refused checkpoint: ValueError
-    std::string internalError;      // no answer: RuntimeError
-    std::string checkpointWarning;  // the last write of the checkpoint that failed
-    PyCertificate certificateOut;
+// What the hooks of one height (height_run.h) look after on the work's
+// thread: the phases told to the waiting thread (which tells Python), the
+// progress it reads, and the last checkpoint write that failed, for a
+// warning once the height has ended.
+struct WatchedHeight {
+    Watch* watch;
+    bool count;             // a count: its phase is "count", its progress shares this run's candidates
+    Progress progress{};    // counts the decided candidates (style none: it shows nothing)
+    bool searching = false;
+    std::string checkpointWarning;
 };
 
-// Writes the checkpoint with the given search time of all runs; a failure is
-// kept for a warning and the search goes on (the previous checkpoint stays
-// whole).
-void saveCheckpoint(HeightRun& run, double seconds) {
-    run.checkpoint.seconds = seconds;
-    std::string error;
-    if (!writeCheckpointFile(run.checkpointPath, run.checkpoint, error)) run.checkpointWarning = error;
-    run.lastWritten = std::chrono::steady_clock::now();
+// Each phase of the height: to the waiting thread, in quartex-batch's names
+// of the phases ("layer", "search" or "count", "check").
+void watchPhase(void* context, const HeightFacts& facts) {
+    WatchedHeight& shown = *static_cast<WatchedHeight*>(context);
+    Watch& watch = *shown.watch;
+    switch (facts.phase) {
+        case HeightPhase::layer:
+            startPhase(watch, "layer", facts.h);
+            break;
+        case HeightPhase::ready:
+            startProgress(shown.progress, ProgressStyle::none, facts.n, facts.h, facts.candidates,
+                          shown.count ? 0 : facts.decidedBefore);
+            knowLayer(watch, facts.n, facts.h, facts.candidates, facts.decidedBefore);
+            break;
+        case HeightPhase::search:
+            startPhase(watch, shown.count ? "count" : "search", facts.h);
+            markSearching(watch, true);
+            shown.searching = true;
+            break;
+        case HeightPhase::searching:
+            break;
+        case HeightPhase::searched:
+            if (shown.searching) markSearching(watch, false);
+            shown.searching = false;
+            break;
+        case HeightPhase::check:
+            startPhase(watch, "check", facts.h);
+            break;
+    }
 }
 
-// The engine's commit callback, on the work's thread: candidates decided in
-// order feed the audit, the progress, the checkpoint at its interval, and
-// the share the waiting thread reports.
-void onSearchCommit(void* context, WideCount rejects, SearchPoint next, const DecidedBy& by) {
-    HeightRun& run = *static_cast<HeightRun*>(context);
-    // As quartex-batch: a range whose audit the stop cut short is not taken.
-    if (!auditRejected(run.audit, rejects, &run.watch->stop)) return;
-    run.checkpoint.audited = run.earlierAudited + run.audit.audited;
-    advanceProgress(run.progress, rejects, by);
-    run.checkpoint.rejected += rejects;
-    addDecided(run.checkpoint.decidedBy, by);
-    run.checkpoint.point = next;
-    if (!run.checkpointPath.empty() && pointHoldsRejected(run.checkpoint, run.layer) &&
-        secondsSince(run.lastWritten) >= run.checkpointEvery) {
-        saveCheckpoint(run, run.earlierSeconds + secondsSince(run.start));
-    }
-    reportDecided(*run.watch, run.progress);
+// Candidates decided: the progress the waiting thread reads. Writes the
+// WatchedHeight and its watch.
+void watchDecided(void* context, WideCount decided, const DecidedBy& by) {
+    WatchedHeight& shown = *static_cast<WatchedHeight*>(context);
+    advanceProgress(shown.progress, decided, by);
+    reportDecided(*shown.watch, shown.progress);
 }
 
-// The work of one height (HeightRun), without the GIL. A refused checkpoint
-// and an internal error end it with their message set; a stop requested by
-// Python ends the search as quartex-batch's stop flag does, with the
-// INTERRUPTED record and the checkpoint of the point reached.
-void runHeight(HeightRun& run) {
-    const BatchList& list = *run.list;
-    Watch& watch = *run.watch;
-    const std::int32_t h = run.h;
-    SearchRecord& record = run.record;
-    startPhase(watch, "layer", h);
-    orderLayer(list.lattice, h, run.layer);
-    const EngineLayer& layer = run.layer;
-    record.n = list.n;
-    record.h = h;
-    record.candidates = layerCandidates(layer.L, layer.R);
-    record.threads = run.threads;
-    run.audit = startAudit(list, layer, AuditRule{false, 0.0}, 0);  // none until the search starts
-    run.checkpoint = Checkpoint{list.n, h, layerChecksum(list, h, layer), SearchPoint{1, 2, 3}, 0, false,
-                                {0, 0, 0, 0}, 0.0, DecidedBy{}};
-    run.checkpoint.auditKept = true;
-    Checkpoint saved{};
-    saved.audit = defaultAuditRule(list.n);  // a checkpoint's rule replaces it
-    if (!run.checkpointPath.empty()) {
-        const CheckpointFile file = readSearchCheckpoint(run.checkpointPath, list, h, layer, saved, run.refusal);
-        if (file == CheckpointFile::refused) return;
-        if (file == CheckpointFile::read) {
-            run.earlierSeconds = saved.seconds;
-            run.earlierAudited = saved.audited;
-        }
-    }
-    run.checkpoint.audit = saved.audit;
-    const bool finished = checkpointFinished(saved, layer);
-    startProgress(run.progress, ProgressStyle::none, list.n, h, record.candidates, saved.rejected);
-    knowLayer(watch, list.n, h, record.candidates, saved.rejected);
-    run.start = run.lastWritten = std::chrono::steady_clock::now();
-    SearchOutcome outcome{};
-    if (saved.found) {
-        // The earlier run found the set; only its record remains to be given.
-        outcome = SearchOutcome{SearchVerdict::found, {0, 0, 0, 0}, saved.rejected, 0, saved.point, saved.decidedBy};
-        for (int q = 0; q < 4; ++q) outcome.position[q] = saved.position[q];
-    } else {
-        startPhase(watch, "search", h);
-        const SearchPoint start = saved.point.i > 0 ? saved.point : SearchPoint{1, 2, 3};
-        // As quartex-batch: the default audit of n, or the checkpoint's, of
-        // this run's candidates.
-        run.audit = startAudit(list, layer, saved.audit, candidatesBefore(layer, start));
-        SearchRequest request{h, run.threads, &watch.stop, onSearchCommit, &run, start, &list.lattice, &layer};
-        request.before = &saved.decidedBy;
-        markSearching(watch, true);
-        outcome = runSearchEngine(request);
-        markSearching(watch, false);
-    }
-    // One reading of the clock for the record and the checkpoint, so that
-    // the two agree; the independent check below is not search time. A
-    // finished checkpoint gives its own seconds.
-    record.seconds = finished ? saved.seconds : run.earlierSeconds + secondsSince(run.start);
-    // As quartex-batch: a stop that cut the audit short ends the search at
-    // the last range audited whole.
-    if (run.audit.cut && run.audit.disagreements == 0) {
-        outcome.verdict = SearchVerdict::stopped;
-        outcome.rejected = run.checkpoint.rejected;
-        outcome.decidedBy = run.checkpoint.decidedBy;
-        outcome.next = run.checkpoint.point;
-    }
-    record.rejected = outcome.rejected;
-    record.decidedBy = outcome.decidedBy;
-    // A rejected candidate that generates: a shortcut is wrong, and no answer
-    // is given (quartex-batch's status 3).
-    if (run.audit.disagreements > 0) {
-        const std::int32_t* r = run.audit.firstRanks;
-        run.internalError = "internal error: the audit of n = " + std::to_string(list.n) + " h = " +
-                            std::to_string(h) + " found " + formatCount(run.audit.disagreements) + " of " +
-                            formatCount(run.audit.audited) +
-                            " rejected candidates decided again that generate Eq(" + std::to_string(list.n) +
-                            ") when closed independently "
-                            "(the first: trial " + formatCount(run.audit.firstIndex + 1) + ", ranks " +
-                            std::to_string(r[0]) + "," + std::to_string(r[1]) + "," + std::to_string(r[2]) + "," +
-                            std::to_string(r[3]) + "); no answer is given";
-        return;
-    }
-    record.audited = run.earlierAudited + run.audit.audited;
-    record.auditDisagreements = run.audit.disagreements;
-    switch (outcome.verdict) {
-        case SearchVerdict::found: {
-            record.trial = record.rejected + 1;
-            record.members = 4;
-            WideWord found[4];
-            for (int q = 0; q < 4; ++q) {
-                record.ranks[q] = layer.ranks[static_cast<std::size_t>(outcome.position[q])];
-                found[q] = list.words[static_cast<std::size_t>(record.ranks[q])];
-                record.set[q] = formatPartition(found[q]);
-            }
-            // A YES goes into papers: the set is closed again, independently
-            // of the engine, before it is reported. A stop during the check
-            // keeps the set and its trial, not yet checked, in the record and
-            // the checkpoint, as quartex-batch does.
-            startPhase(watch, "check", h);
-            const CheckOutcome check = checkGeneration(found, 4, list.n, &watch.stop);
-            if (check == CheckOutcome::fails && saved.found) {
-                run.refusal = "checkpoint " + shownInput(run.checkpointPath) +
-                              " is damaged (its generating set does not generate Eq(" + std::to_string(list.n) +
-                              ") when closed independently); it is left as it is";
-                return;
-            }
-            if (check == CheckOutcome::fails) {
-                run.internalError = "internal error: the set found for n = " + std::to_string(list.n) + " h = " +
-                                    std::to_string(h) + " (ranks " + std::to_string(record.ranks[0]) + "," +
-                                    std::to_string(record.ranks[1]) + "," + std::to_string(record.ranks[2]) + "," +
-                                    std::to_string(record.ranks[3]) +
-                                    ") does not generate Eq(n) when closed independently; no answer is given";
-                return;
-            }
-            record.verdict = check == CheckOutcome::generates ? "YES" : "INTERRUPTED";
-            // A certificate only for a checked set: an unchecked one is no answer.
-            if (check == CheckOutcome::generates && run.certificate) {
-                startPhase(watch, "certificate", h);
-                buildCertificate(list, record.ranks, run.certificateOut);
-            }
-            break;
-        }
-        case SearchVerdict::none:
-            record.verdict = "NO";
-            break;
-        case SearchVerdict::stopped:
-            record.verdict = "INTERRUPTED";
-            break;
-        case SearchVerdict::badStart:
-            run.internalError = "internal error: the search refused its start";
-            return;
-    }
-    settleCheckpoint(run.checkpoint, outcome, layer, record.audited);
-    if (!run.checkpointPath.empty() && !finished) saveCheckpoint(run, record.seconds);
+// A checkpoint write that failed: kept for the warning at the end.
+void keepCheckpointWarning(void* context, const std::string& error) {
+    static_cast<WatchedHeight*>(context)->checkpointWarning = error;
 }
 
-// Question (b) for one height under watch: the work on its own thread, then
-// the answer, with the GIL. A stop requested by Python is left in the watch
-// for the caller, which raises it with the records.
+// Hooks that tell the watch and stop at its flag, with the engine on this
+// process.
+HeightHooks watchedHooks(WatchedHeight& shown) {
+    HeightHooks hooks;
+    hooks.stop = &shown.watch->stop;
+    hooks.search = runSearchEngine;
+    hooks.context = &shown;
+    hooks.phase = watchPhase;
+    hooks.decided = watchDecided;
+    hooks.checkpointFailed = keepCheckpointWarning;
+    return hooks;
+}
+
+// The Python side of a height that gave no record (ValueError for a refused
+// checkpoint, RuntimeError for a fault of this module), then the warning of
+// a checkpoint that was not written.
+void answerHeightEnd(HeightEnd end, const std::string& message, const WatchedHeight& shown) {
+    if (end == HeightEnd::refused) throw py::value_error(message);
+    if (end == HeightEnd::internalError) throw std::runtime_error(message);
+    if (!shown.checkpointWarning.empty()) {
+        const std::string warning = "the checkpoint was not written: " + shown.checkpointWarning;
+        if (PyErr_WarnEx(PyExc_RuntimeWarning, warning.c_str(), 1) != 0) throw py::error_already_set();
+    }
+}
+
+// Question (b) for one height under watch: runSearchHeight and the
+// certificate of a YES on the work's thread, then the answer, with the GIL.
+// A stop requested by Python is left in the watch for the caller, which
+// raises it with the records.
 PySearchRecord searchOneHeight(const LatticeHandle& lattice, std::int32_t h, int threads,
                                const std::string& checkpointPath, double checkpointEvery, bool certificate,
                                Watch& watch) {
-    HeightRun run;
-    run.list = &lattice->list;
-    run.h = h;
-    run.threads = threads;
-    run.checkpointPath = checkpointPath;
-    run.checkpointEvery = checkpointEvery;
-    run.certificate = certificate;
-    run.watch = &watch;
-    runWatched(watch, [&] { runHeight(run); });
+    WatchedHeight shown{&watch, false, Progress{}, false, std::string()};
+    const HeightHooks hooks = watchedHooks(shown);
+    const SearchHeightSettings settings{h, threads, threads, checkpointPath, checkpointEvery, -1.0, certificate};
+    SearchHeightResult result{};
+    PyCertificate certificateOut;
+    runWatched(watch, [&] {
+        result = runSearchHeight(lattice->list, settings, hooks);
+        // A certificate only for a checked set: an unchecked one is no answer.
+        if (certificate && result.end == HeightEnd::answered && std::string(result.record.verdict) == "YES") {
+            startPhase(watch, "certificate", h);
+            buildCertificate(lattice->list, result.record.ranks, certificateOut);
+        }
+    });
     endShownProgress(watch);
-    if (!run.refusal.empty()) throw py::value_error(run.refusal);
-    if (!run.internalError.empty()) throw std::runtime_error(run.internalError);
-    if (!run.checkpointWarning.empty()) {
-        const std::string warning = "the checkpoint was not written: " + run.checkpointWarning;
-        if (PyErr_WarnEx(PyExc_RuntimeWarning, warning.c_str(), 1) != 0) throw py::error_already_set();
-    }
-    PySearchRecord result{run.record, py::tuple(), run.certificateOut};
-    if (run.record.members == 4) {
+    answerHeightEnd(result.end, result.message, shown);
+    PySearchRecord answer{result.record, py::tuple(), certificateOut};
+    if (result.record.members == 4) {
         py::tuple members(4);
         for (int q = 0; q < 4; ++q) {
-            members[static_cast<std::size_t>(q)] = partitionOfRank(*lattice, run.record.ranks[q]);
+            members[static_cast<std::size_t>(q)] = partitionOfRank(*lattice, result.record.ranks[q]);
         }
-        result.set = members;
+        answer.set = members;
     }
-    return result;
+    return answer;
 }
 
 // The heights asked for: an int, a sequence of ints, or quartex-batch's
@@ -1655,207 +1541,6 @@ py::object search(const WholeNumber& size, const py::object& heights, const std:
 
 // ---- Counts ---------------------------------------------------------------
 
-// One height's count as quartex-batch's countOneHeight runs it, on the
-// work's thread: the layer, the checkpoint read, fitted and its first set
-// closed again, the count by the engine's counting mode, the audit, the
-// independent check of the first set, the checkpoint of the end; then the
-// calling thread makes the answer.
-struct CountHeightRun {
-    // Given.
-    const BatchList* list = nullptr;
-    std::int32_t h = 0;
-    int threads = 1;
-    std::string checkpointPath;  // "" for none
-    double checkpointEvery = 60.0;
-    std::FILE* orbitFile = nullptr;  // list_orbits, or nullptr
-    Notation notation = Notation::list;  // of its lines
-    Watch* watch = nullptr;
-    // The run.
-    EngineLayer layer;
-    CountRecord record{};
-    Progress progress{};
-    CountAudit audit;
-    const CountTally* tally = nullptr;
-    CountCheckpoint checkpoint{};  // the state as far as committed
-    double earlierSeconds = 0.0;
-    std::chrono::steady_clock::time_point start, lastWritten;
-    bool orbitFileFailed = false;
-    // For the calling thread.
-    std::string refusal;            // a refused or damaged checkpoint: ValueError
-    std::string internalError;      // no answer: RuntimeError
-    std::string checkpointWarning;  // the last write of the checkpoint that failed
-    bool resumed = false;
-};
-
-// Writes the count's checkpoint with the given count time of all runs; a
-// failure is kept for a warning and the count goes on.
-void saveCountCheckpoint(CountHeightRun& run, double seconds) {
-    run.checkpoint.seconds = seconds;
-    run.checkpoint.tally = *run.tally;
-    std::string error;
-    if (!writeCountCheckpointFile(run.checkpointPath, run.checkpoint, error)) run.checkpointWarning = error;
-    run.lastWritten = std::chrono::steady_clock::now();
-}
-
-// The engine's commit callback of a count, on the work's thread: the
-// progress, the checkpoint at its interval, the share the waiting thread
-// reports. The orbits of a commit reach the tally before it.
-void onCountCommit(void* context, WideCount decided, SearchPoint next, const DecidedBy& by) {
-    CountHeightRun& run = *static_cast<CountHeightRun*>(context);
-    advanceProgress(run.progress, decided, by);
-    run.checkpoint.decided += decided;
-    run.checkpoint.point = next;
-    if (!run.checkpointPath.empty() && secondsSince(run.lastWritten) >= run.checkpointEvery) {
-        saveCountCheckpoint(run, run.earlierSeconds + secondsSince(run.start));
-    }
-    reportDecided(*run.watch, run.progress);
-}
-
-// Each orbit counted: to the audit, and a line of list_orbits (the
-// representative in the syntax of generates --sets), as quartex-batch.
-void onCountOrbit(void* context, const CountedOrbit& orbit) {
-    CountHeightRun& run = *static_cast<CountHeightRun*>(context);
-    auditOrbit(run.audit, orbit);
-    if (run.orbitFile == nullptr || run.orbitFileFailed) return;
-    std::string line;
-    for (int q = 0; q < 4; ++q) {
-        if (q > 0) line += " ; ";
-        const Rank r = run.layer.ranks[static_cast<std::size_t>(orbit.position[q])];
-        line += formatPartitionIn(run.list->words[static_cast<std::size_t>(r)], run.notation);
-    }
-    line += '\n';
-    if (std::fputs(line.c_str(), run.orbitFile) == EOF) run.orbitFileFailed = true;
-}
-
-// The work of one count (CountHeightRun), without the GIL.
-void runCountHeight(CountHeightRun& run) {
-    const BatchList& list = *run.list;
-    Watch& watch = *run.watch;
-    const std::int32_t h = run.h;
-    const int n = list.n;
-    CountRecord& record = run.record;
-    startPhase(watch, "layer", h);
-    orderLayer(list.lattice, h, run.layer);
-    const EngineLayer& layer = run.layer;
-    record.n = n;
-    record.h = h;
-    record.candidates = layerCandidates(layer.L, layer.R);
-    record.threads = run.threads;
-    run.checkpoint = CountCheckpoint{n, h, layerChecksum(list, h, layer), SearchPoint{1, 2, 3}, 0, 0.0, {}};
-    CountCheckpoint saved{};
-    if (!run.checkpointPath.empty()) {
-        std::string reason;
-        const CheckpointFile file = readCountCheckpointFile(run.checkpointPath, saved, reason);
-        if (file == CheckpointFile::refused || (file == CheckpointFile::read && !countCheckpointFits(saved, list, h, layer, reason))) {
-            run.refusal = "checkpoint " + shownInput(run.checkpointPath) + " " + reason + "; it is left as it is";
-            return;
-        }
-        run.resumed = file == CheckpointFile::read;
-        // The checkpoint's first set is closed again before the count goes
-        // on: one that does not generate is a damaged file.
-        if (run.resumed && saved.tally.hasFirst) {
-            WideWord first[4];
-            for (int q = 0; q < 4; ++q) {
-                first[q] = list.words[static_cast<std::size_t>(layer.ranks[static_cast<std::size_t>(saved.tally.first[q])])];
-            }
-            if (checkGeneration(first, 4, n, nullptr) != CheckOutcome::generates) {
-                run.refusal = "checkpoint " + shownInput(run.checkpointPath) +
-                              " is damaged (its first set does not generate Eq(" + std::to_string(n) +
-                              ") when closed independently); it is left as it is";
-                return;
-            }
-        }
-        if (run.resumed) run.earlierSeconds = saved.seconds;
-    }
-    const SearchPoint start = run.resumed ? saved.point : SearchPoint{1, 2, 3};
-    const SearchPoint end = searchEnd(layer);
-    // A finished checkpoint gives its record again exactly, seconds
-    // included, and is not rewritten.
-    const bool finished = run.resumed && start.i == end.i && start.j == end.j && start.k == end.k;
-    if (run.orbitFile != nullptr) {
-        std::fprintf(run.orbitFile, "# n = %d h = %d\n", n, h);
-        if (run.resumed) {
-            std::fprintf(run.orbitFile,
-                         "# resumed from a checkpoint: the %s orbits counted before it are not listed here\n",
-                         formatCount(saved.tally.orbits).c_str());
-        }
-    }
-    run.audit.random.seed(static_cast<std::uint64_t>(n) * 1000 + static_cast<std::uint64_t>(h));
-    drawCandidates(run.audit, layer);
-    const auto prepared = std::make_unique<PreparedView>();
-    CountTally tally = saved.tally;
-    run.tally = &tally;
-    startProgress(run.progress, ProgressStyle::none, n, h, record.candidates, 0);
-    knowLayer(watch, n, h, record.candidates, run.resumed ? saved.decided : 0);
-    run.start = run.lastWritten = std::chrono::steady_clock::now();
-    SearchOutcome outcome{SearchVerdict::none, {0, 0, 0, 0}, saved.decided, 0, start, DecidedBy{}};
-    if (!finished) {
-        startPhase(watch, "count", h);
-        SearchRequest request{h, run.threads, &watch.stop, onCountCommit, &run, start, &list.lattice, &layer};
-        request.count = &tally;
-        request.onOrbit = onCountOrbit;
-        request.prepared = prepared.get();
-        markSearching(watch, true);
-        outcome = runSearchEngine(request);
-        markSearching(watch, false);
-    }
-    record.seconds = finished ? saved.seconds : run.earlierSeconds + secondsSince(run.start);
-    if (outcome.verdict == SearchVerdict::badStart) {
-        run.internalError = "internal error: the count refused its start";
-        return;
-    }
-    startPhase(watch, "check", h);
-    // As quartex-batch: a stop while the engine prepared the view leaves it
-    // unprepared and nothing counted by this run, so nothing to audit.
-    std::string disagreement;
-    if (prepared->lattice != nullptr || outcome.verdict != SearchVerdict::stopped) {
-        if (prepared->lattice == nullptr) prepareView(prepared->view, list.lattice, layer);
-        disagreement = checkAudit(run.audit, list, layer, prepared->view, start, outcome.next);
-    }
-    if (!disagreement.empty()) {
-        run.internalError = "internal error: the count of n = " + std::to_string(n) + " h = " + std::to_string(h) +
-                            " fails its audit: " + disagreement + "; no answer is given";
-        return;
-    }
-    const bool stopped = outcome.verdict == SearchVerdict::stopped;
-    if (!run.checkpointPath.empty() && !finished) {
-        run.checkpoint.decided = outcome.rejected;
-        run.checkpoint.point = stopped ? outcome.next : end;
-        saveCountCheckpoint(run, record.seconds);
-    }
-    record.status = stopped ? "INTERRUPTED" : "COMPLETE";
-    record.decided = outcome.rejected;
-    record.sets = tally.sets;
-    record.orbits = tally.orbits;
-    const std::int64_t nFactorial = factorial(n);
-    for (int k = kStabiliserOrders - 1; k >= 1; --k) {
-        if (tally.byStabiliser[k] > 0) record.orbitSizes.emplace_back(nFactorial / k, tally.byStabiliser[k]);
-    }
-    for (const auto& [reps, orbits] : tally.byType) {
-        std::array<std::string, 4> names;
-        for (std::size_t q = 0; q < 4; ++q) names[q] = typeName(list.lattice, layer.ranks[static_cast<std::size_t>(reps[q])]);
-        record.byType.emplace_back(names, orbits);
-    }
-    std::stable_sort(record.byType.begin(), record.byType.end(),
-                     [](const auto& x, const auto& y) { return x.second > y.second; });
-    if (tally.hasFirst) {
-        record.members = 4;
-        WideWord first[4];
-        for (int q = 0; q < 4; ++q) {
-            record.firstRanks[q] = layer.ranks[static_cast<std::size_t>(tally.first[q])];
-            first[q] = list.words[static_cast<std::size_t>(record.firstRanks[q])];
-            record.first[q] = formatPartition(first[q]);
-        }
-        // The first set is the search's answer: closed again independently.
-        if (checkGeneration(first, 4, n, nullptr) != CheckOutcome::generates) {
-            run.internalError = "internal error: the first set counted for n = " + std::to_string(n) + " h = " +
-                                std::to_string(h) + " does not generate Eq(" + std::to_string(n) +
-                                ") when closed independently; no answer is given";
-            return;
-        }
-    }
-}
-
 std::string countLine(const py::object& r, RecordFormat format, Notation notation) {
     return formatRecord(countRecordOf(r), format, notation);
 }
@@ -1911,27 +1596,18 @@ py::object count(const WholeNumber& size, const py::object& heights, const std::
     const LatticeHandle lattice = latticeFor(n, watch, false);
     if (watch.error) raiseStopped(watch, records);
     for (const std::int32_t h : asked) {
-        CountHeightRun run;
-        run.list = &lattice->list;
-        run.h = h;
-        run.threads = threadCount;
-        run.checkpointPath = path;
-        run.checkpointEvery = checkpointEvery ? *checkpointEvery : 60.0;
-        run.orbitFile = orbitFile.file;
-        run.notation = notation;
-        run.watch = &watch;
-        runWatched(watch, [&] { runCountHeight(run); });
+        WatchedHeight shown{&watch, true, Progress{}, false, std::string()};
+        const HeightHooks hooks = watchedHooks(shown);
+        const CountHeightSettings settings{h, threadCount, threadCount, path,
+                                           checkpointEvery ? *checkpointEvery : 60.0, orbitFile.file, notation};
+        CountHeightResult result{};
+        runWatched(watch, [&] { result = runCountHeight(lattice->list, settings, hooks); });
         endShownProgress(watch);
-        if (!run.refusal.empty()) throw py::value_error(run.refusal);
-        if (!run.internalError.empty()) throw std::runtime_error(run.internalError);
-        if (run.orbitFileFailed || (orbitFile.file != nullptr && std::fflush(orbitFile.file) == EOF)) {
+        if (result.end == HeightEnd::orbitsUnwritten) {
             throw py::value_error("list_orbits: " + shownInput(orbitsPath) + " cannot be written");
         }
-        if (!run.checkpointWarning.empty()) {
-            const std::string warning = "the checkpoint was not written: " + run.checkpointWarning;
-            if (PyErr_WarnEx(PyExc_RuntimeWarning, warning.c_str(), 1) != 0) throw py::error_already_set();
-        }
-        records.append(makeCountObject(*lattice, run.record));
+        answerHeightEnd(result.end, result.message, shown);
+        records.append(makeCountObject(*lattice, result.record));
         if (watch.error) raiseStopped(watch, records);
     }
     if (orbitFile.file != nullptr) {

@@ -268,7 +268,7 @@ TEST(FastClosure, LargeBasesAgreeWithThePlainClosure) {
 }
 
 // A permutation that fixes all four members fixes all of [X]: whenever the
-// engine's stabilizer is not trivial, the plain closure must not generate,
+// engine's stabiliser is not trivial, the plain closure must not generate,
 // and the generators found must really fix every member.
 TEST(Symmetry, NontrivialStabilizersNeverGenerate) {
     std::mt19937 random(7);
@@ -280,7 +280,7 @@ TEST(Symmetry, NontrivialStabilizersNeverGenerate) {
             for (int q = 0; q < 150; ++q) {
                 const std::vector<std::int32_t> ranks = randomLayerSet(random, h);
                 Generators gens{};
-                stabilizerGenerators(lattice.blocks, ranks.data(), 4, gens);
+                stabiliserGenerators(lattice.blocks, ranks.data(), 4, gens);
                 for (int g = 0; g < gens.count; ++g) {
                     for (const std::int32_t r : ranks) ASSERT_EQ(permutedRank(lattice.blocks, r, gens.image[g]), r);
                 }
@@ -476,7 +476,7 @@ TEST(Shortcuts, MixedSplitOfEightElements) {
     EXPECT_EQ(joinRank(lattice.blocks, joinRank(lattice.blocks, r[0], r[1]), joinRank(lattice.blocks, r[2], r[3])), top);
 }
 
-// The orbits of a layer under the stabilizer of one partition: every member
+// The orbits of a layer under the stabiliser of one partition: every member
 // of an orbit has the same block sizes, and the generators move nothing out
 // of the layer.
 TEST(Symmetry, OrbitsStayInTheLayerAndKeepTheType) {
@@ -491,7 +491,7 @@ TEST(Symmetry, OrbitsStayInTheLayerAndKeepTheType) {
     std::vector<LayerPosition> orbitMin(static_cast<std::size_t>(layer.count) + 1);
     std::vector<LayerPosition> parent(static_cast<std::size_t>(layer.count) + 1);
     Generators gens{};
-    stabilizerGenerators(lattice.blocks, &layer.ranks[1], 1, gens);
+    stabiliserGenerators(lattice.blocks, &layer.ranks[1], 1, gens);
     ASSERT_GT(gens.count, 0);
     layerOrbits(lattice.blocks, gens, layer.ranks, layer.count, position.data(), orbitMin.data(), parent.data());
     for (std::int32_t q = 1; q <= layer.count; ++q) {
@@ -535,7 +535,7 @@ TEST(Symmetry, PairOrbitsWalkedOnDemandAnswerAsTheFullOrbits) {
             if (j == i) continue;
             const Rank pair[2] = {layer.ranks[i], layer.ranks[j]};
             Generators gens{};
-            stabilizerGenerators(lattice.blocks, pair, 2, gens);
+            stabiliserGenerators(lattice.blocks, pair, 2, gens);
             if (gens.count == 0) continue;
             ++symmetricPairs;
             layerOrbits(lattice.blocks, gens, layer.ranks, L, position.data(), orbitMin.data(), parent.data());
@@ -605,7 +605,7 @@ TEST(Symmetry, PartitionStabiliserListsEveryPermutationFixingIt) {
 // The backtracking searches over the blocks of common refinements against
 // every permutation of {1,...,n}, for random sets of t = 1 to 4 partitions
 // (half of them from the front of the list, where singletons make large
-// stabilisers): the generators of stabilizerGenerators generate the whole
+// stabilisers): the generators of stabiliserGenerators generate the whole
 // group fixing each member; findMapping finds a permutation sending each
 // from[q] onto to[q] exactly when one exists, and the one it writes does;
 // setStabiliserOrder counts exactly the rearrangements of four members that
@@ -645,7 +645,7 @@ TEST(Symmetry, BlockSearchesFindEveryPermutation) {
                     fixing += all;
                 }
                 Generators gens{};
-                stabilizerGenerators(index, set, t, gens);
+                stabiliserGenerators(index, set, t, gens);
                 std::set<Permutation> group{every[0]};  // the identity comes first
                 std::vector<Permutation> queue{every[0]};
                 for (std::size_t head = 0; head < queue.size(); ++head) {

@@ -1,5 +1,5 @@
 // Unit tests of the partition toolkit: words and their text syntax, the list
-// loader and rankOf, partition sets, join and meet.
+// loader and rankOf, partition sets, join and meet, height profiles.
 #include <algorithm>
 #include <cstring>
 #include <memory>
@@ -14,6 +14,7 @@
 #include "dialogue_list.h"
 #include "lattice.h"
 #include "partition_model.h"
+#include "profile.h"
 #include "set.h"
 #include "unit_support.h"
 #include "word.h"
@@ -778,6 +779,143 @@ TEST(JoinAndMeet, SortRefusesBadBoundsAndLeavesTheWord) {
         EXPECT_FALSE(sort(c.start, c.end, word));
         EXPECT_EQ(word, given);
     }
+}
+
+// ---- Height profiles -------------------------------------------------------
+
+TEST(HeightProfiles, ParseSortsHeightsAndMapsBlockCounts) {
+    struct Accepted {
+        const char* text;
+        std::int32_t n;
+        ProfileUnit unit;
+        std::int32_t h[4];
+    };
+    const Accepted accepted[] = {
+        {"1,2,2,3", 5, ProfileUnit::heights, {1, 2, 2, 3}},
+        {"3,1,2,2", 5, ProfileUnit::heights, {1, 2, 2, 3}},
+        {"4,4,4,4", 6, ProfileUnit::heights, {4, 4, 4, 4}},
+        {"07,1,10,3", 12, ProfileUnit::heights, {1, 3, 7, 10}},
+        {"4,3,3,2", 5, ProfileUnit::blocks, {1, 2, 2, 3}},
+        {"2,3,4,5", 7, ProfileUnit::blocks, {2, 3, 4, 5}},
+        {"11,2,2,11", 12, ProfileUnit::blocks, {1, 1, 10, 10}},
+    };
+    for (const Accepted& c : accepted) {
+        Profile profile;
+        ProfileFault fault;
+        ASSERT_TRUE(parseProfile(c.text, c.n, c.unit, profile, fault)) << c.text;
+        EXPECT_EQ(profile.n, c.n);
+        for (int t = 0; t < 4; ++t) EXPECT_EQ(profile.heights[t], c.h[t]) << c.text << " place " << t;
+        EXPECT_TRUE(validProfile(profile)) << c.text;
+    }
+    struct Refused {
+        const char* text;
+        std::int32_t n;
+        ProfileUnit unit;
+        ProfileFaultKind kind;
+        const char* message;  // with the piece quoted as "<piece>"
+    };
+    const Refused refused[] = {
+        {"1,2,3", 6, ProfileUnit::heights, ProfileFaultKind::notFour,
+         "--heights: give four heights of n = 6 (1 to 4), separated by commas"},
+        {"1,2,3,4,1", 6, ProfileUnit::heights, ProfileFaultKind::notFour,
+         "--heights: give four heights of n = 6 (1 to 4), separated by commas"},
+        {"1,2,,3", 6, ProfileUnit::heights, ProfileFaultKind::notANumber,
+         "--heights: <piece> is not a height of n = 6 (1 to 4)"},
+        {"1,2,3,", 6, ProfileUnit::heights, ProfileFaultKind::notANumber,
+         "--heights: <piece> is not a height of n = 6 (1 to 4)"},
+        {"1,2,+3,4", 6, ProfileUnit::heights, ProfileFaultKind::notANumber,
+         "--heights: <piece> is not a height of n = 6 (1 to 4)"},
+        {"", 6, ProfileUnit::heights, ProfileFaultKind::notANumber,
+         "--heights: <piece> is not a height of n = 6 (1 to 4)"},
+        {"1,2,3,0", 6, ProfileUnit::heights, ProfileFaultKind::bottom,
+         "--heights: height 0 is the bottom of Eq(6), which no generating set holds: it adds nothing to a "
+         "closure, and Eq(n) has no 3-element generating set (heights 1 to 4)"},
+        {"5,2,3,4", 6, ProfileUnit::heights, ProfileFaultKind::top,
+         "--heights: height 5 is the top of Eq(6), which no generating set holds: it adds nothing to a "
+         "closure, and Eq(n) has no 3-element generating set (heights 1 to 4)"},
+        {"1,2,3,6", 6, ProfileUnit::heights, ProfileFaultKind::outside,
+         "--heights: 6 is not a height of n = 6 (1 to 4)"},
+        {"2,3,4,6", 6, ProfileUnit::blocks, ProfileFaultKind::bottom,
+         "--blocks: 6 blocks is the bottom of Eq(6), which no generating set holds: it adds nothing to a "
+         "closure, and Eq(n) has no 3-element generating set (block counts 2 to 5)"},
+        {"2,3,1,4", 6, ProfileUnit::blocks, ProfileFaultKind::top,
+         "--blocks: 1 block is the top of Eq(6), which no generating set holds: it adds nothing to a "
+         "closure, and Eq(n) has no 3-element generating set (block counts 2 to 5)"},
+        {"2,3,0,4", 6, ProfileUnit::blocks, ProfileFaultKind::outside,
+         "--blocks: 0 is not a block count of n = 6 (2 to 5)"},
+        {"2,3,7,4", 6, ProfileUnit::blocks, ProfileFaultKind::outside,
+         "--blocks: 7 is not a block count of n = 6 (2 to 5)"},
+    };
+    for (const Refused& c : refused) {
+        Profile profile;
+        ProfileFault fault;
+        EXPECT_FALSE(parseProfile(c.text, c.n, c.unit, profile, fault)) << c.text;
+        EXPECT_EQ(fault.kind, c.kind) << c.text;
+        const std::string option = c.unit == ProfileUnit::heights ? "--heights" : "--blocks";
+        EXPECT_EQ(profileFaultMessage(fault, option, c.n, "<piece>"), c.message) << c.text;
+    }
+}
+
+// The candidates of the order, counted one by one from the layer sizes: p_t
+// in 1..L_t, increasing within a run of equal heights, p1 <= R.
+std::int64_t countedCandidates(const Profile& profile) {
+    std::int64_t L[4];
+    for (int t = 0; t < 4; ++t) L[t] = profileLayerSize(profile, t);
+    const std::int64_t R = profileRepresentatives(profile);
+    std::int64_t count = 0;
+    for (std::int64_t a = 1; a <= R; ++a) {
+        for (std::int64_t b = profile.heights[1] == profile.heights[0] ? a + 1 : 1; b <= L[1]; ++b) {
+            for (std::int64_t c = profile.heights[2] == profile.heights[1] ? b + 1 : 1; c <= L[2]; ++c) {
+                const std::int64_t d0 = profile.heights[3] == profile.heights[2] ? c + 1 : 1;
+                if (d0 <= L[3]) count += L[3] - d0 + 1;
+            }
+        }
+    }
+    return count;
+}
+
+TEST(HeightProfiles, CandidateTotalCountsTheOrderOfEveryProfileOfSmallN) {
+    for (std::int32_t n = 4; n <= 7; ++n) {
+        Profile profile = firstProfile(n);
+        std::int64_t profiles = 0;
+        Profile previous = profile;
+        do {
+            ++profiles;
+            if (profiles > 1) {
+                EXPECT_TRUE(std::lexicographical_compare(previous.heights, previous.heights + 4, profile.heights,
+                                                         profile.heights + 4));
+            }
+            previous = profile;
+            ASSERT_TRUE(validProfile(profile)) << profileText(profile);
+            EXPECT_EQ(profileCandidateTotal(profile), countedCandidates(profile)) << n << ": " << profileText(profile);
+            if (isUniform(profile)) {
+                EXPECT_EQ(profileCandidateTotal(profile),
+                          candidateCountFor(profileLayerSize(profile, 0), profileRepresentatives(profile)));
+            }
+        } while (nextProfile(profile));
+        EXPECT_EQ(profiles, profileCount(n)) << n;
+    }
+    // Four equal heights of n = 12 stay today's count; a mixed profile
+    // whose product leaves 64 bits says so.
+    EXPECT_EQ(profileCandidateTotal(uniformProfile(12, 7)), largestCandidateCount(12));
+    EXPECT_EQ(profileCandidateTotal(profileOf(12, 6, 6, 7, 7)), -1);
+    EXPECT_EQ(profileCandidateTotal(profileOf(12, 1, 6, 7, 8)),
+              static_cast<std::int64_t>(1) * stirling2(12, 6) * stirling2(12, 5) * stirling2(12, 4));
+}
+
+TEST(HeightProfiles, RunsAndTexts) {
+    const Profile profile = profileOf(7, 3, 1, 3, 5);
+    const ProfileRuns runs = profileRuns(profile);
+    ASSERT_EQ(runs.count, 3);
+    EXPECT_EQ(runs.start[1], 1);
+    EXPECT_EQ(runs.length[1], 2);
+    EXPECT_EQ(runs.height[2], 5);
+    EXPECT_EQ(profileText(profile), "1,3,3,5");
+    EXPECT_EQ(profileBlocksText(profile), "6,4,4,2");
+    EXPECT_FALSE(isUniform(profile));
+    EXPECT_TRUE(isUniform(uniformProfile(7, 2)));
+    EXPECT_FALSE(validProfile(profileOf(7, 0, 1, 2, 3)));
+    EXPECT_FALSE(validProfile(profileOf(7, 1, 2, 3, 6)));
 }
 
 }  // namespace

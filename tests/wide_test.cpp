@@ -135,7 +135,7 @@ TEST(WideShortcuts, RejectOnlySetsThatDoNotGenerate) {
 }
 
 // The walk along one orbit answers as the orbits of the whole layer do, for
-// the stabilizers of random triples of partitions of one height.
+// the stabilisers of random triples of partitions of one height.
 TEST(WideSymmetry, OrbitWalkAgreesWithTheLayerOrbits) {
     std::mt19937 random(12);
     for (const auto& [n, h] : {std::pair{8, 3}, std::pair{8, 5}, std::pair{10, 4}, std::pair{10, 7}}) {
@@ -157,7 +157,7 @@ TEST(WideSymmetry, OrbitWalkAgreesWithTheLayerOrbits) {
             std::vector<Rank> three = randomSet(random, layer);
             three[0] = layer.ranks[1 + random() % static_cast<unsigned>(layer.R)];
             Generators gens{};
-            stabilizerGenerators(index, three.data(), 3, gens);
+            stabiliserGenerators(index, three.data(), 3, gens);
             if (gens.count == 0) continue;
             ++symmetric;
             layerOrbits(index, gens, layer.ranks.data(), layer.L, rankPosition.data(), orbitMin.data(), parent.data());

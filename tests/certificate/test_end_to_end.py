@@ -85,3 +85,20 @@ def test_a_certificate_that_cannot_be_written_gives_status_4(tmp_path):
                            str(tmp_path / "no" / "cert.txt")], capture_output=True, text=True)
     assert done.returncode == 4 and done.stdout.splitlines()[1:] == []
     assert "cannot write the certificate" in done.stderr
+
+
+# A set of mixed heights (and one found under a constraint) has a
+# certificate the checker accepts as it is: it checks that the four
+# generate, whatever their heights.
+@pytest.mark.parametrize("arguments", [
+    ["search", "6", "--heights", "2,3,3,4"],
+    ["search", "7", "--blocks", "5,4,4,3"],
+    ["search", "6", "--heights", "2,3,3,4", "--not-antichain"],
+    ["search", "6", "--height", "3", "--containing", "1234"],
+], ids=["heights", "blocks", "not-antichain", "containing"])
+def test_the_certificate_of_a_set_of_a_profile_is_valid(tmp_path, arguments):
+    (record,) = batch(*arguments, "--quiet", "--certificate", "cert.txt", "--format", "json", cwd=tmp_path)
+    assert record["verdict"] == "YES" and record["certificate"] == "cert.txt"
+    n = int(arguments[1])
+    assert checker(tmp_path / "cert.txt") == (
+        0, "VALID: %d steps, depth %d, n = %d" % (record["certificate_steps"], record["certificate_depth"], n))
