@@ -70,7 +70,7 @@ int countProfiles(const CountOptions& options, const BatchList& list, int thread
     total.threads = threads;
     total.shape.asked = true;
     total.shape.heights = "all";
-    std::map<std::int64_t, std::int64_t> sizes;
+    std::map<std::int64_t, WideCount> sizes;
     bool overflow = false;
     for (;;) {
         CountOptions one = options;
