@@ -1,5 +1,7 @@
 #include "tasks.h"
 
+#include <algorithm>
+
 #include "decision.h"
 #include "engine_lattice.h"
 
@@ -66,38 +68,41 @@ WideCount candidatesBeforeIn(LayerPosition layerCount, LayerPosition R, SearchPo
     return firsts + seconds + thirds;
 }
 
-// The largest x in [low, high] for which atMost(x) holds, atMost(low)
-// holding and atMost falling from true to false once as x grows: by
-// halving, about log2(L) calls where stepping took up to L.
-template <typename AtMost>
-std::int32_t lastHolding(std::int32_t low, std::int32_t high, AtMost atMost) {
-    while (low < high) {
-        const std::int32_t middle = low + (high - low + 1) / 2;
-        if (atMost(middle)) {
-            low = middle;
+// The greatest x in [lo, hi] for which holds(x), where holds(lo) is known
+// and holds is true up to some point and false after it (lo itself when
+// hi < lo): a binary search, so that the scheduler's cutting of a layer of a
+// million positions into units costs some dozen evaluations of
+// candidatesBeforeIn instead of a walk along the positions.
+template <typename Holds>
+std::int32_t lastHolding(std::int32_t lo, std::int32_t hi, Holds holds) {
+    while (lo < hi) {
+        const std::int32_t mid = lo + (hi - lo + 1) / 2;
+        if (holds(mid)) {
+            lo = mid;
         } else {
-            high = middle - 1;
+            hi = mid - 1;
         }
     }
-    return low;
+    return lo;
 }
 
 // The last point, from the first point of i0 on, with at most target
 // candidates before it (the first point of i0 has at most that many), found
-// position by position: the first point of an i, then of a pair (i, j),
-// then the k; candidatesBefore grows along the candidate order, so each is
-// the last position whose point has at most target before it. The pairs and
-// thirds are found by halving: stepping through them cost up to L calls of
-// candidatesBefore for every unit a scheduler cut (millions at n = 13).
+// position by position: the last first point of an i, then of a pair
+// (i, j), then the k. candidatesBefore grows along the candidate order, so
+// each of the three is the end of a run of positions that qualify.
 SearchPoint lastPointUpTo(LayerPosition L, LayerPosition R, std::int32_t i0, WideCount target) {
     SearchPoint q{i0, i0 + 1, i0 + 2};
-    while (q.i < R && q.i + 3 <= L - 1 && candidatesBeforeIn(L, R, SearchPoint{q.i + 1, q.i + 2, q.i + 3}) <= target) {
-        ++q.i;
-    }
-    const std::int32_t i = q.i;
-    q.j = lastHolding(i + 1, L - 2, [&](std::int32_t j) { return candidatesBeforeIn(L, R, SearchPoint{i, j, j + 1}) <= target; });
-    const std::int32_t j = q.j;
-    q.k = lastHolding(j + 1, L - 1, [&](std::int32_t k) { return candidatesBeforeIn(L, R, SearchPoint{i, j, k}) <= target; });
+    // (x, x + 1, x + 2) is a point for x <= R and x <= L - 3.
+    q.i = lastHolding(q.i, std::min(R, L - 3), [&](std::int32_t x) {
+        return candidatesBeforeIn(L, R, SearchPoint{x, x + 1, x + 2}) <= target;
+    });
+    q.j = lastHolding(q.i + 1, L - 2, [&](std::int32_t x) {
+        return candidatesBeforeIn(L, R, SearchPoint{q.i, x, x + 1}) <= target;
+    });
+    q.k = lastHolding(q.j + 1, L - 1, [&](std::int32_t x) {
+        return candidatesBeforeIn(L, R, SearchPoint{q.i, q.j, x}) <= target;
+    });
     return q;
 }
 

@@ -336,7 +336,8 @@ SearchOutcome scheduleUnits(const SearchRequest& request, UnitTransport& transpo
     // A count tallies the orbits here, by the types of their members.
     LayerView ownView;
     if (request.count != nullptr) {
-        c.typeRep = viewForSearch(request.prepared, *request.lattice, request.h, layer, ownView, request.stop).typeRep.data();
+        c.typeRep = viewForSearch(request.prepared, *request.lattice, request.h, layer, ownView, request.stop,
+                                  std::max(request.threads, 1)).typeRep.data();
         c.nFactorial = factorial(request.lattice->n);
     }
     c.started = Clock::now();

@@ -18,5 +18,9 @@ enum class CheckOutcome { generates, fails, stopped };
 
 // The same check, which also looks at the stop flag (when given) before each
 // new member is combined with those before it: stopped when the flag was
-// raised before the answer was known. Reads words; writes nothing.
-CheckOutcome checkGeneration(const WideWord* words, int count, int n, const std::atomic<bool>* stop);
+// raised before the answer was known. Reads words; writes nothing. With
+// threads > 1 the long rows of the closure are shared by that many threads
+// (std::thread, started for the call): the same closure in the same order,
+// and so the same answer, sooner.
+CheckOutcome checkGeneration(const WideWord* words, int count, int n, const std::atomic<bool>* stop,
+                             int threads = 1);

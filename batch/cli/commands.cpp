@@ -43,14 +43,15 @@ int refuse(const std::string& message) {
 
 // Builds the list of {1,...,n}, said as a phase when it is long; a list that
 // fails its check is a fault of this program, not of the user. False, with
-// nothing said, when stop (nullptr: none) ended the building first.
-bool buildList(std::int32_t n, BatchList& list, ProgressStyle style, const std::atomic<bool>* stop) {
+// nothing said, when stop (nullptr: none) ended the building first. threads
+// build it (a search's --threads; 1 for the commands without the option).
+bool buildList(std::int32_t n, BatchList& list, ProgressStyle style, const std::atomic<bool>* stop, int threads = 1) {
     if (bellNumber(n) >= kPhaseShownFrom) {
         announcePhase(style, "n = " + std::to_string(n) + ": building the list of " +
                                  std::to_string(bellNumber(n)) + " partitions");
     }
     std::string fault;
-    if (buildBatchList(n, list, fault, stop)) return true;
+    if (buildBatchList(n, list, fault, stop, threads)) return true;
     if (stop != nullptr && stop->load()) return false;
     std::fprintf(stderr, "%sinternal error: the list of {1,...,%d} built in memory fails its check: %s\n",
                  messagePrefix().c_str(), n, fault.c_str());
@@ -222,7 +223,7 @@ int runSearchCommand(const SearchOptions& options) {
     // a stop at any moment leaves a record.
     const ProgressStyle style = processRank() == 0 ? progressStyleFor(options.quiet) : ProgressStyle::none;
     const auto list = std::make_unique<BatchList>();
-    if (!buildList(options.n, *list, style, nullptr)) return kInternalErrorStatus;
+    if (!buildList(options.n, *list, style, nullptr, options.threads)) return kInternalErrorStatus;
     if (processRank() > 0) return serveSearchUnits(*list, options.threads);
     // With several processes rank 0 only coordinates; the record names the
     // workers' threads together.

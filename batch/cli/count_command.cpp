@@ -136,7 +136,7 @@ int runCountCommand(const CountOptions& options) {
     }
     const auto list = std::make_unique<BatchList>();
     std::string fault;
-    if (!buildBatchList(options.n, *list, fault)) {
+    if (!buildBatchList(options.n, *list, fault, nullptr, options.threads)) {
         std::fprintf(stderr, "%sinternal error: the list of {1,...,%d} built in memory fails its check: %s\n",
                      messagePrefix().c_str(), options.n, fault.c_str());
         return kInternalErrorStatus;

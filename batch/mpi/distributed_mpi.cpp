@@ -266,7 +266,7 @@ void decideUnit(WorkerState& s, const std::int64_t* u, int threads, std::int64_t
     // unit of a height; a signal meanwhile ends it, and the unit is answered
     // as stopped at its start, so that rank 0 can write its record.
     LayerView ownView;
-    viewForSearch(&s.prepared, s.list->lattice, h, layer, ownView, &stopRequested);
+    viewForSearch(&s.prepared, s.list->lattice, h, layer, ownView, &stopRequested, threads);
     if (stopRequested.load()) return;
 
     s.stop.store(false);

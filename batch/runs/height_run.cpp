@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstdio>
 #include <memory>
+#include <thread>
 
 #include "audit.h"
 #include "checkpoint.h"
@@ -237,7 +238,11 @@ SearchHeightResult runSearchHeight(const BatchList& list, const SearchHeightSett
             facts.phase = HeightPhase::check;
             facts.trial = record.trial;
             tell(hooks, facts);
-            const CheckOutcome check = checkGeneration(found, 4, n, hooks.stop);
+            // On this process's threads (0: one per hardware thread).
+            const int checkThreads = settings.threads > 0
+                                         ? settings.threads
+                                         : static_cast<int>(std::max(1U, std::thread::hardware_concurrency()));
+            const CheckOutcome check = checkGeneration(found, 4, n, hooks.stop, checkThreads);
             if (check == CheckOutcome::fails) {
                 if (saved.found) {
                     result.end = HeightEnd::refused;

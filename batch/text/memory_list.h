@@ -26,9 +26,10 @@ struct BatchList {
 // With stop (nullptr: none), looked at every few thousand partitions and
 // between the pieces of the sort, so that a stop is seen within some
 // milliseconds at n = 12: false with fault empty and list unfinished when
-// the flag was set.
+// the flag was set. threads share the enumeration, the sort and the masks
+// (the run's thread count); the list is the same for every count.
 bool buildBatchList(std::int32_t n, BatchList& list, std::string& fault,
-                    const std::atomic<bool>* stop = nullptr);
+                    const std::atomic<bool>* stop = nullptr, int threads = 1);
 
 // The rank of word in the list, 0 when the list does not hold it.
 Rank rankOfWord(const BatchList& list, const WideWord& word);
