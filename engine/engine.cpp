@@ -41,7 +41,7 @@ SearchOutcome runSearchEngine(const SearchRequest& request) {
         if (request.onCommit != nullptr && outcome.rejected > 0) {
             request.onCommit(request.context, outcome.rejected, outcome.next, outcome.decidedBy);
         }
-        const std::int64_t rest = candidatesBefore(layer, end) - outcome.rejected;
+        const WideCount rest = candidatesBefore(layer, end) - outcome.rejected;
         DecidedBy by{};
         by.count[ruleTooFewMove] = rest;
         outcome.rejected += rest;

@@ -17,7 +17,7 @@
 #include "blocks.h"
 #include "capacity.h"
 
-inline constexpr int kMaxGenerators = 96;
+inline constexpr int kMaxGenerators = 104;  // 2n + n(n - 1) / 2 at n = 13 (orbits.cpp)
 
 // The blocks of the common refinement (the meet) of t <= 4 partitions, by
 // least element, and for each partition which of those blocks lie in one of

@@ -108,6 +108,29 @@ struct type_caster<WholeNumber> {
         return PyLong_FromLongLong(number.value);
     }
 };
+
+// Counts of candidates, trials and sets (wide_count.h) as Python ints,
+// exact at any size: n = 13 has counts past 64 bits. Python's int goes
+// through its decimal text, the one form both sides read exactly; a count
+// is converted once per record or progress report, never per candidate.
+template <>
+struct type_caster<WideCount> {
+    PYBIND11_TYPE_CASTER(WideCount, const_name("int"));
+
+    bool load(handle source, bool) {
+        if (!source || PyBool_Check(source.ptr()) || !PyLong_Check(source.ptr())) return false;
+        const object text = reinterpret_steal<object>(PyObject_Str(source.ptr()));
+        if (!text) {
+            PyErr_Clear();
+            return false;
+        }
+        return parseCount(text.cast<std::string>(), value);
+    }
+
+    static handle cast(WideCount count, return_value_policy, handle) {
+        return PyLong_FromString(formatCount(count).c_str(), nullptr, 10);
+    }
+};
 }  // namespace pybind11::detail
 
 namespace {
@@ -220,9 +243,9 @@ struct Watch {
     // The share decided of the height searched: candidates -1 while no layer
     // is known; the rate counts this run's candidates from searchStart to
     // now, or to searchEnd once the search has ended.
-    std::int64_t candidates = -1;
-    std::int64_t decided = 0;
-    std::int64_t resumedAt = 0;
+    WideCount candidates = -1;
+    WideCount decided = 0;
+    WideCount resumedAt = 0;
     bool searching = false;
     std::chrono::steady_clock::time_point searchStart{}, searchEnd{};
     // The progress of the height, as quartex-batch's line shows it: the
@@ -245,7 +268,7 @@ void startPhase(Watch& w, const char* name, std::int32_t h) {
 
 // On the work's thread: the layer searched, its candidates and those decided
 // by earlier runs; then the search starts or ends, and how far it has come.
-void knowLayer(Watch& w, std::int32_t n, std::int32_t h, std::int64_t candidates, std::int64_t resumedAt) {
+void knowLayer(Watch& w, std::int32_t n, std::int32_t h, WideCount candidates, WideCount resumedAt) {
     std::lock_guard<std::mutex> held(w.lock);
     w.candidates = candidates;
     w.decided = w.resumedAt = resumedAt;
@@ -289,7 +312,7 @@ ProgressNumbers progressNumbers(Watch& w, std::chrono::steady_clock::time_point 
     if (w.candidates > 0) numbers.fraction = static_cast<double>(w.decided) / static_cast<double>(w.candidates);
     if (w.searchStart != std::chrono::steady_clock::time_point{}) {
         const double elapsed = std::chrono::duration<double>((w.searching ? now : w.searchEnd) - w.searchStart).count();
-        const std::int64_t thisRun = w.decided > w.resumedAt ? w.decided - w.resumedAt : 0;
+        const WideCount thisRun = w.decided > w.resumedAt ? w.decided - w.resumedAt : 0;
         if (elapsed > 0) numbers.rate = static_cast<double>(thisRun) / elapsed;
     }
     return numbers;
@@ -317,7 +340,7 @@ void showProgress(Watch& w, const std::string* name, const ProgressNumbers& numb
                 py::arg("desc") = "n=" + std::to_string(p.n) + " h=" + std::to_string(p.h), py::arg("unit") = " candidates",
                 py::arg("unit_scale") = true, py::arg("smoothing") = 0.1);
         } else if (!w.bar.is_none()) {
-            w.bar.attr("update")(p.decided - w.bar.attr("n").cast<std::int64_t>());
+            w.bar.attr("update")(p.decided - w.bar.attr("n").cast<WideCount>());
         }
         return;
     }
@@ -339,7 +362,7 @@ void endShownProgress(Watch& w) {
     if (!w.bar.is_none()) {
         py::object bar = w.bar;
         w.bar = py::none();
-        bar.attr("update")(w.line.decided - bar.attr("n").cast<std::int64_t>());
+        bar.attr("update")(w.line.decided - bar.attr("n").cast<WideCount>());
         bar.attr("close")();
     }
     if (w.lineOpen) {
@@ -909,9 +932,9 @@ SearchRecord searchRecordOf(const py::object& r) {
     out.n = r.attr("n").cast<std::int32_t>();
     out.h = r.attr("h").cast<std::int32_t>();
     out.verdict = knownWord(r.attr("verdict").cast<std::string>());
-    out.trial = r.attr("trial").is_none() ? 0 : r.attr("trial").cast<std::int64_t>();
-    out.candidates = r.attr("candidates").cast<std::int64_t>();
-    out.rejected = r.attr("rejected").cast<std::int64_t>();
+    out.trial = r.attr("trial").is_none() ? 0 : r.attr("trial").cast<WideCount>();
+    out.candidates = r.attr("candidates").cast<WideCount>();
+    out.rejected = r.attr("rejected").cast<WideCount>();
     out.members = setTexts(r.attr("set"), out.n, out.set);
     ranksInto(r.attr("ranks"), out.ranks);
     out.seconds = r.attr("seconds").cast<double>();
@@ -919,10 +942,10 @@ SearchRecord searchRecordOf(const py::object& r) {
     const py::dict by = r.attr("decided_by");
     for (int q = 0; q < kDecisionRules; ++q) {
         const char* rule = decisionRuleName(q);
-        out.decidedBy.count[q] = by.contains(rule) ? py::object(by[rule]).cast<std::int64_t>() : 0;
+        out.decidedBy.count[q] = by.contains(rule) ? py::object(by[rule]).cast<WideCount>() : 0;
     }
-    out.audited = r.attr("audited").cast<std::int64_t>();
-    out.auditDisagreements = r.attr("audit_disagreements").cast<std::int64_t>();
+    out.audited = r.attr("audited").cast<WideCount>();
+    out.auditDisagreements = r.attr("audit_disagreements").cast<WideCount>();
     out.shape = shapeFieldsOf(r, out.n, false);
     return out;
 }
@@ -943,10 +966,10 @@ CountRecord countRecordOf(const py::object& r) {
     out.n = r.attr("n").cast<std::int32_t>();
     out.h = r.attr("h").cast<std::int32_t>();
     out.status = knownWord(r.attr("status").cast<std::string>());
-    out.sets = r.attr("sets").cast<std::int64_t>();
-    out.orbits = r.attr("orbits").cast<std::int64_t>();
+    out.sets = r.attr("sets").cast<WideCount>();
+    out.orbits = r.attr("orbits").cast<WideCount>();
     for (const py::handle pair : r.attr("orbit_sizes")) {
-        out.orbitSizes.emplace_back(pair[py::int_(0)].cast<std::int64_t>(), pair[py::int_(1)].cast<std::int64_t>());
+        out.orbitSizes.emplace_back(pair[py::int_(0)].cast<std::int64_t>(), pair[py::int_(1)].cast<WideCount>());
     }
     for (const py::handle pair : r.attr("by_type")) {
         std::array<std::string, 4> names;
@@ -955,12 +978,12 @@ CountRecord countRecordOf(const py::object& r) {
             if (q == 4) throw py::value_error("by_type: four types to an entry");
             names[static_cast<std::size_t>(q++)] = name.cast<std::string>();
         }
-        out.byType.emplace_back(names, pair[py::int_(1)].cast<std::int64_t>());
+        out.byType.emplace_back(names, pair[py::int_(1)].cast<WideCount>());
     }
     out.members = setTexts(r.attr("first"), out.n, out.first);
     ranksInto(r.attr("first_ranks"), out.firstRanks);
-    out.candidates = r.attr("candidates").cast<std::int64_t>();
-    out.decided = r.attr("decided").cast<std::int64_t>();
+    out.candidates = r.attr("candidates").cast<WideCount>();
+    out.decided = r.attr("decided").cast<WideCount>();
     out.seconds = r.attr("seconds").cast<double>();
     out.threads = r.attr("threads").cast<int>();
     out.shape = shapeFieldsOf(r, out.n, true);
@@ -1102,7 +1125,7 @@ py::object makeSearchObject(const PySearchRecord& r) {
     for (int q = 0; q < kDecisionRules; ++q) by[decisionRuleName(q)] = r.record.decidedBy.count[q];
     const SearchRecord& s = r.record;
     return recordClasses().search(
-        s.n, s.h, std::string(s.verdict), s.trial > 0 ? py::object(py::int_(s.trial)) : py::none(), s.candidates,
+        s.n, s.h, std::string(s.verdict), s.trial > 0 ? py::cast(s.trial) : py::none(), s.candidates,
         s.rejected, r.set, ranksTuple(s.ranks, s.members), s.seconds, s.threads, certificateTextOf(r.certificate),
         certificateStepsOf(r.certificate), certificateDepthOf(r.certificate), by, s.audited, s.auditDisagreements,
         heightsObject(s.shape), s.shape.asked ? py::object(py::str(s.shape.constraint)) : py::none(),
@@ -1166,7 +1189,7 @@ Rank checkedRank(const Lattice& lattice, const WholeNumber& rank) {
 }
 
 // height(p, n): the height of p in Eq(n). Without n, p is read as a
-// partition of {1,...,9} when it is one, else of {1,...,12}: digits run
+// partition of {1,...,9} when it is one, else of {1,...,13}: digits run
 // together ("12|34") then mean what they mean for n <= 9, and any partition
 // with a larger element is read as well. Singletons add nothing to the
 // height (the number of elements less the number of blocks), so the base
@@ -1175,7 +1198,7 @@ int heightOf(const py::handle& given, const std::optional<WholeNumber>& size) {
     int n = size ? sizeOf(*size) : 9;
     WideWord word;
     std::string reason;
-    // Without n, an element below 1 is reported as not in {1,...,12}, as
+    // Without n, an element below 1 is reported as not in {1,...,13}, as
     // every other fault of a partition read in no smaller set.
     const std::string text = partitionText(given, size ? n : kEngineMaxN, "p");
     if (!parseBatchPartition(text, n, word, reason)) {
@@ -1374,7 +1397,7 @@ void watchPhase(void* context, const HeightFacts& facts) {
 
 // Candidates decided: the progress the waiting thread reads. Writes the
 // WatchedHeight and its watch.
-void watchDecided(void* context, std::int64_t decided, const DecidedBy& by) {
+void watchDecided(void* context, WideCount decided, const DecidedBy& by) {
     WatchedHeight& shown = *static_cast<WatchedHeight*>(context);
     advanceProgress(shown.progress, decided, by);
     reportDecided(*shown.watch, shown.progress);
@@ -1882,7 +1905,7 @@ py::object draw(const WholeNumber& size, const py::handle& partitions, const std
 PYBIND11_MODULE(quartex, m) {
     m.doc() = R"(Generating sets of four partitions of the partition lattice Eq(n).
 
-The questions of quartex-batch, for n = 4 to 12, from a Python session:
+The questions of quartex-batch, for n = 4 to 13, from a Python session:
 generates() asks whether four partitions generate Eq(n), search() whether
 Eq(n) has a generating set of four partitions of one height or one height
 profile, count() how many there are; draw() pictures four partitions. All run on the same
@@ -1902,7 +1925,7 @@ Ranks are the places in the list order of quartex-batch (the line numbers
 of the list file n.txt, counted from 1). The list and lattice of the n used
 last are kept for the next call; a call with another n replaces them.
 Bad input raises ValueError with quartex-batch's message, naming the
-parameter at fault as Python calls it ("n=13 is outside 4 to 12",
+parameter at fault as Python calls it ("n=14 is outside 4 to 13",
 "partitions[2]: ...").)";
     // The signatures are written at the head of each docstring, with the
     // types Python users read (pybind11 would show its own: handle, object).
@@ -2052,9 +2075,9 @@ form.
 The height of the partition p in Eq(n): the number of elements less the
 number of blocks, the same for every n that holds p. With n, p is read as
 a partition of {1,...,n}, as every other call reads it. Without n, p is
-read as a partition of {1,...,9} when it is one, else of {1,...,12}: digits
+read as a partition of {1,...,9} when it is one, else of {1,...,13}: digits
 run together ("12|34") mean what they mean for n <= 9 ({1,2},{3,4}), and
-partitions with elements 10 to 12 are read as well ("1,10|2,3").
+partitions with elements 10 to 13 are read as well ("1,10|2,3").
 
 >>> quartex.height([[1, 2, 3], [4, 5]])
 3
@@ -2148,7 +2171,7 @@ scripts/check-certificate.py checks it. All three are None otherwise.
 >>> r.certificate_steps, r.certificate_depth
 (8, 3)
 
-Without the list: for n from 13 to 64, and for any n from 4 on when free,
+Without the list: for n from 14 to 64, and for any n from 4 on when free,
 witness, seconds or memory is given, the set is decided as quartex-batch
 generates decides it without the list (see its README section), and the
 result is a FreeGenerationRecord: the fields of that record (verdict YES,

@@ -293,7 +293,8 @@ CheckOutcome checkGeneration(const WideWord* words, int count, int n, const std:
         }
     } crewEnd{crew};
     // A word holds at most kEngineMaxN elements; the table below is sized for
-    // every partition of them at under half load: 2^24 slots at n = 12 (134 MB).
+    // every partition of them at under half load: 2^24 slots at n = 12 (134 MB),
+    // 2^26 at n = 13 (537 MB).
     if (n < 2 || n > kEngineMaxN) return CheckOutcome::fails;
     const std::int32_t atomTotal = n * (n - 1) / 2;
     // Every partition fits at under half load.

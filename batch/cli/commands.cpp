@@ -174,8 +174,8 @@ int searchOneHeight(const SearchOptions& options, const BatchList& list, std::in
     if (result.end == HeightEnd::checkStopped) {
         std::fprintf(stderr,
                      "quartex-batch: interrupted at n = %d %s during the independent check of the set found at "
-                     "trial %lld: the set is not yet checked and is no answer%s\n",
-                     options.n, where.c_str(), static_cast<long long>(record.trial),
+                     "trial %s: the set is not yet checked and is no answer%s\n",
+                     options.n, where.c_str(), formatCount(record.trial).c_str(),
                      options.checkpoint.empty() || !result.lastWriteHeld
                          ? checkpointStopNote(!options.checkpoint.empty(), false, result.writtenRejected).c_str()
                          : "; the checkpoint holds it, to be checked on the next run");
@@ -189,8 +189,8 @@ int searchOneHeight(const SearchOptions& options, const BatchList& list, std::in
         if (!drawSetToFile(path, options.n, found, options.picture)) return kOutputFailureStatus;
     }
     if (std::string(record.verdict) == "INTERRUPTED") {
-        std::fprintf(stderr, "quartex-batch: interrupted at n = %d %s after %lld of %lld candidates%s\n", options.n,
-                     where.c_str(), static_cast<long long>(record.rejected), static_cast<long long>(record.candidates),
+        std::fprintf(stderr, "quartex-batch: interrupted at n = %d %s after %s of %s candidates%s\n", options.n,
+                     where.c_str(), formatCount(record.rejected).c_str(), formatCount(record.candidates).c_str(),
                      checkpointStopNote(!options.checkpoint.empty(), result.lastWriteHeld, result.writtenRejected).c_str());
         return interruptedStatus();
     }

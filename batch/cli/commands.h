@@ -71,7 +71,7 @@ struct GenerationOptions {
     bool standardInputClosed = false;     // descriptor 0 was closed when the program started (now /dev/null)
     Notation notation = Notation::list;   // of the records' set and the certificates' comments
     DrawStyle picture{};                  // of the --draw file
-    // The list-free path (free_command.h): asked for by --free, by N > 12,
+    // The list-free path (free_command.h): asked for by --free, by N > 13,
     // or by any of its budgets and its witness file.
     bool free = false;
     double seconds = 0;                   // the time budget of each set; 0 for none

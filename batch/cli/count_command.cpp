@@ -46,9 +46,9 @@ int countOneHeight(const CountOptions& options, const BatchList& list, std::int3
     if (!writeRecordLine(formatRecord(record, options.format, options.notation))) return kOutputFailureStatus;
     if (written != nullptr) *written = record;
     if (std::string(record.status) == "INTERRUPTED") {
-        std::fprintf(stderr, "quartex-batch: interrupted at n = %d %s after %lld of %lld candidates; the counts "
+        std::fprintf(stderr, "quartex-batch: interrupted at n = %d %s after %s of %s candidates; the counts "
                              "cover the candidates decided%s\n",
-                     options.n, where.c_str(), static_cast<long long>(record.decided), static_cast<long long>(record.candidates),
+                     options.n, where.c_str(), formatCount(record.decided).c_str(), formatCount(record.candidates).c_str(),
                      checkpointStopNote(!options.checkpoint.empty(), result.lastWriteHeld, result.writtenDecided).c_str());
         return interruptedStatus();
     }

@@ -97,7 +97,7 @@ int answerFreeSet(const GenerationOptions& options, FreeStore& store, const Free
 }  // namespace
 
 bool usesFreePath(const GenerationOptions& options) {
-    return options.free || options.n > 12 || options.seconds > 0 || options.memoryGiven || !options.witness.empty();
+    return options.free || options.n > kEngineMaxN || options.seconds > 0 || options.memoryGiven || !options.witness.empty();
 }
 
 int runFreeGenerationCommand(const GenerationOptions& options) {
@@ -108,7 +108,7 @@ int runFreeGenerationCommand(const GenerationOptions& options) {
     if (!options.setsFile.empty() && !options.partitions.empty()) {
         return refuse("give the four partitions or --sets, not both");
     }
-    if (!options.drawFile.empty()) return refuse("--draw draws sets of up to 12 elements by the list; leave it out here");
+    if (!options.drawFile.empty()) return refuse("--draw draws sets of up to " + std::to_string(kEngineMaxN) + " elements by the list; leave it out here");
     if (options.setsFile.empty() && options.partitions.size() != 4) {
         return refuse("generates needs four partitions (or --sets FILE), not " +
                       std::to_string(options.partitions.size()));

@@ -573,7 +573,7 @@ CLI::App* defineGenerates(CLI::App& app, Arguments& a) {
                                   "K-th set)")
         ->type_name("FILE");
     command->add_flag("--free", a.generation.free,
-                                "Decide without the list of Eq(N) (the default for N > 12; see the README)");
+                                "Decide without the list of Eq(N) (the default for N > 13; see the README)");
     command->add_option("--seconds", a.generationSeconds,
                                   "List-free path: give up on a set after S seconds (its record says UNKNOWN)")
         ->type_name("S");
@@ -591,7 +591,7 @@ CLI::App* defineGenerates(CLI::App& app, Arguments& a) {
                       "the records' set and the certificates' comments (default: list) and in the caption of "
                       "--draw (default: blocks)");
     addLayoutOption(command, a.generationLayout);
-    command->footer(std::string("Fields: n set ranks size generates seconds; without the list (N > 12 or --free)\n"
+    command->footer(std::string("Fields: n set ranks size generates seconds; without the list (N > 13 or --free)\n"
                                           "also verdict method members operations budget peak_bytes [witness]\n\n"
                                           "Examples:\n"
                                           "  quartex-batch generates 4 \"1 0 2 3 4 0\" \"12|34\" \"123|4\" \"13|24\"\n"

@@ -23,9 +23,9 @@ void showPhase(void* context, const HeightFacts& facts) {
             break;
         case HeightPhase::ready:
             if (facts.resumed && !shown.quiet) {
-                std::fprintf(stderr, "quartex-batch: resuming n = %d %s from %s: %lld of %lld candidates decided\n",
+                std::fprintf(stderr, "quartex-batch: resuming n = %d %s from %s: %s of %s candidates decided\n",
                              facts.n, where.c_str(), shownInput(*shown.checkpoint).c_str(),
-                             static_cast<long long>(facts.decidedBefore), static_cast<long long>(facts.candidates));
+                             formatCount(facts.decidedBefore).c_str(), formatCount(facts.candidates).c_str());
             }
             // A count's line shares the candidates of this run only.
             startProgress(shown.progress, shown.style, facts.n, facts.h, facts.candidates,
@@ -45,14 +45,14 @@ void showPhase(void* context, const HeightFacts& facts) {
             break;
         case HeightPhase::check:
             if (!shown.count && facts.listSize >= kCheckShownFrom) {
-                announcePhase(shown.style, phase + "checking the set found at trial " + std::to_string(facts.trial));
+                announcePhase(shown.style, phase + "checking the set found at trial " + formatCount(facts.trial));
             }
             break;
     }
 }
 
 // Candidates decided: the progress line advances. Writes the ShownHeight.
-void showDecided(void* context, std::int64_t decided, const DecidedBy& by) {
+void showDecided(void* context, WideCount decided, const DecidedBy& by) {
     advanceProgress(static_cast<ShownHeight*>(context)->progress, decided, by);
 }
 

@@ -23,7 +23,7 @@ namespace {
 
 // C(m, 2) and the number of candidates (i, j, k, l) before (i, j, k, l0)
 // inside one row of k: the fourth members k + 1 .. l0 - 1.
-std::int64_t rowBefore(std::int32_t k, std::int32_t l) { return static_cast<std::int64_t>(l) - k - 1; }
+WideCount rowBefore(std::int32_t k, std::int32_t l) { return static_cast<WideCount>(l) - k - 1; }
 
 }  // namespace
 
@@ -93,7 +93,7 @@ std::string checkpointText(const Checkpoint& c) {
     std::ostringstream body;
     writeCheckpointHeader(body, kMagic, kCheckpointFormat, c.n, c.h, c.layerChecksum);
     body << "point " << c.point.i << " " << c.point.j << " " << c.point.k << "\n";
-    body << "rejected " << c.rejected << "\n";
+    body << "rejected " << formatCount(c.rejected) << "\n";
     if (c.found) {
         body << "found " << c.position[0] << " " << c.position[1] << " " << c.position[2] << " " << c.position[3]
              << "\n";
@@ -104,9 +104,9 @@ std::string checkpointText(const Checkpoint& c) {
     std::snprintf(seconds, sizeof seconds, "%.3f", c.seconds);
     body << "seconds " << seconds << "\n";
     body << "decided_by";
-    for (int q = 0; q < kDecisionRules; ++q) body << " " << decisionRuleName(q) << " " << c.decidedBy.count[q];
+    for (int q = 0; q < kDecisionRules; ++q) body << " " << decisionRuleName(q) << " " << formatCount(c.decidedBy.count[q]);
     body << "\n";
-    body << "audited " << c.audited << "\n";
+    body << "audited " << formatCount(c.audited) << "\n";
     body << "audit " << auditRuleText(c.audit) << "\n";
     return withChecksumLine(body.str());
 }
@@ -134,7 +134,7 @@ bool parseCheckpoint(const std::string& text, Checkpoint& c, std::string& reason
     ok = ok && (in >> word >> c.h) && word == "h";
     ok = ok && (in >> word >> layer) && word == "layer";
     ok = ok && (in >> word >> c.point.i >> c.point.j >> c.point.k) && word == "point";
-    ok = ok && (in >> word >> c.rejected) && word == "rejected";
+    ok = ok && readCount(in >> word, c.rejected) && word == "rejected";
     ok = ok && (in >> word >> found) && word == "found";
     if (ok && found == "none") {
         c.found = false;
@@ -158,10 +158,10 @@ bool parseCheckpoint(const std::string& text, Checkpoint& c, std::string& reason
         c.decidedBy.count[ruleEarlierRun] = c.rejected;
     } else {
         ok = (in >> word) && word == "decided_by";
-        std::int64_t sum = 0;
+        WideCount sum = 0;
         bool sums = true;
         for (int q = 0; ok && q < kDecisionRules; ++q) {
-            ok = (in >> word >> c.decidedBy.count[q]) && word == decisionRuleName(q);
+            ok = readCount(in >> word, c.decidedBy.count[q]) && word == decisionRuleName(q);
             if (ok && c.decidedBy.count[q] < 0) {
                 return damaged("its decided_by count " + std::string(decisionRuleName(q)) + " is below 0");
             }
@@ -172,7 +172,7 @@ bool parseCheckpoint(const std::string& text, Checkpoint& c, std::string& reason
     }
     c.audited = 0;
     if (format >= 3) {
-        if (!((in >> word >> c.audited) && word == "audited")) return damaged("its lines are not those of a checkpoint");
+        if (!(readCount(in >> word, c.audited) && word == "audited")) return damaged("its lines are not those of a checkpoint");
         if (c.audited < 0 || c.audited > c.rejected) {
             return damaged("its audited count is outside 0 to its rejected count");
         }
@@ -196,7 +196,7 @@ bool pointHoldsRejected(const Checkpoint& c, const EngineLayer& layer) {
 bool checkpointFitsSearch(const Checkpoint& c, const BatchList& list, std::int32_t h, const EngineLayer& layer,
                           std::string& reason) {
     if (!checkpointFitsLayer(c.n, c.h, c.layerChecksum, list, h, layer, reason)) return false;
-    const std::int64_t before = candidatesBefore(layer, c.point);
+    const WideCount before = candidatesBefore(layer, c.point);
     if (before < 0) {
         reason = "is damaged (its point is not a point of the layer)";
         return false;
@@ -251,12 +251,12 @@ std::string checkpointLockFault(const std::string& path, int& held) {
                  : folder ? "; give a FILE in a folder that can be written" : "");
 }
 
-std::string checkpointStopNote(bool asked, bool lastWriteHeld, std::int64_t written) {
+std::string checkpointStopNote(bool asked, bool lastWriteHeld, WideCount written) {
     if (!asked) return "";
     if (lastWriteHeld) return "; the checkpoint holds the place to resume from";
     if (written < 0) return "; no checkpoint could be written: a new run starts from the beginning";
     return "; the checkpoint could not be written at the stop: the last one written holds the place after " +
-           std::to_string(written) + " candidates";
+           formatCount(written) + " candidates";
 }
 
 CheckpointFile readSearchCheckpoint(const std::string& path, const BatchList& list, std::int32_t h,
@@ -275,7 +275,7 @@ bool checkpointFinished(const Checkpoint& c, const EngineLayer& layer) {
     return c.found || (c.point.i > 0 && samePoint(c.point, end));
 }
 
-void settleCheckpoint(Checkpoint& c, const SearchOutcome& outcome, const EngineLayer& layer, std::int64_t audited) {
+void settleCheckpoint(Checkpoint& c, const SearchOutcome& outcome, const EngineLayer& layer, WideCount audited) {
     switch (outcome.verdict) {
         case SearchVerdict::found:
             // The set (i, j, k, l) is committed with the point (i, j, k)

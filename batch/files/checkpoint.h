@@ -40,23 +40,18 @@ struct Checkpoint {
     std::int32_t h;
     std::uint64_t layerChecksum;  // of the prepared layer (layerChecksum below)
     SearchPoint point;            // every candidate before it is decided
-    std::int64_t rejected;        // candidates rejected in order so far
+    WideCount rejected;           // candidates rejected in order so far (past 64 bits at n = 13)
     bool found;                   // a generating set was found: position holds it
     std::int32_t position[4];
     double seconds;               // search time spent by all runs so far
     DecidedBy decidedBy;          // rejected, split by rule; from a format 1 file all ruleEarlierRun
-    std::int64_t audited = 0;     // rejected candidates the audit of all runs so far decided again (audit.h)
+    WideCount audited = 0;        // rejected candidates the audit of all runs so far decided again (audit.h)
     AuditRule audit{false, 0.0};  // the rule of the sample, from the first run on (share 0: none)
     bool auditKept = false;       // read: the file names its rule (format 4); else audit is the former default
 };
 
-// a + b in sum, or false when it does not fit in 64 bits: the counts of a
-// checkpoint are summed by these, so that a crafted file whose counts
-// overflow is refused, never wrapped round to a sum that matches.
-inline bool addChecked(std::int64_t a, std::int64_t b, std::int64_t& sum) { return !__builtin_add_overflow(a, b, &sum); }
-inline bool multiplyChecked(std::int64_t a, std::int64_t b, std::int64_t& product) {
-    return !__builtin_mul_overflow(a, b, &product);
-}
+// The counts of a checkpoint are summed by addChecked and multiplyChecked
+// (wide_count.h), so that a crafted file whose counts overflow is refused.
 
 // The largest search or count time a checkpoint may hold, in seconds (some
 // 30000 years): a larger one is damage, and would print as hundreds of
@@ -154,7 +149,7 @@ bool checkpointFinished(const Checkpoint& c, const EngineLayer& layer);
 // members for found, the last point committed for stopped), the rejected
 // candidates and their split by rule, and the audited ones of all runs.
 // The seconds are the writer's. Reads the layer; writes c.
-void settleCheckpoint(Checkpoint& c, const SearchOutcome& outcome, const EngineLayer& layer, std::int64_t audited);
+void settleCheckpoint(Checkpoint& c, const SearchOutcome& outcome, const EngineLayer& layer, WideCount audited);
 
 // What the message of a stopped run says of its checkpoint, "" without one
 // (asked false): where the next run resumes. lastWriteHeld tells whether the
@@ -162,4 +157,4 @@ void settleCheckpoint(Checkpoint& c, const SearchOutcome& outcome, const EngineL
 // in the file as last written (by this run or, when it wrote none, the run
 // it resumed from), or -1 when no checkpoint was ever written. A full disk
 // or a removed folder must not leave the claim that the place is kept.
-std::string checkpointStopNote(bool asked, bool lastWriteHeld, std::int64_t written);
+std::string checkpointStopNote(bool asked, bool lastWriteHeld, WideCount written);

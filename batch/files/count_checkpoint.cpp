@@ -16,13 +16,13 @@ std::string countCheckpointText(const CountCheckpoint& c) {
     std::ostringstream body;
     writeCheckpointHeader(body, kCountCheckpointMagic, kCountCheckpointFormat, c.n, c.h, c.layerChecksum);
     body << "point " << c.point.i << " " << c.point.j << " " << c.point.k << "\n";
-    body << "decided " << c.decided << "\n";
+    body << "decided " << formatCount(c.decided) << "\n";
     char seconds[32];
     std::snprintf(seconds, sizeof seconds, "%.3f", c.seconds);
     body << "seconds " << seconds << "\n";
     const CountTally& t = c.tally;
-    body << "sets " << t.sets << "\n";
-    body << "orbits " << t.orbits << "\n";
+    body << "sets " << formatCount(t.sets) << "\n";
+    body << "orbits " << formatCount(t.orbits) << "\n";
     if (t.hasFirst) {
         body << "first " << t.first[0] << " " << t.first[1] << " " << t.first[2] << " " << t.first[3] << "\n";
     } else {
@@ -31,10 +31,10 @@ std::string countCheckpointText(const CountCheckpoint& c) {
     // Orbits by the order of their set stabiliser, then by the layer
     // positions of their members' type representatives.
     for (int k = 1; k < kStabiliserOrders; ++k) {
-        if (t.byStabiliser[k] > 0) body << "stabiliser " << k << " " << t.byStabiliser[k] << "\n";
+        if (t.byStabiliser[k] > 0) body << "stabiliser " << k << " " << formatCount(t.byStabiliser[k]) << "\n";
     }
     for (const auto& [types, orbits] : t.byType) {
-        body << "types " << types[0] << " " << types[1] << " " << types[2] << " " << types[3] << " " << orbits << "\n";
+        body << "types " << types[0] << " " << types[1] << " " << types[2] << " " << types[3] << " " << formatCount(orbits) << "\n";
     }
     return withChecksumLine(body.str());
 }
@@ -58,15 +58,15 @@ bool parseCountCheckpoint(const std::string& text, CountCheckpoint& c, std::stri
     ok = ok && (in >> word >> c.h) && word == "h";
     ok = ok && (in >> word >> layer) && word == "layer" && layer.size() == 16;
     ok = ok && (in >> word >> c.point.i >> c.point.j >> c.point.k) && word == "point";
-    ok = ok && (in >> word >> c.decided) && word == "decided" && c.decided >= 0;
+    ok = ok && readCount(in >> word, c.decided) && word == "decided" && c.decided >= 0;
     ok = ok && (in >> word >> c.seconds) && word == "seconds";
     if (ok && !(c.seconds >= 0 && c.seconds <= kLargestCheckpointSeconds)) {
         reason = "is damaged (its seconds are out of range)";
         return false;
     }
     CountTally& t = c.tally;
-    ok = ok && (in >> word >> t.sets) && word == "sets" && t.sets >= 0;
-    ok = ok && (in >> word >> t.orbits) && word == "orbits" && t.orbits >= 0;
+    ok = ok && readCount(in >> word, t.sets) && word == "sets" && t.sets >= 0;
+    ok = ok && readCount(in >> word, t.orbits) && word == "orbits" && t.orbits >= 0;
     ok = ok && (in >> word >> first) && word == "first";
     if (ok && first != "none") {
         t.hasFirst = true;
@@ -77,9 +77,9 @@ bool parseCountCheckpoint(const std::string& text, CountCheckpoint& c, std::stri
     ok = ok && layer.find_first_not_of("0123456789abcdef") == std::string::npos;
     if (ok) c.layerChecksum = std::strtoull(layer.c_str(), nullptr, 16);
     // The lines of the stabiliser orders, then of the types, each ascending.
-    std::int64_t byStabiliser = 0;
-    std::int64_t byType = 0;
-    std::int64_t sets = 0;
+    WideCount byStabiliser = 0;
+    WideCount byType = 0;
+    WideCount sets = 0;
     // The sums are checked for overflow: a crafted file's counts could
     // otherwise wrap round to totals that match.
     bool sums = true;
@@ -88,18 +88,18 @@ bool parseCountCheckpoint(const std::string& text, CountCheckpoint& c, std::stri
     while (ok && in >> word) {
         if (word == "stabiliser" && byType == 0) {
             int k = 0;
-            std::int64_t orbits = 0;
-            ok = (in >> k >> orbits) && k > lastOrder && k < kStabiliserOrders && 24 % k == 0 && orbits > 0;
+            WideCount orbits = 0;
+            ok = (in >> k) && readCount(in, orbits) && k > lastOrder && k < kStabiliserOrders && 24 % k == 0 && orbits > 0;
             if (!ok) break;
             t.byStabiliser[k] = orbits;
             lastOrder = k;
-            std::int64_t orbitSets = 0;
+            WideCount orbitSets = 0;
             sums = sums && addChecked(byStabiliser, orbits, byStabiliser) &&
                    multiplyChecked(nFactorial / k, orbits, orbitSets) && addChecked(sets, orbitSets, sets);
         } else if (word == "types") {
             std::array<LayerPosition, 4> types{};
-            std::int64_t orbits = 0;
-            ok = (in >> types[0] >> types[1] >> types[2] >> types[3] >> orbits) && orbits > 0 &&
+            WideCount orbits = 0;
+            ok = (in >> types[0] >> types[1] >> types[2] >> types[3]) && readCount(in, orbits) && orbits > 0 &&
                  types[0] <= types[1] && types[1] <= types[2] && types[2] <= types[3] &&
                  (t.byType.empty() || t.byType.rbegin()->first < types);
             if (!ok) break;
@@ -130,7 +130,7 @@ bool parseCountCheckpoint(const std::string& text, CountCheckpoint& c, std::stri
 bool countCheckpointFits(const CountCheckpoint& c, const BatchList& list, std::int32_t h, const EngineLayer& layer,
                          std::string& reason) {
     if (!checkpointFitsLayer(c.n, c.h, c.layerChecksum, list, h, layer, reason)) return false;
-    const std::int64_t before = candidatesBefore(layer, c.point);
+    const WideCount before = candidatesBefore(layer, c.point);
     if (before < 0 || before != c.decided) {
         reason = "is damaged (its decided count does not match its point)";
         return false;

@@ -22,7 +22,7 @@ struct CountCheckpoint {
     std::int32_t h;
     std::uint64_t layerChecksum;  // of the counted layer (layerChecksum of checkpoint.h)
     SearchPoint point;            // every candidate before it is decided
-    std::int64_t decided;         // candidates decided in order so far
+    WideCount decided;            // candidates decided in order so far
     double seconds;               // count time spent by all runs so far
     CountTally tally;             // the orbits counted before the point
 };

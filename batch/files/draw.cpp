@@ -41,7 +41,7 @@ constexpr double kPi = 3.14159265358979323846;
 
 // The colours of the blocks of two or more elements, in the order of their
 // least elements: a palette that stays apart for colour-blind readers and in
-// greyscale print (yellow left out: too faint on white). n <= 12 has at most
+// greyscale print (yellow left out: too faint on white). n <= 13 has at most
 // six such blocks.
 struct Colour {
     int red, green, blue;

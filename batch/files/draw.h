@@ -54,7 +54,7 @@ struct DrawStyle {
 bool drawLayoutNamed(const std::string& name, DrawLayout& layout);
 
 // The picture of the four partitions (canonical words of {1,...,n},
-// 1 <= n <= 12; they need not be different) as text:
+// 1 <= n <= 13; they need not be different) as text:
 //  - tikz: one tikzpicture environment (lengths in cm) that compiles in a
 //    LaTeX document with \usepackage{tikz}, preceded by comment lines;
 //  - svg: a whole SVG 1.1 document with its XML declaration.

@@ -71,9 +71,9 @@ std::string decidedByFields(const DecidedBy& by, RecordFormat format) {
     std::string out = format == RecordFormat::json ? ", \"decided_by\": {" : "";
     for (int q = 0; q < kDecisionRules; ++q) {
         if (format == RecordFormat::tsv) {
-            out += "\t" + std::to_string(by.count[q]);
+            out += "\t" + formatCount(by.count[q]);
         } else {
-            out += std::string(q > 0 ? ", " : "") + "\"" + decisionRuleName(q) + "\": " + std::to_string(by.count[q]);
+            out += std::string(q > 0 ? ", " : "") + "\"" + decisionRuleName(q) + "\": " + formatCount(by.count[q]);
         }
     }
     return format == RecordFormat::json ? out + "}" : out;
@@ -125,23 +125,23 @@ std::string countHeader(bool withShape) {
 }
 
 std::string formatRecord(const SearchRecord& r, RecordFormat format, Notation notation) {
-    const std::string trial = r.trial > 0 ? std::to_string(r.trial) : (format == RecordFormat::json ? "null" : "");
+    const std::string trial = r.trial > 0 ? formatCount(r.trial) : (format == RecordFormat::json ? "null" : "");
     const std::string set = setField(r.set, r.members, format, notation);
     const std::string ranks = ranksField(r.ranks, r.members, format);
     if (format == RecordFormat::tsv) {
         return std::to_string(r.n) + "\t" + std::to_string(r.h) + "\t" + r.verdict + "\t" + trial + "\t" +
-               std::to_string(r.candidates) + "\t" + std::to_string(r.rejected) + "\t" + set + "\t" + ranks + "\t" +
+               formatCount(r.candidates) + "\t" + formatCount(r.rejected) + "\t" + set + "\t" + ranks + "\t" +
                secondsText(r.seconds) + "\t" + std::to_string(r.threads) + certificateFields(r.certificate, format) +
-               decidedByFields(r.decidedBy, format) + "\t" + std::to_string(r.audited) + "\t" +
-               std::to_string(r.auditDisagreements) + shapeFields(r.shape, format, notation, false);
+               decidedByFields(r.decidedBy, format) + "\t" + formatCount(r.audited) + "\t" +
+               formatCount(r.auditDisagreements) + shapeFields(r.shape, format, notation, false);
     }
     return "{\"n\": " + std::to_string(r.n) + ", \"h\": " + std::to_string(r.h) + ", \"verdict\": \"" + r.verdict +
-           "\", \"trial\": " + trial + ", \"candidates\": " + std::to_string(r.candidates) +
-           ", \"rejected\": " + std::to_string(r.rejected) + ", \"set\": " + set + ", \"ranks\": " + ranks +
+           "\", \"trial\": " + trial + ", \"candidates\": " + formatCount(r.candidates) +
+           ", \"rejected\": " + formatCount(r.rejected) + ", \"set\": " + set + ", \"ranks\": " + ranks +
            ", \"seconds\": " + secondsText(r.seconds) + ", \"threads\": " + std::to_string(r.threads) +
            certificateFields(r.certificate, format) + decidedByFields(r.decidedBy, format) +
-           ", \"audited\": " + std::to_string(r.audited) +
-           ", \"audit_disagreements\": " + std::to_string(r.auditDisagreements) +
+           ", \"audited\": " + formatCount(r.audited) +
+           ", \"audit_disagreements\": " + formatCount(r.auditDisagreements) +
            shapeFields(r.shape, format, notation, false) + "}";
 }
 
@@ -174,7 +174,7 @@ std::string formatRecord(const CountRecord& r, RecordFormat format, Notation not
     for (std::size_t q = 0; q < r.orbitSizes.size(); ++q) {
         if (q > 0) sizes += json ? ", " : ",";
         const std::string size = std::to_string(r.orbitSizes[q].first);
-        const std::string count = std::to_string(r.orbitSizes[q].second);
+        const std::string count = formatCount(r.orbitSizes[q].second);
         sizes += json ? "{\"size\": " + size + ", \"orbits\": " + count + "}" : size + ":" + count;
     }
     if (json) sizes += "]";
@@ -186,23 +186,23 @@ std::string formatRecord(const CountRecord& r, RecordFormat format, Notation not
             if (t > 0) names += json ? ", " : ",";
             names += json ? jsonString(r.byType[q].first[t]) : r.byType[q].first[t];
         }
-        const std::string count = std::to_string(r.byType[q].second);
+        const std::string count = formatCount(r.byType[q].second);
         types += json ? "{\"types\": [" + names + "], \"orbits\": " + count + "}" : names + ":" + count;
     }
     if (json) types += "]";
     const std::string first = r.members == 0 && json ? "null" : setField(r.first, r.members, format, notation);
     const std::string ranks = r.members == 0 && json ? "null" : ranksField(r.firstRanks, r.members, format);
     if (!json) {
-        return std::to_string(r.n) + "\t" + std::to_string(r.h) + "\t" + r.status + "\t" + std::to_string(r.sets) +
-               "\t" + std::to_string(r.orbits) + "\t" + sizes + "\t" + types + "\t" + first + "\t" + ranks + "\t" +
-               std::to_string(r.candidates) + "\t" + std::to_string(r.decided) + "\t" + secondsText(r.seconds) + "\t" +
+        return std::to_string(r.n) + "\t" + std::to_string(r.h) + "\t" + r.status + "\t" + formatCount(r.sets) +
+               "\t" + formatCount(r.orbits) + "\t" + sizes + "\t" + types + "\t" + first + "\t" + ranks + "\t" +
+               formatCount(r.candidates) + "\t" + formatCount(r.decided) + "\t" + secondsText(r.seconds) + "\t" +
                std::to_string(r.threads) + shapeFields(r.shape, format, notation, true);
     }
     return "{\"n\": " + std::to_string(r.n) + ", \"h\": " + std::to_string(r.h) + ", \"status\": \"" + r.status +
-           "\", \"sets\": " + std::to_string(r.sets) + ", \"orbits\": " + std::to_string(r.orbits) +
+           "\", \"sets\": " + formatCount(r.sets) + ", \"orbits\": " + formatCount(r.orbits) +
            ", \"orbit_sizes\": " + sizes + ", \"by_type\": " + types + ", \"first\": " + first +
-           ", \"first_ranks\": " + ranks + ", \"candidates\": " + std::to_string(r.candidates) +
-           ", \"decided\": " + std::to_string(r.decided) + ", \"seconds\": " + secondsText(r.seconds) +
+           ", \"first_ranks\": " + ranks + ", \"candidates\": " + formatCount(r.candidates) +
+           ", \"decided\": " + formatCount(r.decided) + ", \"seconds\": " + secondsText(r.seconds) +
            ", \"threads\": " + std::to_string(r.threads) + shapeFields(r.shape, format, notation, true) + "}";
 }
 

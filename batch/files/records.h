@@ -51,9 +51,9 @@ struct SearchRecord {
     std::int32_t n;
     std::int32_t h;
     const char* verdict;        // "YES", "NO" or "INTERRUPTED"
-    std::int64_t trial;         // trial number of the generating set; 0 when none
-    std::int64_t candidates;    // candidate sets of the layer, as the dialogue announces them
-    std::int64_t rejected;      // candidates rejected in order before the verdict
+    WideCount trial;            // trial number of the generating set; 0 when none
+    WideCount candidates;       // candidate sets of the layer, as the dialogue announces them
+    WideCount rejected;         // candidates rejected in order before the verdict
     int members;                // 4 with a generating set, else 0
     std::string set[4];         // the members in the text syntax, in printing order
     std::int32_t ranks[4];
@@ -64,8 +64,8 @@ struct SearchRecord {
     // The audit (audit.h): the rejected candidates of this run decided again
     // by the plain closure, and those of them that generate (always 0 in a
     // written record: a disagreement ends the search without one).
-    std::int64_t audited;
-    std::int64_t auditDisagreements;
+    WideCount audited;
+    WideCount auditDisagreements;
     ShapeFields shape;          // last of all, when asked
 };
 
@@ -74,19 +74,19 @@ struct CountRecord {
     std::int32_t n;
     std::int32_t h;
     const char* status;         // "COMPLETE" or "INTERRUPTED" (the counts then cover the candidates decided)
-    std::int64_t sets;          // generating 4-element subsets of the layer
-    std::int64_t orbits;        // the same up to permutations of {1,...,n}
+    WideCount sets;             // generating 4-element subsets of the layer
+    WideCount orbits;           // the same up to permutations of {1,...,n}
     // (orbit size, orbits of that size), by ascending size; the sizes times
     // their orbits add up to sets.
-    std::vector<std::pair<std::int64_t, std::int64_t>> orbitSizes;
+    std::vector<std::pair<std::int64_t, WideCount>> orbitSizes;
     // (the four members' types, orbits), most orbits first; a type is the
     // block sizes of a member, descending, joined by "+".
-    std::vector<std::pair<std::array<std::string, 4>, std::int64_t>> byType;
+    std::vector<std::pair<std::array<std::string, 4>, WideCount>> byType;
     int members;                // 4 with a first set, else 0
     std::string first[4];       // the first generating set in candidate order, as search reports it
     std::int32_t firstRanks[4];
-    std::int64_t candidates;    // candidate sets of the layer, as search counts them
-    std::int64_t decided;       // candidates decided, in order
+    WideCount candidates;       // candidate sets of the layer, as search counts them
+    WideCount decided;          // candidates decided, in order
     double seconds;
     int threads;
     ShapeFields shape;          // heights last, when asked

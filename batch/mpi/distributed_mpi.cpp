@@ -90,21 +90,32 @@ constexpr int kResultTag = 4;
 constexpr int kGreetingTag = 5;
 constexpr int kOrbitsTag = 6;
 
+// The messages are arrays of 64-bit integers. A count of candidates
+// (wide_count.h: past 64 bits at n = 13) takes two fields, its low 64 bits
+// and then its high 64 bits (splitCount, joinCount).
+void putCount(std::int64_t* fields, WideCount value) { splitCount(value, fields); }
+WideCount countAt(const std::int64_t* fields) { return joinCount(fields); }
+
 // The fields of a unit message. The layer's size, representatives and
-// candidates let a worker check that it built the same layer.
+// candidates (two fields) let a worker check that it built the same layer.
 enum UnitField {
-    uId, uSerial, uHeight, uCount, uRepresentatives, uCandidates, uFromI, uFromJ, uFromK, uToI, uToJ, uToK,
-    uBudgetMicros, uCounting, uFields
+    uId, uSerial, uHeight, uCount, uRepresentatives, uCandidates, uCandidatesHigh, uFromI, uFromJ, uFromK, uToI, uToJ,
+    uToK, uBudgetMicros, uCounting, uFields
 };
 
 // The fields of a result message: the engine's outcome for the unit, its
 // rejects counted from the unit's start, whether the time budget ended it,
 // the microseconds the engine ran, the microseconds the worker waited for
 // the unit after its last result, and the rejects split by rule (decided_by.h).
+// The counts (rejects, closures, each rule's) take two fields each.
 enum ResultField {
-    rId, rVerdict, rRejects, rP0, rP1, rP2, rP3, rClosures, rNextI, rNextJ, rNextK, rOverTime, rMicros, rWaitMicros,
-    rBy, rFields = rBy + kDecisionRules
+    rId, rVerdict, rRejects, rRejectsHigh, rP0, rP1, rP2, rP3, rClosures, rClosuresHigh, rNextI, rNextJ, rNextK,
+    rOverTime, rMicros, rWaitMicros, rBy, rFields = rBy + 2 * kDecisionRules
 };
+
+// A cancel message: the search's serial and the first candidate not wanted
+// (two fields).
+enum CancelField { cSerial, cFirst, cFirstHigh, cFields };
 
 // Rank 0 looks for results every 0.5 ms and a worker without a unit every
 // 0.2 ms. A worker usually has its next unit waiting when it answers, but
@@ -141,7 +152,8 @@ SearchPoint pointOf(const std::int64_t* fields) {
 
 // The units of search serial from candidate first on are not wanted.
 struct Cancel {
-    std::int64_t serial, first;
+    std::int64_t serial;
+    WideCount first;
 };
 
 // A worker's state while it serves: the cancels received, and the unit
@@ -154,8 +166,8 @@ struct WorkerState {
     KeptWorkers keptWorkers;    // the engine's workers, with their caches, kept from unit to unit
     std::vector<Cancel> cancels;
     std::int64_t serial;        // of the running unit
-    std::int64_t first;         // candidatesBefore its start
-    std::int64_t decided;       // the rejects reported so far, those before the start included
+    WideCount first;            // candidatesBefore its start
+    WideCount decided;          // the rejects reported so far, those before the start included
     Clock::duration budget;     // of the running unit
     std::atomic<bool> stop;
     bool overTime;              // the budget stopped it
@@ -167,7 +179,7 @@ struct WorkerState {
     std::vector<CountedOrbit> orbits;
 };
 
-bool isCancelled(const WorkerState& s, std::int64_t serial, std::int64_t first) {
+bool isCancelled(const WorkerState& s, std::int64_t serial, WideCount first) {
     for (const Cancel& c : s.cancels) {
         if (c.serial == serial && c.first <= first) return true;
     }
@@ -180,9 +192,9 @@ void takeCancels(WorkerState& s) {
         int waiting = 0;
         MPI_Iprobe(0, kCancelTag, MPI_COMM_WORLD, &waiting, MPI_STATUS_IGNORE);
         if (waiting == 0) return;
-        std::int64_t cancel[2];
-        MPI_Recv(cancel, 2, MPI_INT64_T, 0, kCancelTag, MPI_COMM_WORLD, MPI_STATUS_IGNORE);
-        s.cancels.push_back(Cancel{cancel[0], cancel[1]});
+        std::int64_t cancel[cFields];
+        MPI_Recv(cancel, cFields, MPI_INT64_T, 0, kCancelTag, MPI_COMM_WORLD, MPI_STATUS_IGNORE);
+        s.cancels.push_back(Cancel{cancel[cSerial], countAt(cancel + cFirst)});
     }
 }
 
@@ -192,7 +204,7 @@ void takeCancels(WorkerState& s) {
 // outlasts the budget still goes on (stopping it there would make no
 // progress at all). At most every 20 ms it looks for a cancel of the unit
 // and for a signal, and stops the engine on either.
-void onUnitCommit(void* context, std::int64_t rejects, SearchPoint, const DecidedBy&) {
+void onUnitCommit(void* context, WideCount rejects, SearchPoint, const DecidedBy&) {
     WorkerState& s = *static_cast<WorkerState*>(context);
     s.decided += rejects;
     const Clock::time_point now = Clock::now();
@@ -239,7 +251,7 @@ void decideUnit(WorkerState& s, const std::int64_t* u, int threads, std::int64_t
         s.layerHeight = h;
     }
     const EngineLayer& layer = s.layer;
-    if (layer.L != u[uCount] || layer.R != u[uRepresentatives] || layerCandidates(layer.L, layer.R) != u[uCandidates]) {
+    if (layer.L != u[uCount] || layer.R != u[uRepresentatives] || layerCandidates(layer.L, layer.R) != countAt(u + uCandidates)) {
         abortJob("internal error: this process built another layer than rank 0 (another program version?)");
     }
     const SearchPoint from = pointOf(u + uFromI);
@@ -276,14 +288,14 @@ void decideUnit(WorkerState& s, const std::int64_t* u, int threads, std::int64_t
     result[rMicros] = static_cast<std::int64_t>(secondsSince(s.started) * 1e6);
     if (outcome.verdict == SearchVerdict::badStart) abortJob("internal error: the engine refused a unit");
     result[rVerdict] = static_cast<std::int64_t>(outcome.verdict);
-    result[rRejects] = outcome.rejected - s.first;
+    putCount(result + rRejects, outcome.rejected - s.first);
     for (int q = 0; q < 4; ++q) result[rP0 + q] = outcome.position[q];
-    result[rClosures] = outcome.closures;
+    putCount(result + rClosures, outcome.closures);
     // The engine counts the candidates before the unit's start as decided
     // by an earlier run; they are not the unit's.
     DecidedBy by = outcome.decidedBy;
     by.count[ruleEarlierRun] -= s.first;
-    for (int q = 0; q < kDecisionRules; ++q) result[rBy + q] = by.count[q];
+    for (int q = 0; q < kDecisionRules; ++q) putCount(result + rBy + 2 * q, by.count[q]);
     result[rNextI] = outcome.next.i;
     result[rNextJ] = outcome.next.j;
     result[rNextK] = outcome.next.k;
@@ -368,21 +380,22 @@ bool unitReport = false;
 void sendUnitMessage(void* context, int worker, const UnitOrder& order) {
     MpiLink& link = *static_cast<MpiLink*>(context);
     const EngineLayer& layer = *link.request->layer;
-    const std::int64_t message[uFields] = {order.id,      link.serial,   link.request->h, layer.L,
-                                           layer.R,       layerCandidates(layer.L, layer.R),
-                                           order.from.i,  order.from.j,  order.from.k,    order.to.i,
-                                           order.to.j,    order.to.k,
-                                           static_cast<std::int64_t>(1e6 * order.budgetSeconds),
-                                           link.counting ? 1 : 0};
+    std::int64_t message[uFields] = {order.id,     link.serial,  link.request->h, layer.L,
+                                     layer.R,      0,            0,               order.from.i,
+                                     order.from.j, order.from.k, order.to.i,      order.to.j,
+                                     order.to.k,   static_cast<std::int64_t>(1e6 * order.budgetSeconds),
+                                     link.counting ? 1 : 0};
+    putCount(message + uCandidates, layerCandidates(layer.L, layer.R));
     MPI_Send(message, uFields, MPI_INT64_T, worker, kUnitTag, MPI_COMM_WORLD);
     link.unitsOut[static_cast<std::size_t>(worker)] += 1;
     owedMessages[static_cast<std::size_t>(worker)] += link.counting ? 2 : 1;
 }
 
-void sendCancels(void* context, std::int64_t first) {
+void sendCancels(void* context, WideCount first) {
     const MpiLink& link = *static_cast<MpiLink*>(context);
-    const std::int64_t cancel[2] = {link.serial, first};
-    for (int w = 1; w < ranks; ++w) MPI_Send(cancel, 2, MPI_INT64_T, w, kCancelTag, MPI_COMM_WORLD);
+    std::int64_t cancel[cFields] = {link.serial, 0, 0};
+    putCount(cancel + cFirst, first);
+    for (int w = 1; w < ranks; ++w) MPI_Send(cancel, cFields, MPI_INT64_T, w, kCancelTag, MPI_COMM_WORLD);
 }
 
 // Receives the orbits message that follows the result of a count's unit
@@ -444,14 +457,14 @@ TransportEvent pollResults(void* context, int& worker, UnitAnswer& answer) {
     owedMessages[static_cast<std::size_t>(worker)] -= 1;
     answer.id = result[rId];
     answer.verdict = static_cast<SearchVerdict>(result[rVerdict]);
-    answer.rejects = result[rRejects];
+    answer.rejects = countAt(result + rRejects);
     for (int q = 0; q < 4; ++q) answer.position[q] = static_cast<std::int32_t>(result[rP0 + q]);
-    answer.closures = result[rClosures];
+    answer.closures = countAt(result + rClosures);
     answer.next = pointOf(result + rNextI);
     answer.overTime = result[rOverTime] != 0;
     answer.seconds = static_cast<double>(result[rMicros]) * 1e-6;
     answer.waitSeconds = static_cast<double>(result[rWaitMicros]) * 1e-6;
-    for (int q = 0; q < kDecisionRules; ++q) answer.by.count[q] = result[rBy + q];
+    for (int q = 0; q < kDecisionRules; ++q) answer.by.count[q] = countAt(result + rBy + 2 * q);
     answer.orbits.clear();
     if (link.counting) receiveOrbits(worker, answer.orbits);
     return TransportEvent::answer;

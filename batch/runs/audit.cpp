@@ -12,11 +12,19 @@
 
 namespace {
 
-constexpr std::int64_t kNoSample = std::numeric_limits<std::int64_t>::max();
+constexpr WideCount kNoSample = kWideCountMax;
 
 // The largest block of a share: 2^60 indices, so that the blocks of the
-// largest layer (under 2^63 candidates) number at most 8.
+// largest layer (under 2^71 candidates at n = 13) number at most 2^11.
 constexpr int kLargestBlockShift = 60;
+
+// The last doubling that ends inside a WideCount: the trials 2^125 to
+// 2^126 - 1; every later one ends at kNoSample. Up to n = 12 (under 2^63
+// candidates) the doublings from 62 on were cut at INT64_MAX, and the
+// indices drawn there are the same: block 62 still ends 2^62 indices after
+// its first, as it did at INT64_MAX, and every index of a later block lies
+// past the layer's end.
+constexpr int kLastDoubling = 125;
 
 // The number of candidates passed over before the next sampled one: the
 // failures before the first success of trials that succeed with
@@ -28,22 +36,22 @@ double drawGap(AuditSampler& s) {
 }
 
 // The first index of block b and the index after it.
-std::int64_t blockFirst(const AuditSampler& s, std::int64_t b) {
-    if (s.rule.perDoubling) return (std::int64_t{1} << b) - 1;  // the trial 2^b
+WideCount blockFirst(const AuditSampler& s, WideCount b) {
+    if (s.rule.perDoubling) return (WideCount{1} << b) - 1;  // the trial 2^b
     return b << s.blockShift;
 }
-std::int64_t blockEnd(const AuditSampler& s, std::int64_t b) {
-    if (s.rule.perDoubling) return b >= 62 ? kNoSample : (std::int64_t{1} << (b + 1)) - 1;
+WideCount blockEnd(const AuditSampler& s, WideCount b) {
+    if (s.rule.perDoubling) return b > kLastDoubling ? kNoSample : (WideCount{1} << (b + 1)) - 1;
     return b + 1 > (kNoSample >> s.blockShift) ? kNoSample : (b + 1) << s.blockShift;
 }
 
 // Moves s to the first sampled index of block b or, when that block has
 // none, of the first later block that has one; none at or past s.end. The
-// loop visits at most the blocks before s.end: 63 doublings, or a share's
+// loop visits at most the blocks before s.end: 127 doublings, or a share's
 // (end >> blockShift) + 1 blocks, each holding about 1 / share indices.
-void enterBlock(AuditSampler& s, std::int64_t b) {
+void enterBlock(AuditSampler& s, WideCount b) {
     for (;; ++b) {
-        const std::int64_t first = blockFirst(s, b);
+        const WideCount first = blockFirst(s, b);
         if (first >= s.end) {
             s.next = kNoSample;
             return;
@@ -65,7 +73,7 @@ void enterBlock(AuditSampler& s, std::int64_t b) {
         }
         const double gap = drawGap(s);
         if (gap < static_cast<double>(blockEnd(s, b) - first)) {
-            s.next = first + static_cast<std::int64_t>(gap);
+            s.next = first + static_cast<WideCount>(gap);
             if (s.next >= s.end) s.next = kNoSample;
             return;
         }
@@ -78,13 +86,13 @@ void enterBlock(AuditSampler& s, std::int64_t b) {
 
 }  // namespace
 
-AuditSampler startAuditSampler(AuditRule rule, std::int64_t from, std::int64_t end) {
+AuditSampler startAuditSampler(AuditRule rule, WideCount from, WideCount end) {
     AuditSampler s{rule, 0.0, 0.0, 0, end, 0, 0, kNoSample};
     if (!auditRuleValid(rule) || !(rule.value > 0.0) || from >= end) return s;
     if (rule.perDoubling) {
         // The doubling of the trial from + 1.
-        std::int64_t b = 0;
-        while (b < 62 && blockEnd(s, b) <= from) ++b;
+        WideCount b = 0;
+        while (b <= kLastDoubling && blockEnd(s, b) <= from) ++b;
         enterBlock(s, b);
     } else if (rule.value >= 1.0) {
         s.share = 1.0;
@@ -112,10 +120,10 @@ void advanceAuditSampler(AuditSampler& s) {
         else if (s.rule.perDoubling && s.next >= blockEnd(s, s.block)) enterBlock(s, s.block + 1);
         return;
     }
-    const std::int64_t end = blockEnd(s, s.block);
+    const WideCount end = blockEnd(s, s.block);
     const double gap = drawGap(s);
     if (gap < static_cast<double>(end - s.next - 1)) {
-        s.next += static_cast<std::int64_t>(gap) + 1;
+        s.next += static_cast<WideCount>(gap) + 1;
         if (s.next >= s.end) s.next = kNoSample;
         return;
     }
@@ -126,7 +134,7 @@ void advanceAuditSampler(AuditSampler& s) {
     enterBlock(s, s.block + 1);
 }
 
-AuditRun startAudit(const BatchList& list, const EngineLayer& layer, AuditRule rule, std::int64_t from) {
+AuditRun startAudit(const BatchList& list, const EngineLayer& layer, AuditRule rule, WideCount from) {
     AuditRun run{};
     run.sampler = startAuditSampler(rule, from, candidatesBefore(layer, searchEnd(layer)));
     run.list = &list;
@@ -136,7 +144,7 @@ AuditRun startAudit(const BatchList& list, const EngineLayer& layer, AuditRule r
     return run;
 }
 
-bool auditCandidate(AuditRun& run, std::int64_t index, const std::int32_t ranks[4], const std::atomic<bool>* stop) {
+bool auditCandidate(AuditRun& run, WideCount index, const std::int32_t ranks[4], const std::atomic<bool>* stop) {
     WideWord words[4];
     for (int q = 0; q < 4; ++q) words[q] = run.list->words[static_cast<std::size_t>(ranks[q])];
     const CheckOutcome outcome = checkGeneration(words, 4, run.list->n, stop);
@@ -152,13 +160,13 @@ bool auditCandidate(AuditRun& run, std::int64_t index, const std::int32_t ranks[
     return true;
 }
 
-bool auditRejected(AuditRun& run, std::int64_t rejects, const std::atomic<bool>* stop) {
+bool auditRejected(AuditRun& run, WideCount rejects, const std::atomic<bool>* stop) {
     if (run.cut) return false;
     // The state before the range, restored when a stop cuts it short.
     const AuditSampler before = run.sampler;
-    const std::int64_t auditedBefore = run.audited;
-    const std::int64_t disagreementsBefore = run.disagreements;
-    const std::int64_t end = run.reported + rejects;
+    const WideCount auditedBefore = run.audited;
+    const WideCount disagreementsBefore = run.disagreements;
+    const WideCount end = run.reported + rejects;
     AuditSampler& s = run.sampler;
     while (s.next < end) {
         std::int32_t position[4];

@@ -40,15 +40,15 @@ struct AuditSampler {
     double share;           // the share in the current block
     double logKeep;         // log(1 - share)
     int blockShift;         // share rule: log2 of the block's size
-    std::int64_t end;       // no sampled index at or past it
-    std::int64_t block;     // the block of next
+    WideCount end;          // no sampled index at or past it
+    WideCount block;        // the block of next
     std::uint64_t state;    // splitmix64 state of that block
-    std::int64_t next;      // the next sampled index; INT64_MAX when none
+    WideCount next;         // the next sampled index; kWideCountMax when none
 };
 
 // A sampler of rule (auditRuleValid), at the first sampled index at or
 // after from and before end. Writes nothing else.
-AuditSampler startAuditSampler(AuditRule rule, std::int64_t from, std::int64_t end);
+AuditSampler startAuditSampler(AuditRule rule, WideCount from, WideCount end);
 
 // Moves s to the sampled index after s.next.
 void advanceAuditSampler(AuditSampler& s);
@@ -59,18 +59,18 @@ struct AuditRun {
     AuditSampler sampler;
     const BatchList* list;
     const EngineLayer* layer;
-    std::int64_t from;             // the run's first candidate: those before belong to earlier runs
-    std::int64_t reported;         // the rejected candidates reported so far (those before the start included)
-    std::int64_t audited;          // sampled candidates decided again
-    std::int64_t disagreements;    // of those, the ones that generate
-    std::int64_t firstIndex;       // the index of the first that generates
+    WideCount from;                // the run's first candidate: those before belong to earlier runs
+    WideCount reported;            // the rejected candidates reported so far (those before the start included)
+    WideCount audited;             // sampled candidates decided again
+    WideCount disagreements;       // of those, the ones that generate
+    WideCount firstIndex;          // the index of the first that generates
     std::int32_t firstRanks[4];    // and its ranks
     bool cut;                      // a stop left a range unaudited: no later range is taken
 };
 
 // An audit of the search of layer of list whose run starts at the
 // candidate with index from, by the given rule.
-AuditRun startAudit(const BatchList& list, const EngineLayer& layer, AuditRule rule, std::int64_t from);
+AuditRun startAudit(const BatchList& list, const EngineLayer& layer, AuditRule rule, WideCount from);
 
 // The next rejects candidates in candidate order have been rejected (the
 // engine's commit, engine.h): decides again those of them that are sampled
@@ -82,10 +82,10 @@ AuditRun startAudit(const BatchList& list, const EngineLayer& layer, AuditRule r
 // checkpoint count no rejected candidate whose sample was not decided
 // (the resumed run decides them again, and audits them). Reads list and
 // layer; writes run.
-bool auditRejected(AuditRun& run, std::int64_t rejects, const std::atomic<bool>* stop);
+bool auditRejected(AuditRun& run, WideCount rejects, const std::atomic<bool>* stop);
 
 // Decides again the candidate with the given ranks of list, presented as
 // rejected: counts it in run.audited, and in run.disagreements when it
 // generates (the first one's index and ranks kept). false when the stop
 // flag ended the closure (nothing counted). Reads list; writes run.
-bool auditCandidate(AuditRun& run, std::int64_t index, const std::int32_t ranks[4], const std::atomic<bool>* stop);
+bool auditCandidate(AuditRun& run, WideCount index, const std::int32_t ranks[4], const std::atomic<bool>* stop);

@@ -49,8 +49,8 @@ struct SearchRun {
     Clock::time_point start, lastWritten;
     double earlierSeconds = 0.0;     // search time of the runs before this one
     AuditRun audit{};                // the rejected candidates of this run decided again
-    std::int64_t earlierAudited = 0;  // those of the runs before this one
-    std::int64_t writtenRejected = -1;
+    WideCount earlierAudited = 0;     // those of the runs before this one
+    WideCount writtenRejected = -1;
     bool lastWriteHeld = false;
 };
 
@@ -74,7 +74,7 @@ void saveCheckpoint(SearchRun& run, double seconds) {
 // A range whose audit the stop cut short is not taken, nor any after it:
 // run.checkpoint stays the state of the last range audited whole, which the
 // record and the checkpoint then give.
-void onSearchCommit(void* context, std::int64_t rejects, SearchPoint next, const DecidedBy& by) {
+void onSearchCommit(void* context, WideCount rejects, SearchPoint next, const DecidedBy& by) {
     SearchRun& run = *static_cast<SearchRun*>(context);
     if (run.firstCommit) {
         run.firstCommit = false;
@@ -211,10 +211,10 @@ SearchHeightResult runSearchHeight(const BatchList& list, const SearchHeightSett
     if (run.audit.disagreements > 0) {
         result.end = HeightEnd::internalError;
         result.message = "internal error: the audit of n = " + std::to_string(n) + " h = " + std::to_string(h) +
-                         " found " + std::to_string(run.audit.disagreements) + " of " +
-                         std::to_string(run.audit.audited) + " rejected candidates decided again that generate Eq(" +
+                         " found " + formatCount(run.audit.disagreements) + " of " +
+                         formatCount(run.audit.audited) + " rejected candidates decided again that generate Eq(" +
                          std::to_string(n) + ") when closed independently (the first: trial " +
-                         std::to_string(run.audit.firstIndex + 1) + ", ranks " + ranksText(run.audit.firstRanks) +
+                         formatCount(run.audit.firstIndex + 1) + ", ranks " + ranksText(run.audit.firstRanks) +
                          "); no answer is given";
         return result;
     }
@@ -298,7 +298,7 @@ struct CountRun {
     CountCheckpoint checkpoint{};
     Clock::time_point start, lastWritten;
     double earlierSeconds = 0.0;  // count time of the runs before this one
-    std::int64_t writtenDecided = -1;
+    WideCount writtenDecided = -1;
     bool lastWriteHeld = false;
 };
 
@@ -320,7 +320,7 @@ void saveCountCheckpoint(CountRun& run, double seconds) {
 // The engine's commit callback of a count: the hooks and, at its interval,
 // the checkpoint. The orbits of a commit reach the tally before it, so the
 // tally always holds the orbits before next.
-void onCountCommit(void* context, std::int64_t decided, SearchPoint next, const DecidedBy& by) {
+void onCountCommit(void* context, WideCount decided, SearchPoint next, const DecidedBy& by) {
     CountRun& run = *static_cast<CountRun*>(context);
     if (run.firstCommit) {
         run.firstCommit = false;
@@ -437,8 +437,8 @@ CountHeightResult runCountHeight(const BatchList& list, const CountHeightSetting
         std::fprintf(settings.orbitFile, "# n = %d h = %d\n", n, h);
         if (resumed) {
             std::fprintf(settings.orbitFile,
-                         "# resumed from a checkpoint: the %lld orbits counted before it are not listed here\n",
-                         static_cast<long long>(saved.tally.orbits));
+                         "# resumed from a checkpoint: the %s orbits counted before it are not listed here\n",
+                         formatCount(saved.tally.orbits).c_str());
         }
     }
     run.audit.random.seed(static_cast<std::uint64_t>(n) * 1000 + static_cast<std::uint64_t>(h));

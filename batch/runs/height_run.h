@@ -41,10 +41,10 @@ struct HeightFacts {
     std::int32_t h;
     std::int64_t layerSize;      // partitions of the layer (0 before it is ordered)
     std::int64_t listSize;       // partitions of the list
-    std::int64_t candidates;     // of the layer (0 before it is ordered)
-    std::int64_t decidedBefore;  // candidates decided by the runs before this one
+    WideCount candidates;        // of the layer (0 before it is ordered)
+    WideCount decidedBefore;     // candidates decided by the runs before this one
     bool resumed;                // a checkpoint was read
-    std::int64_t trial;          // check of a search: the trial number of the set found
+    WideCount trial;             // check of a search: the trial number of the set found
     // A height profile's heights ("1,2,2,3"), "" for one height; then h is
     // its least height and layerSize 0.
     std::string shape{};
@@ -87,7 +87,7 @@ struct HeightHooks {
     void (*phase)(void* context, const HeightFacts& facts) = nullptr;
     // Candidates decided in order (by: how the rejected ones were decided),
     // after the audit took them; may be nullptr.
-    void (*decided)(void* context, std::int64_t decided, const DecidedBy& by) = nullptr;
+    void (*decided)(void* context, WideCount decided, const DecidedBy& by) = nullptr;
     // A checkpoint write failed (the previous file stays whole and the run
     // goes on); may be nullptr.
     void (*checkpointFailed)(void* context, const std::string& error) = nullptr;
@@ -127,7 +127,7 @@ struct SearchHeightResult {
     std::string message;      // refused, internalError: one line without the program's prefix
     // The rejected count of the checkpoint as the file holds it (-1: no
     // file), and whether the latest write held, for the stop message.
-    std::int64_t writtenRejected = -1;
+    WideCount writtenRejected = -1;
     bool lastWriteHeld = false;
 };
 
@@ -158,7 +158,7 @@ struct CountHeightResult {
     HeightEnd end;
     CountRecord record;       // complete for answered
     std::string message;
-    std::int64_t writtenDecided = -1;  // as SearchHeightResult::writtenRejected
+    WideCount writtenDecided = -1;     // as SearchHeightResult::writtenRejected
     bool lastWriteHeld = false;
 };
 

@@ -95,7 +95,7 @@ std::string profileCheckpointText(const ProfileCheckpoint& c) {
         << "\n"
         << "seconds " << seconds << "\n"
         << "decided_by";
-    for (int q = 0; q < kDecisionRules; ++q) out << " " << c.decidedBy.count[q];
+    for (int q = 0; q < kDecisionRules; ++q) out << " " << formatCount(c.decidedBy.count[q]);
     out << "\n"
         << "sets " << c.tally.sets << "\n"
         << "orbits " << c.tally.orbits << "\n"
@@ -147,7 +147,7 @@ bool parseProfileCheckpoint(const std::string& text, ProfileCheckpoint& c, std::
          static_cast<bool>(f >> c.positions[0] >> c.positions[1] >> c.positions[2] >> c.positions[3]);
     ok = ok && expect("seconds", f) && static_cast<bool>(f >> c.seconds);
     ok = ok && expect("decided_by", f);
-    for (int q = 0; ok && q < kDecisionRules; ++q) ok = static_cast<bool>(f >> c.decidedBy.count[q]);
+    for (int q = 0; ok && q < kDecisionRules; ++q) ok = static_cast<bool>(readCount(f, c.decidedBy.count[q]));
     ok = ok && expect("sets", f) && static_cast<bool>(f >> c.tally.sets);
     ok = ok && expect("orbits", f) && static_cast<bool>(f >> c.tally.orbits);
     ok = ok && expect("stabilisers", f);
@@ -350,6 +350,15 @@ SearchHeightResult runSearchProfile(const BatchList& list, const SearchHeightSet
     const Profile& profile = asked.profile;
     SearchHeightResult result{};
     SearchRecord& record = result.record;
+    // A profile's order and its counts keep 64 bits (profile_search.h),
+    // enough up to n = 12; at n = 13 the candidates of a layer leave them,
+    // so profiles stop at 12 until that order is widened too.
+    if (list.n > 12) {
+        result.end = HeightEnd::refused;
+        result.message = "a height profile of mixed heights or with a constraint reaches n = 12, not " +
+                         std::to_string(list.n) + "; give one height by --height";
+        return result;
+    }
     ProfileRun run;
     run.hooks = &hooks;
     run.list = &list;
@@ -472,6 +481,15 @@ CountHeightResult runCountProfile(const BatchList& list, const CountHeightSettin
     const Profile& profile = settings.profile->profile;
     CountHeightResult result{};
     CountRecord& record = result.record;
+    // A profile's order and its counts keep 64 bits (profile_search.h),
+    // enough up to n = 12; at n = 13 the candidates of a layer leave them,
+    // so profiles stop at 12 until that order is widened too.
+    if (list.n > 12) {
+        result.end = HeightEnd::refused;
+        result.message = "a height profile of mixed heights or with a constraint reaches n = 12, not " +
+                         std::to_string(list.n) + "; give one height by --height";
+        return result;
+    }
     ProfileRun run;
     run.hooks = &hooks;
     run.list = &list;

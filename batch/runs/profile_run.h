@@ -31,7 +31,7 @@ CountHeightResult runCountProfile(const BatchList& list, const CountHeightSettin
 // total after the last.
 struct CountAllTotal {
     CountRecord record{};
-    std::map<std::int64_t, std::int64_t> sizes;  // orbit size -> orbits, over the profiles so far
+    std::map<std::int64_t, WideCount> sizes;  // orbit size -> orbits, over the profiles so far
     bool overflow = false;                       // sets or candidates left 64 bits
 };
 

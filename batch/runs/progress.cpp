@@ -33,7 +33,7 @@ constexpr int kDefaultColumns = 80;
 
 void startRateEstimate(RateEstimate& e) { e = RateEstimate{}; }
 
-void addRateSample(RateEstimate& e, double seconds, std::int64_t decided) {
+void addRateSample(RateEstimate& e, double seconds, WideCount decided) {
     const double dt = seconds - e.lastSeconds;
     if (!(dt > 0)) return;
     // The candidates of the interval count as decided at its end: over a
@@ -57,7 +57,7 @@ void addRateSample(RateEstimate& e, double seconds, std::int64_t decided) {
 
 double steadyRate(const RateEstimate& e) { return e.steadyTime > 0 ? e.steadyCount / e.steadyTime : 0.0; }
 
-double estimatedSecondsLeft(const RateEstimate& e, std::int64_t left) {
+double estimatedSecondsLeft(const RateEstimate& e, WideCount left) {
     const double rate = steadyRate(e);
     if (!e.settled || !(rate > 0)) return -1;
     return static_cast<double>(left > 0 ? left : 0) / rate;
@@ -78,8 +78,8 @@ int terminalColumns(int fd) {
     return kDefaultColumns;
 }
 
-void startProgress(Progress& p, ProgressStyle style, std::int32_t n, std::int32_t h, std::int64_t candidates,
-                   std::int64_t resumedAt) {
+void startProgress(Progress& p, ProgressStyle style, std::int32_t n, std::int32_t h, WideCount candidates,
+                   WideCount resumedAt) {
     p.style = style;
     p.n = n;
     p.h = h;
@@ -103,8 +103,8 @@ std::string progressLine(const Progress& p, double elapsed, int columns) {
     const std::string share = text;
     std::snprintf(text, sizeof text, "%.3g/s", steadyRate(p.rate));
     const std::string rate = text;
-    const std::string decided = std::to_string(p.decided);
-    const std::string candidates = std::to_string(p.candidates);
+    const std::string decided = formatCount(p.decided);
+    const std::string candidates = formatCount(p.candidates);
     const std::string clock = "elapsed " + clockText(elapsed);
     // The search may stop early at a generating set, and its rate changes
     // along the layer: the time left is an estimate, not a bound.
@@ -142,7 +142,7 @@ std::string progressLine(const Progress& p, double elapsed, int columns) {
     return share.substr(0, room);
 }
 
-void advanceProgress(Progress& p, std::int64_t decided, const DecidedBy& by) {
+void advanceProgress(Progress& p, WideCount decided, const DecidedBy& by) {
     p.decided += decided;
     addDecided(p.decidedBy, by);
     if (p.style == ProgressStyle::none) return;

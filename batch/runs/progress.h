@@ -27,7 +27,7 @@ enum class ProgressStyle { none, redrawn, periodic };
 // decided; settled stays settled.
 struct RateEstimate {
     double lastSeconds;          // time of the last sample, from the run's start
-    std::int64_t lastDecided;    // candidates decided in this run by then
+    WideCount lastDecided;       // candidates decided in this run by then
     double recentCount, recentTime;  // weighted sums, tau 5 s
     double steadyCount, steadyTime;  // weighted sums, tau 30 s
     bool settled;
@@ -42,23 +42,23 @@ void startRateEstimate(RateEstimate& e);
 // Takes in that by `seconds` after the run's start it has decided `decided`
 // candidates in all (a count that never falls). A sample no later than the
 // last one is left for the next, which then takes in its candidates too.
-void addRateSample(RateEstimate& e, double seconds, std::int64_t decided);
+void addRateSample(RateEstimate& e, double seconds, WideCount decided);
 
 // The steady rate in candidates per second; 0 before any time has passed.
 double steadyRate(const RateEstimate& e);
 
 // The time to decide `left` more candidates at the steady rate, in seconds,
 // or -1 while the rate has not settled.
-double estimatedSecondsLeft(const RateEstimate& e, std::int64_t left);
+double estimatedSecondsLeft(const RateEstimate& e, WideCount left);
 
 struct Progress {
     ProgressStyle style;
     std::int32_t n;
     std::int32_t h;
-    std::int64_t candidates;   // of the layer
-    std::int64_t decided;      // decided in candidate order so far
+    WideCount candidates;      // of the layer
+    WideCount decided;         // decided in candidate order so far
     DecidedBy decidedBy;       // of those, the rejected ones by rule
-    std::int64_t resumedAt;    // of those, decided by earlier runs (a resumed search)
+    WideCount resumedAt;       // of those, decided by earlier runs (a resumed search)
     std::chrono::steady_clock::time_point start;
     std::chrono::steady_clock::time_point lastShown;
     RateEstimate rate;         // of this run's candidates only
@@ -78,12 +78,12 @@ int terminalColumns(int fd);
 
 // Starts the progress of one search; resumedAt candidates were decided by
 // earlier runs and count towards the share but not towards the rate.
-void startProgress(Progress& p, ProgressStyle style, std::int32_t n, std::int32_t h, std::int64_t candidates,
-                   std::int64_t resumedAt);
+void startProgress(Progress& p, ProgressStyle style, std::int32_t n, std::int32_t h, WideCount candidates,
+                   WideCount resumedAt);
 
 // Counts decided candidates (by: how the rejected ones among them were
 // decided), feeds the rate estimate and shows the line when it is due.
-void advanceProgress(Progress& p, std::int64_t decided, const DecidedBy& by);
+void advanceProgress(Progress& p, WideCount decided, const DecidedBy& by);
 
 // Says on standard error, unless style is none, which phase of a run now
 // begins ("n = 12 h = 6: preparing the layer (1323652 partitions)"), as one

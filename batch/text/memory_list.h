@@ -1,6 +1,6 @@
 // The partition list built in memory, in the order of the list files, so
 // that quartex-batch needs no list file and works in any folder; for
-// n = 10 to 12 in the natural extension of that order.
+// n = 10 to 13 in the natural extension of that order.
 #pragma once
 
 #include <atomic>

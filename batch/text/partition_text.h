@@ -52,7 +52,7 @@ inline constexpr int kPartitionTextMaxN = 64;
 // false with reason set, label unspecified.
 bool parsePartitionLabels(std::string_view text, int n, std::uint8_t* label, std::string& reason);
 
-// Reads text as a partition of {1,...,n} (1 <= n <= 12) into its canonical
+// Reads text as a partition of {1,...,n} (1 <= n <= 13) into its canonical
 // word. Returns true on success; otherwise false with reason set to a short
 // explanation ("element 4 is repeated", ...), word unspecified.
 bool parseBatchPartition(std::string_view text, int n, WideWord& word, std::string& reason);

@@ -89,7 +89,7 @@ def test_block_notation_means_bars_between_blocks():
     ("12|34", None, 2),          # digits run together read as for n <= 9
     ("12|34", 4, 2),
     ("123456789", None, 8),
-    ("1,10|2,3", None, 2),       # an element above 9: read in {1,...,12}
+    ("1,10|2,3", None, 2),       # an element above 9: read in {1,...,13}
     ("1,2|3,4", 10, 2),
     ([[1, 12]], None, 1),
     ("1 2 0 3 10 11 0", 11, 3),
@@ -99,8 +99,8 @@ def test_height_takes_n_or_reads_digits_as_below_ten(p, n, height):
 
 
 @pytest.mark.parametrize("p, message", [
-    ([[0, 1]], 'p: "0 1 0" is not a partition of {1,...,12}: element 0 is not in {1,...,12}'),
-    ("1,13", 'p: "1,13" is not a partition of {1,...,12}: element 13 is not in {1,...,12}'),
+    ([[0, 1]], 'p: "0 1 0" is not a partition of {1,...,13}: element 0 is not in {1,...,13}'),
+    ("1,14", 'p: "1,14" is not a partition of {1,...,13}: element 14 is not in {1,...,13}'),
 ])
 def test_height_without_n_refuses_what_no_n_holds(p, message):
     with pytest.raises(ValueError) as raised:
@@ -150,6 +150,24 @@ def test_records_are_frozen_dataclasses_that_round_trip(records):
         with pytest.raises(KeyError):
             r["nothing"]
     assert len({r for r in records}) == len(records)
+
+
+def test_counts_past_64_bits_are_exact_python_ints_in_both_lines(records):
+    # n = 13 has trials, candidates and counts past 2**63: the record's line
+    # writes them whole, and JSON reads them back as the same ints.
+    search, count = records[2], records[5]
+    big = dataclasses.replace(search, n=13, h=7, trial=2**64 + 1, candidates=1889760345491756255140,
+                              rejected=2**64, decided_by={**search.decided_by, "orbit": 2**64 - 7, "closure": 7},
+                              audited=2**70)
+    fields = big.line().split("\t")
+    assert fields[3:6] == ["18446744073709551617", "1889760345491756255140", "18446744073709551616"]
+    again = json.loads(big.line("json"))
+    assert (again["trial"], again["candidates"], again["rejected"], again["audited"]) == (
+        2**64 + 1, 1889760345491756255140, 2**64, 2**70)
+    assert again["decided_by"]["orbit"] == 2**64 - 7
+    sets = dataclasses.replace(count, sets=6846681776003009740800, decided=2**80)
+    assert json.loads(sets.line("json"))["sets"] == 6846681776003009740800
+    assert json.loads(sets.line("json"))["decided"] == 2**80
 
 
 def test_record_fields_are_those_of_the_written_records_in_their_order(records):
