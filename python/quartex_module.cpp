@@ -47,6 +47,8 @@
 #include "free_set.h"
 #include "memory_list.h"
 #include "partition_text.h"
+#include "profile.h"
+#include "profile_run.h"
 #include "progress.h"
 #include "quoting.h"
 #include "records.h"
@@ -897,6 +899,32 @@ const char* knownWord(const std::string& word) {
     throw py::value_error(quotedInput(word) + " is not a verdict or status of a record");
 }
 
+// The shape's fields of a record read back from the Python ones (records.h,
+// ShapeFields): heights None is a record of one height without a
+// constraint, which writes none of them; a count's record has heights
+// alone. heights is a tuple of four heights or "all" (the total of
+// count(all=True)); contains a partition or None.
+ShapeFields shapeFieldsOf(const py::object& r, int n, bool countRecord) {
+    ShapeFields shape;
+    const py::object heights = r.attr("heights");
+    if (heights.is_none()) return shape;
+    shape.asked = true;
+    if (py::isinstance<py::str>(heights)) {
+        shape.heights = heights.cast<std::string>();
+        if (shape.heights != "all") throw py::value_error("heights: four heights or \"all\"");
+    } else {
+        for (const py::handle h : heights) {
+            shape.heights += (shape.heights.empty() ? "" : ",") + std::to_string(h.cast<std::int32_t>());
+        }
+    }
+    if (countRecord) return shape;
+    shape.constraint = r.attr("constraint").cast<std::string>();
+    const py::object contains = r.attr("contains");
+    if (!contains.is_none()) shape.contains = formatPartition(wordOf(contains, n, "contains"));
+    shape.candidatesFiltered = r.attr("candidates_filtered").cast<bool>();
+    return shape;
+}
+
 // quartex-batch's records from the Python ones: the fields read back, the
 // certificate's fields left out (as without --certificate).
 SearchRecord searchRecordOf(const py::object& r) {
@@ -918,6 +946,7 @@ SearchRecord searchRecordOf(const py::object& r) {
     }
     out.audited = r.attr("audited").cast<WideCount>();
     out.auditDisagreements = r.attr("audit_disagreements").cast<WideCount>();
+    out.shape = shapeFieldsOf(r, out.n, false);
     return out;
 }
 
@@ -957,6 +986,7 @@ CountRecord countRecordOf(const py::object& r) {
     out.decided = r.attr("decided").cast<WideCount>();
     out.seconds = r.attr("seconds").cast<double>();
     out.threads = r.attr("threads").cast<int>();
+    out.shape = shapeFieldsOf(r, out.n, true);
     return out;
 }
 
@@ -1062,6 +1092,34 @@ py::handle makeRecordClass(py::module_& m, const char* name, const char* doc, co
     return cls.release();
 }
 
+// The record's heights as Python holds them: None without a profile, the
+// tuple of four heights, or "all" for the total of count(all=True).
+py::object heightsObject(const ShapeFields& shape) {
+    if (!shape.asked) return py::none();
+    if (shape.heights == "all") return py::str("all");
+    py::list heights;
+    std::size_t start = 0;
+    for (;;) {
+        const std::size_t comma = shape.heights.find(',', start);
+        heights.append(py::int_(std::stoi(shape.heights.substr(start, comma - start))));
+        if (comma == std::string::npos) break;
+        start = comma + 1;
+    }
+    return py::tuple(heights);
+}
+
+// The partition P of a record of containing=P (the list syntax, which the
+// run wrote), or None.
+py::object containsObject(const ShapeFields& shape, int n) {
+    if (shape.contains.empty()) return py::none();
+    WideWord word;
+    std::string reason;
+    if (!parseBatchPartition(shape.contains, n, word, reason)) {
+        throw std::runtime_error("internal error: the record's contains " + quotedInput(shape.contains) + ": " + reason);
+    }
+    return partitionTuple(word);
+}
+
 py::object makeSearchObject(const PySearchRecord& r) {
     py::dict by;
     for (int q = 0; q < kDecisionRules; ++q) by[decisionRuleName(q)] = r.record.decidedBy.count[q];
@@ -1069,7 +1127,9 @@ py::object makeSearchObject(const PySearchRecord& r) {
     return recordClasses().search(
         s.n, s.h, std::string(s.verdict), s.trial > 0 ? py::cast(s.trial) : py::none(), s.candidates,
         s.rejected, r.set, ranksTuple(s.ranks, s.members), s.seconds, s.threads, certificateTextOf(r.certificate),
-        certificateStepsOf(r.certificate), certificateDepthOf(r.certificate), by, s.audited, s.auditDisagreements);
+        certificateStepsOf(r.certificate), certificateDepthOf(r.certificate), by, s.audited, s.auditDisagreements,
+        heightsObject(s.shape), s.shape.asked ? py::object(py::str(s.shape.constraint)) : py::none(),
+        containsObject(s.shape, s.n), s.shape.asked ? py::object(py::bool_(s.shape.candidatesFiltered)) : py::none());
 }
 
 py::object makeGenerationObject(const PyGenerationRecord& r) {
@@ -1377,12 +1437,14 @@ void answerHeightEnd(HeightEnd end, const std::string& message, const WatchedHei
 // certificate of a YES on the work's thread, then the answer, with the GIL.
 // A stop requested by Python is left in the watch for the caller, which
 // raises it with the records.
+// profile: the height profile asked for (nullptr: the height h).
 PySearchRecord searchOneHeight(const LatticeHandle& lattice, std::int32_t h, int threads,
                                const std::string& checkpointPath, double checkpointEvery, bool certificate,
-                               Watch& watch) {
+                               const ProfileSettings* profile, Watch& watch) {
     WatchedHeight shown{&watch, false, Progress{}, false, std::string()};
     const HeightHooks hooks = watchedHooks(shown);
-    const SearchHeightSettings settings{h, threads, threads, checkpointPath, checkpointEvery, -1.0, certificate};
+    SearchHeightSettings settings{h, threads, threads, checkpointPath, checkpointEvery, -1.0, certificate};
+    settings.profile = profile;
     SearchHeightResult result{};
     PyCertificate certificateOut;
     runWatched(watch, [&] {
@@ -1444,6 +1506,114 @@ std::vector<std::int32_t> heightsOf(int n, const py::handle& given, bool& single
         throw py::value_error(reason);
     }
     return heights;
+}
+
+// ---- Height profiles -------------------------------------------------------
+//
+// heights= and blocks= are quartex-batch's --heights and --blocks, read by
+// the same procedure (parseProfile) with its messages, whose option is
+// renamed to the parameter ("--heights: " to "heights: ").
+
+// The piece (0-based) of a comma-separated text, as a message quotes it.
+std::string quotedPiece(const std::string& text, int piece) {
+    std::size_t start = 0;
+    for (int q = 0; q < piece; ++q) {
+        const std::size_t comma = text.find(',', start);
+        if (comma == std::string::npos) return quotedInput("");
+        start = comma + 1;
+    }
+    const std::size_t comma = text.find(',', start);
+    return quotedInput(text.substr(start, comma == std::string::npos ? std::string::npos : comma - start));
+}
+
+// The profile given as heights= (blocks false) or blocks=: a sequence of
+// four whole numbers in any order or the command line's text ("2,3,3,4").
+// TypeError for another kind of value, ValueError with quartex-batch's
+// message for a profile it refuses (the bottom and the top with their
+// argument).
+Profile profileGiven(int n, const py::handle& given, bool blocks) {
+    const std::string name = blocks ? "blocks" : "heights";
+    const std::string option = "--" + name;
+    const std::string shape = name + ": four whole numbers, as a sequence or a string such as \"" +
+                              (blocks ? "4,3,3,2" : "2,3,3,4") + "\"";
+    std::string text;
+    if (py::isinstance<py::str>(given)) {
+        text = given.cast<std::string>();
+    } else if (py::isinstance<py::sequence>(given)) {
+        for (const py::handle h : given) {
+            if (!py::isinstance<py::int_>(h) || py::isinstance<py::bool_>(h)) throw py::type_error(shape);
+            text += (text.empty() ? "" : ",") + h.cast<WholeNumber>().text;
+        }
+    } else {
+        throw py::type_error(shape);
+    }
+    Profile profile;
+    ProfileFault fault;
+    if (parseProfile(text, n, blocks ? ProfileUnit::blocks : ProfileUnit::heights, profile, fault)) return profile;
+    const std::string message = profileFaultMessage(
+        fault, option, n, fault.kind == ProfileFaultKind::notANumber ? quotedPiece(text, fault.piece) : "");
+    throw py::value_error(name + message.substr(option.size()));
+}
+
+// What search() or count() was asked about beyond heights: a profile
+// (heights=, blocks=, or one h with a constraint) and its constraint, and
+// P as given, read once the list is there.
+struct AskedShape {
+    bool asked = false;
+    ProfileSettings settings{};
+    py::object containing = py::none();
+};
+
+// heights= or blocks= when given (not both, and not with h), into shape.
+// Reads n and the three parameters; ValueError as quartex-batch's
+// "give one of --height, --heights and --blocks", in Python's names.
+void profileOptionOf(int n, const py::object& h, const py::object& heights, const py::object& blocks,
+                     AskedShape& shape) {
+    if (heights.is_none() && blocks.is_none()) return;
+    if ((!heights.is_none() && !blocks.is_none()) || !h.is_none()) {
+        throw py::value_error("give one of h, heights and blocks");
+    }
+    shape.asked = true;
+    shape.settings.profile = heights.is_none() ? profileGiven(n, blocks, true) : profileGiven(n, heights, false);
+}
+
+// not_antichain and containing into shape, as quartex-batch's
+// constraintFault: one constraint at most; without heights= or blocks= it
+// needs one height (its four equal heights are the profile); not_antichain
+// needs two heights, since members of one height are never comparable.
+// asked: the heights of h (when no profile was given).
+void constraintOf(int n, bool notAntichain, const py::object& containing, const std::vector<std::int32_t>& asked,
+                  AskedShape& shape) {
+    if (!notAntichain && containing.is_none()) return;
+    if (notAntichain && !containing.is_none()) throw py::value_error("not_antichain and containing: give one constraint");
+    const std::string name = notAntichain ? "not_antichain" : "containing";
+    if (!shape.asked) {
+        if (asked.size() != 1) throw py::value_error(name + " needs one profile: heights, blocks or a single h");
+        shape.asked = true;
+        shape.settings.profile = uniformProfile(n, asked[0]);
+    }
+    if (notAntichain && isUniform(shape.settings.profile)) {
+        throw py::value_error("not_antichain: members of one height are never comparable, so the profile " +
+                              profileText(shape.settings.profile) + " has no such set; give two heights at least");
+    }
+    shape.settings.constraint = notAntichain ? ProfileConstraint::notAntichain : ProfileConstraint::containing;
+    shape.containing = containing;
+}
+
+// P of containing= read in the lattice's list, its height one of the
+// profile's (quartex-batch's refusals, naming the parameter). Writes
+// shape.settings.containing.
+void containingOf(const Lattice& lattice, AskedShape& shape) {
+    if (shape.settings.constraint != ProfileConstraint::containing) return;
+    const Rank p = rankOf(lattice, shape.containing, "containing");
+    const std::int32_t hp = lattice.list.lattice.height[static_cast<std::size_t>(p)];
+    const Profile& profile = shape.settings.profile;
+    if (std::find(profile.heights, profile.heights + 4, hp) == profile.heights + 4) {
+        throw py::value_error("containing: " + quotedInput(partitionText(shape.containing, lattice.list.n, "containing")) +
+                              " has height " + std::to_string(hp) + ", which is not a height of the profile " +
+                              profileText(profile));
+    }
+    shape.settings.containing = p;
 }
 
 // The lock of a checkpoint for one call of search(), released when the call
@@ -1514,13 +1684,23 @@ void lockCheckpointOf(const std::string& path, HeldCheckpointLock& held) {
 
 // search(n, h, ...): checks every argument and takes the checkpoint's lock
 // before the first search, then searches the heights in turn on the Lattice
-// of n; one record for an int h, else a list.
+// of n; one record for an int h, else a list. With heights=, blocks= or a
+// constraint, the one profile (one record), by the same procedure as
+// quartex-batch's --heights, --blocks, --not-antichain and --containing.
 py::object search(const WholeNumber& size, const py::object& heights, const std::optional<WholeNumber>& threads,
                   const py::object& checkpoint, const py::object& progress, std::optional<double> checkpointEvery,
-                  bool certificate, const py::object& phase) {
+                  bool certificate, const py::object& phase, const py::object& profileHeights,
+                  const py::object& profileBlocks, bool notAntichain, const py::object& containing) {
     const int n = sizeOf(size);
-    bool single = false;
-    const std::vector<std::int32_t> asked = heightsOf(n, heights, single);
+    AskedShape shape;
+    profileOptionOf(n, heights, profileHeights, profileBlocks, shape);
+    if (!shape.asked && heights.is_none()) throw py::type_error("search() needs h, heights or blocks");
+    bool single = shape.asked;
+    // A profile stands where one height is counted (the checkpoint's rule)
+    // by its least height, as on the command line.
+    const std::vector<std::int32_t> asked =
+        shape.asked ? std::vector<std::int32_t>{shape.settings.profile.heights[0]} : heightsOf(n, heights, single);
+    constraintOf(n, notAntichain, containing, asked, shape);
     const int threadCount = threadsOf(threads);
     const std::string path = checkpointPathOf(checkpoint, checkpointEvery, asked.size());
     Watch watch;
@@ -1530,9 +1710,11 @@ py::object search(const WholeNumber& size, const py::object& heights, const std:
     py::list records;
     const LatticeHandle lattice = latticeFor(n, watch, false);
     if (watch.error) raiseStopped(watch, records);
+    containingOf(*lattice, shape);
     for (const std::int32_t h : asked) {
-        records.append(makeSearchObject(
-            searchOneHeight(lattice, h, threadCount, path, checkpointEvery ? *checkpointEvery : 60.0, certificate, watch)));
+        records.append(makeSearchObject(searchOneHeight(lattice, h, threadCount, path,
+                                                        checkpointEvery ? *checkpointEvery : 60.0, certificate,
+                                                        shape.asked ? &shape.settings : nullptr, watch)));
         if (watch.error) raiseStopped(watch, records);
     }
     if (single) return records[0];
@@ -1556,21 +1738,71 @@ py::object makeCountObject(const Lattice& lattice, const CountRecord& c) {
     for (int q = 0; q < c.members; ++q) first[static_cast<std::size_t>(q)] = partitionOfRank(lattice, c.firstRanks[q]);
     return recordClasses().count(c.n, c.h, std::string(c.status), c.sets, c.orbits, py::tuple(sizes), py::tuple(types),
                                  first, ranksTuple(c.firstRanks, c.members), c.candidates, c.decided, c.seconds,
-                                 c.threads);
+                                 c.threads, heightsObject(c.shape));
+}
+
+// The count of one profile, or with all every profile of the lattice's n
+// and their total (CountAllTotal), as quartex-batch's countProfiles: each
+// profile by runCountHeight with the profile in its settings, each of all
+// with its own checkpoint file (profileCheckpointFile). One record, or the
+// list of the profiles' records and the total; a stop raises with the
+// records so far, the last the INTERRUPTED one.
+py::object countProfiles(const LatticeHandle& lattice, const AskedShape& shape, bool all, int threads,
+                         const std::string& path, std::optional<double> checkpointEvery, Watch& watch) {
+    const int n = lattice->list.n;
+    Profile profile = all ? firstProfile(n) : shape.settings.profile;
+    CountAllTotal total = startCountAll(n, threads);
+    py::list records;
+    for (;;) {
+        const ProfileSettings asked{profile, ProfileConstraint::none, 0};
+        WatchedHeight shown{&watch, true, Progress{}, false, std::string()};
+        const HeightHooks hooks = watchedHooks(shown);
+        CountHeightSettings settings{profile.heights[0], threads, threads,
+                                     all && !path.empty() ? profileCheckpointFile(path, profile) : path,
+                                     checkpointEvery ? *checkpointEvery : 60.0};
+        settings.profile = &asked;
+        CountHeightResult result{};
+        runWatched(watch, [&] { result = runCountHeight(lattice->list, settings, hooks); });
+        endShownProgress(watch);
+        answerHeightEnd(result.end, result.message, shown);
+        records.append(makeCountObject(*lattice, result.record));
+        if (watch.error) raiseStopped(watch, records);
+        if (!all) return records[0];
+        addToCountAll(total, result.record);
+        if (!nextProfile(profile)) break;
+    }
+    if (!finishCountAll(total)) throw std::runtime_error("internal error: the total of count --all leaves 64 bits");
+    records.append(makeCountObject(*lattice, total.record));
+    return records;
 }
 
 // count(n, h, ...): checks every argument as search() does, takes the
 // checkpoint's lock and opens list_orbits before the first count, then
-// counts the heights in turn; one record for an int h, else a list.
+// counts the heights in turn; one record for an int h, else a list. With
+// heights= or blocks= the one profile (one record); with all=True every
+// profile of n in the order of count --all and then their total, a list
+// of records as quartex-batch count --all writes them (countProfiles).
 py::object count(const WholeNumber& size, const py::object& heights, const std::optional<WholeNumber>& threads,
                  const py::object& checkpoint, const py::object& progress, std::optional<double> checkpointEvery,
-                 const py::object& phase, const py::object& listOrbits, const std::string& notationName) {
+                 const py::object& phase, const py::object& listOrbits, const std::string& notationName,
+                 const py::object& profileHeights, const py::object& profileBlocks, bool all) {
     const int n = sizeOf(size);
-    bool single = false;
-    const std::vector<std::int32_t> asked = heightsOf(n, heights, single);
+    AskedShape shape;
+    profileOptionOf(n, heights, profileHeights, profileBlocks, shape);
+    if (all && (shape.asked || !heights.is_none())) {
+        throw py::value_error("all counts every profile: give no h, heights or blocks with it");
+    }
+    if (!all && !shape.asked && heights.is_none()) throw py::type_error("count() needs h, heights, blocks or all=True");
+    bool single = shape.asked;
+    // A profile, or all=True (one checkpoint file per profile), stands
+    // where one height is counted, as on the command line.
+    const std::vector<std::int32_t> asked = shape.asked ? std::vector<std::int32_t>{shape.settings.profile.heights[0]}
+                                            : all       ? std::vector<std::int32_t>{1}
+                                                        : heightsOf(n, heights, single);
     const int threadCount = threadsOf(threads);
     const std::string path = checkpointPathOf(checkpoint, checkpointEvery, asked.size());
     const Notation notation = notationOf(notationName);
+    if ((shape.asked || all) && !listOrbits.is_none()) throw py::value_error("list_orbits lists the orbits of h only");
     Watch watch;
     watchProgress(watch, progress, phase);
     std::string orbitsPath;
@@ -1595,6 +1827,7 @@ py::object count(const WholeNumber& size, const py::object& heights, const std::
     py::list records;
     const LatticeHandle lattice = latticeFor(n, watch, false);
     if (watch.error) raiseStopped(watch, records);
+    if (shape.asked || all) return countProfiles(lattice, shape, all, threadCount, path, checkpointEvery, watch);
     for (const std::int32_t h : asked) {
         WatchedHeight shown{&watch, true, Progress{}, false, std::string()};
         const HeightHooks hooks = watchedHooks(shown);
@@ -1674,8 +1907,8 @@ PYBIND11_MODULE(quartex, m) {
 
 The questions of quartex-batch, for n = 4 to 13, from a Python session:
 generates() asks whether four partitions generate Eq(n), search() whether
-Eq(n) has a generating set of four partitions of one height, count() how
-many there are; draw() pictures four partitions. All run on the same
+Eq(n) has a generating set of four partitions of one height or one height
+profile, count() how many there are; draw() pictures four partitions. All run on the same
 engine and procedures as quartex-batch and give the same records, as
 frozen dataclasses.
 
@@ -1709,7 +1942,8 @@ parameter at fault as Python calls it ("n=14 is outside 4 to 13",
     const char* certificateType = "str | None";
     recordClasses().search = makeRecordClass(
         m, "SearchRecord",
-        "The answer of search() for one height: the fields of quartex-batch's record, in its order.\n\n"
+        "The answer of search() for one height or one height profile: the fields of quartex-batch's record, in its "
+        "order.\n\n"
         "n, h; verdict 'YES' or 'NO' (an interruption raises, with the INTERRUPTED record); trial, the place of the "
         "set found in the candidate order (from 1), or None; candidates, the candidate sets of the height up to "
         "automorphism; rejected, those rejected in order before the verdict; set, the four partitions found in the "
@@ -1718,14 +1952,21 @@ parameter at fault as Python calls it ("n=14 is outside 4 to 13",
         "certificate=True and a YES the text quartex-batch --certificate writes to its file and its size, else None; "
         "decided_by, the rejected candidates by the rule that rejected each (a dict from rule to count, adding up to "
         "rejected); audited, the rejected candidates decided again by the audit's plain closure; "
-        "audit_disagreements, of those the ones that generate (always 0: a disagreement raises RuntimeError).\n\n"
+        "audit_disagreements, of those the ones that generate (always 0: a disagreement raises RuntimeError). "
+        "With heights=, blocks=, not_antichain or containing (the record of --heights, --blocks, --not-antichain, "
+        "--containing): heights, the profile's four heights ascending (h is the least); constraint, 'none', "
+        "'not_antichain' or 'containing'; contains, P or None; candidates_filtered, whether candidates counts "
+        "only the candidates that pass the constraint (False: the profile's candidates, the filtered ones having "
+        "no closed form). For a search of h alone all four are None, and r.line() writes none of them, as "
+        "quartex-batch's record of --height.\n\n"
         "A frozen dataclass: dataclasses.asdict(r), dict(r), ==, hash() (decided_by left out of it) and pickle work; "
         "r.line() is the line quartex-batch writes.",
         {{"n", "int"}, {"h", "int"}, {"verdict", "str"}, {"trial", "int | None"}, {"candidates", "int"},
          {"rejected", "int"}, {"set", "tuple[Partition, ...]"}, {"ranks", "tuple[int, ...]"}, {"seconds", "float"},
          {"threads", "int"}, {"certificate", certificateType}, {"certificate_steps", "int | None"},
          {"certificate_depth", "int | None"}, {"decided_by", "dict[str, int]", false}, {"audited", "int"},
-         {"audit_disagreements", "int"}},
+         {"audit_disagreements", "int"}, {"heights", "tuple[int, int, int, int] | None"},
+         {"constraint", "str | None"}, {"contains", "Partition | None"}, {"candidates_filtered", "bool | None"}},
         [](const py::object& r, RecordFormat format, Notation notation) { return formatRecord(searchRecordOf(r), format, notation); });
     recordClasses().generation = makeRecordClass(
         m, "GenerationRecord",
@@ -1742,20 +1983,24 @@ parameter at fault as Python calls it ("n=14 is outside 4 to 13",
         [](const py::object& r, RecordFormat format, Notation notation) { return formatRecord(generationRecordOf(r), format, notation); });
     recordClasses().count = makeRecordClass(
         m, "CountRecord",
-        "The answer of count() for one height: the fields of quartex-batch count's record, in its order.\n\n"
+        "The answer of count() for one height or one height profile: the fields of quartex-batch count's record, "
+        "in its order.\n\n"
         "n, h; status 'COMPLETE' (an interruption raises, with the INTERRUPTED record, whose counts cover the "
         "candidates decided); sets, the generating 4-element subsets of the layer; orbits, the same up to "
         "permutations of {1,...,n}; orbit_sizes, pairs (orbit size, orbits of that size) by ascending size; "
         "by_type, pairs (the four members' types, orbits), most orbits first, a type being a member's block sizes "
         "descending joined by '+'; first, the first generating set in candidate order (the set search finds), () "
         "when none; first_ranks, theirs; candidates, the candidate sets of the layer; decided, those decided in "
-        "order; seconds; threads.\n\n"
+        "order; seconds; threads; heights, with heights=, blocks= or all=True the profile's four heights "
+        "ascending (h is the least), 'all' for the total of all=True (h 0, first () and by_type () there: the sums "
+        "over the profiles), None for a count of h alone (r.line() then writes no heights field).\n\n"
         "A frozen dataclass: dataclasses.asdict(r), dict(r), ==, hash() and pickle work; r.line() is the line "
         "quartex-batch count writes.",
         {{"n", "int"}, {"h", "int"}, {"status", "str"}, {"sets", "int"}, {"orbits", "int"},
          {"orbit_sizes", "tuple[tuple[int, int], ...]"}, {"by_type", "tuple[tuple[tuple[str, str, str, str], int], ...]"},
          {"first", "tuple[Partition, ...]"}, {"first_ranks", "tuple[int, ...]"}, {"candidates", "int"},
-         {"decided", "int"}, {"seconds", "float"}, {"threads", "int"}},
+         {"decided", "int"}, {"seconds", "float"}, {"threads", "int"},
+         {"heights", "tuple[int, int, int, int] | str | None"}},
         countLine);
 
     recordClasses().free = makeRecordClass(
@@ -1942,10 +2187,12 @@ decision.
 >>> r.verdict, r.method
 ('YES', 'descent'))");
 
-    m.def("search", &search, py::arg("n"), py::arg("h"), py::arg("threads") = py::none(),
+    m.def("search", &search, py::arg("n"), py::arg("h") = py::none(), py::arg("threads") = py::none(),
           py::arg("checkpoint") = py::none(), py::arg("progress") = py::none(),
           py::arg("checkpoint_every") = py::none(), py::arg("certificate") = false, py::arg("phase") = py::none(),
-          R"(search(n, h, threads=None, checkpoint=None, progress=None, checkpoint_every=None, certificate=False, phase=None) -> SearchRecord | list[SearchRecord]
+          py::kw_only(), py::arg("heights") = py::none(), py::arg("blocks") = py::none(),
+          py::arg("not_antichain") = false, py::arg("containing") = py::none(),
+          R"(search(n, h=None, threads=None, checkpoint=None, progress=None, checkpoint_every=None, certificate=False, phase=None, *, heights=None, blocks=None, not_antichain=False, containing=None) -> SearchRecord | list[SearchRecord]
 
 Question (b): does Eq(n) have a generating set of four partitions of
 height h? h is an int (one SearchRecord is returned), or a sequence of ints
@@ -2003,14 +2250,35 @@ INTERRUPTED), and record, that last one (None before the first height): a
 stop during the independent check keeps the set found and its trial, not
 yet checked, in the record and the checkpoint, as quartex-batch does.
 
->>> quartex.search(6, 2).trial
-16241)");
+A height profile: heights, four heights in any order (a sequence of ints
+or quartex-batch's text "2,3,3,4"), or blocks, the same as block counts
+n - h, asks for a generating set with that profile (in place of h; one
+record), searched in the profile's candidate order, as quartex-batch
+search --heights or --blocks (README, "Height profiles"): four equal
+heights give the record of that height, with the shape's fields. Heights
+0 and n - 1 are refused: a set that holds the bottom or the top never
+generates Eq(n).
+not_antichain: only sets with two comparable members (a profile of two
+heights at least), as --not-antichain; containing: only sets that hold
+the partition P (a height of the profile; with an int h, the profile is
+four times h), as --containing P. Their records say so in heights,
+constraint, contains and candidates_filtered; checkpoints are the files of
+quartex-batch's profile runs, and each front end resumes the other's.
 
-    m.def("count", &count, py::arg("n"), py::arg("h"), py::arg("threads") = py::none(),
+>>> quartex.search(6, 2).trial
+16241
+>>> r = quartex.search(6, heights=(2, 3, 3, 4))
+>>> r.trial, r.heights
+(7363, (2, 3, 3, 4))
+>>> quartex.search(6, 2, containing="12|34").trial
+603)");
+
+    m.def("count", &count, py::arg("n"), py::arg("h") = py::none(), py::arg("threads") = py::none(),
           py::arg("checkpoint") = py::none(), py::arg("progress") = py::none(),
           py::arg("checkpoint_every") = py::none(), py::arg("phase") = py::none(), py::arg("list_orbits") = py::none(),
-          py::arg("notation") = "list",
-          R"(count(n, h, threads=None, checkpoint=None, progress=None, checkpoint_every=None, phase=None, list_orbits=None, notation='list') -> CountRecord | list[CountRecord]
+          py::arg("notation") = "list", py::kw_only(), py::arg("heights") = py::none(), py::arg("blocks") = py::none(),
+          py::arg("all") = false,
+          R"(count(n, h=None, threads=None, checkpoint=None, progress=None, checkpoint_every=None, phase=None, list_orbits=None, notation='list', *, heights=None, blocks=None, all=False) -> CountRecord | list[CountRecord]
 
 Every generating set of four partitions of height h of Eq(n), counted as
 sets and as orbits under the permutations of {1,...,n}: quartex-batch
@@ -2038,9 +2306,25 @@ Ctrl-C stops the count and raises KeyboardInterrupt with records and
 record (INTERRUPTED, its counts covering the candidates decided), as
 search() does.
 
+heights or blocks (as for search()): the generating sets of that height
+profile, one record, as quartex-batch count --heights. all=True: every
+4-element generating set of Eq(n), as count --all: a list of the records
+of every profile, in lexicographic order of the heights, then their total
+(heights "all", h 0; sets, orbits, orbit_sizes, candidates, decided and
+seconds summed over the profiles), the lines count --all writes. A list,
+not an object of its own, so that it is what the command writes and what
+a stopped count carries on its exception (the records so far, the last
+one INTERRUPTED). With checkpoint, each profile of all=True keeps its own
+file, checkpoint with .pH1.H2.H3.H4 before its extension, the files of
+quartex-batch count --all --checkpoint. list_orbits is for h only.
+
 >>> r = quartex.count(6, 2)
 >>> r.sets, r.orbits
-(12840, 27))");
+(12840, 27)
+>>> quartex.count(5, heights=(1, 2, 2, 3)).sets
+180
+>>> quartex.count(5, all=True)[-1].sets
+5305)");
 
     m.def("draw", &draw, py::arg("n"), py::arg("partitions"), py::arg("format") = py::none(),
           py::arg("file") = py::none(), py::arg("notation") = py::none(), py::arg("layout") = py::none(),

@@ -4,7 +4,6 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <map>
 #include <memory>
 #include <string>
 
@@ -14,6 +13,7 @@
 #include "height_run.h"
 #include "interrupt.h"
 #include "memory_list.h"
+#include "profile_run.h"
 #include "progress.h"
 #include "quoting.h"
 #include "shown_height.h"
@@ -64,14 +64,7 @@ int countOneHeight(const CountOptions& options, const BatchList& list, std::int3
 // resumes where it stood and a finished profile gives its record again.
 int countProfiles(const CountOptions& options, const BatchList& list, int threads, bool& headerWritten) {
     Profile profile = options.all ? firstProfile(options.n) : options.profile;
-    CountRecord total{};
-    total.n = options.n;
-    total.h = 0;
-    total.threads = threads;
-    total.shape.asked = true;
-    total.shape.heights = "all";
-    std::map<std::int64_t, WideCount> sizes;
-    bool overflow = false;
+    CountAllTotal total = startCountAll(options.n, threads);
     for (;;) {
         CountOptions one = options;
         if (options.all && !options.checkpoint.empty()) one.checkpoint = profileCheckpointFile(options.checkpoint, profile);
@@ -80,22 +73,14 @@ int countProfiles(const CountOptions& options, const BatchList& list, int thread
         const int status = countOneHeight(one, list, profile.heights[0], threads, nullptr, headerWritten, &record, &asked);
         if (status != kAnsweredStatus) return status;
         if (!options.all) return kAnsweredStatus;
-        overflow = overflow || __builtin_add_overflow(total.sets, record.sets, &total.sets) ||
-                   __builtin_add_overflow(total.candidates, record.candidates, &total.candidates) ||
-                   record.candidates < 0;
-        total.orbits += record.orbits;
-        total.decided += record.decided;
-        total.seconds += record.seconds;
-        for (const auto& [size, orbits] : record.orbitSizes) sizes[size] += orbits;
+        addToCountAll(total, record);
         if (!nextProfile(profile)) break;
     }
-    total.status = "COMPLETE";
-    for (const auto& [size, orbits] : sizes) total.orbitSizes.emplace_back(size, orbits);
-    if (overflow) {
+    if (!finishCountAll(total)) {
         std::fputs("quartex-batch: internal error: the total of count --all leaves 64 bits\n", stderr);
         return kInternalErrorStatus;
     }
-    if (!writeRecordLine(formatRecord(total, options.format, options.notation))) return kOutputFailureStatus;
+    if (!writeRecordLine(formatRecord(total.record, options.format, options.notation))) return kOutputFailureStatus;
     return kAnsweredStatus;
 }
 

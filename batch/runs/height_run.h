@@ -69,7 +69,8 @@ bool ownProfileOrder(const ProfileSettings* profile);
 ShapeFields profileShapeFields(const ProfileSettings& profile);
 
 // The checkpoint file of one profile of a count --all: FILE with the tag
-// "pH1.H2.H3.H4" (taggedFileName).
+// ".pH1.H2.H3.H4" (taggedFileName: n5.checkpoint gives
+// n5.p1.2.2.3.checkpoint, the names of results/count-all/).
 std::string profileCheckpointFile(const std::string& file, const Profile& profile);
 
 // The few things a height needs from its front end. The procedures call

@@ -339,7 +339,7 @@ ShapeFields profileShapeFields(const ProfileSettings& profile) {
 }
 
 std::string profileCheckpointFile(const std::string& file, const Profile& profile) {
-    std::string tag = "p" + profileText(profile);
+    std::string tag = ".p" + profileText(profile);
     std::replace(tag.begin(), tag.end(), ',', '.');
     return taggedFileName(file, tag);
 }
@@ -581,4 +581,36 @@ CountHeightResult runCountProfile(const BatchList& list, const CountHeightSettin
     result.writtenDecided = run.writtenDecided;
     result.lastWriteHeld = run.lastWriteHeld;
     return result;
+}
+
+CountAllTotal startCountAll(std::int32_t n, int threads) {
+    CountAllTotal total;
+    CountRecord& r = total.record;
+    r.n = n;
+    r.h = 0;
+    r.status = "COMPLETE";
+    r.threads = threads;
+    r.shape.asked = true;
+    r.shape.heights = "all";
+    return total;
+}
+
+void addToCountAll(CountAllTotal& total, const CountRecord& profile) {
+    CountRecord& r = total.record;
+    // A candidate total of -1 is one that left 64 bits already.
+    total.overflow = total.overflow || __builtin_add_overflow(r.sets, profile.sets, &r.sets) ||
+                     __builtin_add_overflow(r.candidates, profile.candidates, &r.candidates) ||
+                     profile.candidates < 0;
+    r.orbits += profile.orbits;
+    r.decided += profile.decided;
+    r.seconds += profile.seconds;
+    for (const auto& [size, orbits] : profile.orbitSizes) total.sizes[size] += orbits;
+}
+
+bool finishCountAll(CountAllTotal& total) {
+    CountRecord& r = total.record;
+    r.status = "COMPLETE";
+    r.orbitSizes.clear();
+    for (const auto& [size, orbits] : total.sizes) r.orbitSizes.emplace_back(size, orbits);
+    return !total.overflow;
 }

@@ -3,6 +3,9 @@
 // settings hold a profile that ownProfileOrder says is searched so.
 #pragma once
 
+#include <cstdint>
+#include <map>
+
 #include "height_run.h"
 
 // Question (b) for settings.profile (not nullptr): the checkpoint of the
@@ -19,3 +22,25 @@ SearchHeightResult runSearchProfile(const BatchList& list, const SearchHeightSet
 // checkpoint and the result.
 CountHeightResult runCountProfile(const BatchList& list, const CountHeightSettings& settings,
                                   const HeightHooks& hooks);
+
+// The total of count --all over the records of its profiles: the sets,
+// orbits, candidates, decided candidates and seconds added up, the orbit
+// sizes merged by size; heights "all", h 0, no first set and no types
+// (a type table over every profile would mix sets of different shapes).
+// Both front ends add each profile's record as it comes and write the
+// total after the last.
+struct CountAllTotal {
+    CountRecord record{};
+    std::map<std::int64_t, WideCount> sizes;  // orbit size -> orbits, over the profiles so far
+    bool overflow = false;                       // sets or candidates left 64 bits
+};
+
+// Reads n and the record's threads. The total of no profile yet.
+CountAllTotal startCountAll(std::int32_t n, int threads);
+
+// Reads one profile's COMPLETE record. Writes the total.
+void addToCountAll(CountAllTotal& total, const CountRecord& profile);
+
+// Reads the total. Writes its record's status and orbit sizes. False when
+// a sum left 64 bits (then the total is no answer).
+bool finishCountAll(CountAllTotal& total);

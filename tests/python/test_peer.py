@@ -174,9 +174,13 @@ def test_record_fields_are_those_of_the_written_records_in_their_order(records):
     generation, _, search, _, _, count, _ = records
     assert [f.name for f in dataclasses.fields(generation)] == [
         "n", "set", "ranks", "size", "generates", "seconds", "certificate", "certificate_steps", "certificate_depth"]
+    # The shape's fields last, as the records of --heights write them.
     assert [f.name for f in dataclasses.fields(search)] == list(json.loads(search.line("json"))) [:10] + [
-        "certificate", "certificate_steps", "certificate_depth", "decided_by", "audited", "audit_disagreements"]
-    status, out, _ = run_batch("count", 6, "--height", 2, "--quiet")
+        "certificate", "certificate_steps", "certificate_depth", "decided_by", "audited", "audit_disagreements",
+        "heights", "constraint", "contains", "candidates_filtered"]
+    status, out, _ = run_batch("search", 6, "--heights", "2,2,2,2", "--quiet", "--format", "json")
+    assert list(json.loads(out))[-4:] == [f.name for f in dataclasses.fields(search)][-4:]
+    status, out, _ = run_batch("count", 6, "--heights", "2,2,2,2", "--quiet")
     assert [f.name for f in dataclasses.fields(count)] == out.splitlines()[0].split("\t")
 
 
@@ -202,8 +206,8 @@ def test_help_shows_the_types():
         "set: tuple[tuple[tuple[int, ...], ...], ...], ranks: tuple[int, ...], seconds: float")
     assert "decided_by: dict[str, int]" in str(inspect.signature(quartex.SearchRecord))
     for function, head in [
-        (quartex.search, "search(n, h, threads=None"),
-        (quartex.count, "count(n, h, threads=None"),
+        (quartex.search, "search(n, h=None, threads=None"),
+        (quartex.count, "count(n, h=None, threads=None"),
         (quartex.draw, "draw(n, partitions, format=None, file=None, notation=None, layout=None) -> str | None"),
         (quartex.generates, "generates(n, partitions, certificate=False, witness=False, seconds=None, memory=None, free=False)\n    -> GenerationRecord or FreeGenerationRecord"),
         (quartex.height, "height(p, n=None) -> int"),
