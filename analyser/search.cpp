@@ -124,11 +124,12 @@ void searchHorizontalGeneratingSet(std::int32_t h, CloseProcedure close, ListEng
             std::optional<DialogueEnd> end;
         } border;
         SearchRequest request{h, 0, &border.stop,
-                              [](void* context, std::int64_t rejects, SearchPoint, const DecidedBy&) {
+                              [](void* context, WideCount rejects, SearchPoint, const DecidedBy&) {
                                   auto& dots = *static_cast<DotBorder*>(context);
                                   if (dots.end) return;
                                   try {
-                                      countRejects(rejects);
+                                      // n <= 9: a layer's candidates fit 64 bits by far.
+                                      countRejects(static_cast<std::int64_t>(rejects));
                                   } catch (const DialogueEnd& end) {
                                       dots.end = end;
                                       dots.stop = true;

@@ -7,15 +7,23 @@
 # For each count T of cores (default 1, 2, 4, 8 and every hardware thread):
 #   - rate: candidates decided in candidate order per wall second of the
 #     search, over a bounded run (SECONDS, default 60, then SIGINT) of
-#     search 12 --height 6, a search of years whose candidates are spread
-#     evenly enough that a bounded run measures a rate (the record's
-#     rejected over its seconds); with T threads, and with mpirun -np T+1
-#     (T workers of one thread; rank 0 only hands out the work);
+#     search 12 --height 5, which runs for minutes even on 15 cores (its
+#     first set is at trial 9.2e15): the record's rejected over its seconds,
+#     which count the layer's preparation but not the list; with T threads,
+#     and with mpirun -np T+1 (T workers of one thread; rank 0 only hands out
+#     the work);
 #   - time to solution of search 11 --height all (wall seconds, the whole
-#     run with its list and every height), the same two ways.
-# Then the speed-up of each against one thread, and MPI's rate over the
-# threads' rate. Run it on an otherwise idle machine: every figure is a
-# single run, so repeat it to see the spread.
+#     run with its list, every height and the independent check of each
+#     YES), and of search 12 --height 6 (its set at trial 4.7e12), the same
+#     two ways.
+# Then the speed-up of each against one thread (rate: T = 1 of the same
+# kind; time: the threads' T = 1), and MPI's rate over the threads' rate.
+# The candidates are far from equally costly along the order: at n = 12
+# h = 5 a run meets pairs where no commit comes for tens of seconds, while
+# its threads decide the candidates after them, so a bounded run's rate
+# depends on where its end falls; the times to solution are fixed work. Every figure is a single run; the load average before
+# and after is printed, since a machine shared with other jobs gives fewer
+# cores than asked for: repeat on a quiet machine to compare.
 set -euo pipefail
 source "$(dirname "$0")/prepare.sh"
 shift || true
@@ -44,17 +52,37 @@ wall() {
   awk "BEGIN { printf \"%.2f\", $end - $start }"
 }
 
-printf '%s, nproc %s, bounded runs of %s s\n' "$(date -u +%F)" "$cores" "$seconds"
-printf '%6s  %14s  %14s  %8s  %12s  %12s\n' cores "rate threads" "rate mpi" "mpi/thr" "s11 threads" "s11 mpi"
+# ratio A B: A / B to two places, "-" when either is missing.
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (a + 0 > 0 && b + 0 > 0) printf "%.2f", a / b; else print "-" }'; }
+
+load() { cut -d' ' -f1-3 /proc/loadavg; }
+
+printf '%s, nproc %s, bounded runs of %s s of search 12 --height 5, load average %s\n' \
+  "$(date -u '+%F %H:%M UTC')" "$cores" "$seconds" "$(load)"
+printf '%5s  %10s %7s  %10s %7s  %7s  %8s %7s  %8s  %8s %7s  %8s\n' cores "rate thr" "speedup" "rate mpi" \
+  "speedup" "mpi/thr" "s11 thr" "speedup" "s11 mpi" "h6 thr" "speedup" "h6 mpi"
+rate1t=""
+rate1m=""
+wall1t=""
+six1t=""
 for t in "${counts[@]}"; do
-  rt=$(rate "$qb" search 12 --height 6 --threads "$t" --quiet)
+  rt=$(rate "$qb" search 12 --height 5 --threads "$t" --quiet)
   st=$(wall "$qb" search 11 --height all --threads "$t" --quiet)
+  xt=$(wall "$qb" search 12 --height 6 --threads "$t" --quiet)
   rm="-"
   sm="-"
+  xm="-"
   if [ "$have_mpi" = yes ]; then
-    rm=$(rate "${mpi[@]}" -np $((t + 1)) "$qb" search 12 --height 6 --threads 1 --quiet)
+    rm=$(rate "${mpi[@]}" -np $((t + 1)) "$qb" search 12 --height 5 --threads 1 --quiet)
     sm=$(wall "${mpi[@]}" -np $((t + 1)) "$qb" search 11 --height all --threads 1 --quiet)
+    xm=$(wall "${mpi[@]}" -np $((t + 1)) "$qb" search 12 --height 6 --threads 1 --quiet)
   fi
-  ratio=$(awk -v a="$rm" -v b="$rt" 'BEGIN { if (a + 0 > 0 && b + 0 > 0) printf "%.2f", a / b; else print "-" }')
-  printf '%6s  %14s  %14s  %8s  %12s  %12s\n' "$t" "$rt" "$rm" "$ratio" "$st" "$sm"
+  [ -n "$rate1t" ] || rate1t=$rt
+  [ -n "$rate1m" ] || rate1m=$rm
+  [ -n "$wall1t" ] || wall1t=$st
+  [ -n "$six1t" ] || six1t=$xt
+  printf '%5s  %10s %7s  %10s %7s  %7s  %8s %7s  %8s  %8s %7s  %8s\n' "$t" "$rt" "$(ratio "$rt" "$rate1t")" "$rm" \
+    "$(ratio "$rm" "$rate1m")" "$(ratio "$rm" "$rt")" "$st" "$(ratio "$wall1t" "$st")" "$sm" \
+    "$xt" "$(ratio "$six1t" "$xt")" "$xm"
 done
+printf 'load average at the end %s\n' "$(load)"

@@ -24,11 +24,11 @@ inline constexpr int kStabiliserOrders = 25;
 
 // The counts of the orbits committed so far.
 struct CountTally {
-    std::int64_t sets = 0;                                 // generating 4-sets: the sum of the orbit sizes
-    std::int64_t orbits = 0;
-    std::int64_t byStabiliser[kStabiliserOrders] = {};     // orbits by the order of the set stabiliser
+    WideCount sets = 0;                                    // generating 4-sets: the sum of the orbit sizes
+    WideCount orbits = 0;
+    WideCount byStabiliser[kStabiliserOrders] = {};        // orbits by the order of the set stabiliser
     // Orbits by their members' types: the type representatives' positions, ascending.
-    std::map<std::array<LayerPosition, 4>, std::int64_t> byType;
+    std::map<std::array<LayerPosition, 4>, WideCount> byType;
     bool hasFirst = false;
     LayerPosition first[4] = {0, 0, 0, 0};                 // the first orbit in candidate order
 };

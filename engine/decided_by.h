@@ -15,6 +15,8 @@
 
 #include <cstdint>
 
+#include "wide_count.h"
+
 enum DecisionRule : int {
     // The candidate is not the least of its orbit under the permutations of
     // {1,...,n} (a member whose type has an earlier representative, or a
@@ -51,7 +53,7 @@ enum DecisionRule : int {
 };
 
 struct DecidedBy {
-    std::int64_t count[kDecisionRules];
+    WideCount count[kDecisionRules];
 };
 
 // The name of a rule in records and checkpoints: "orbit", "too_few_move",
@@ -65,8 +67,8 @@ inline void addDecided(DecidedBy& into, const DecidedBy& more) {
 }
 
 // The sum of the counts: the candidates they decided.
-inline std::int64_t totalDecided(const DecidedBy& by) {
-    std::int64_t sum = 0;
+inline WideCount totalDecided(const DecidedBy& by) {
+    WideCount sum = 0;
     for (int q = 0; q < kDecisionRules; ++q) sum += by.count[q];
     return sum;
 }
@@ -74,7 +76,7 @@ inline std::int64_t totalDecided(const DecidedBy& by) {
 // How the `candidates` before a search's start were decided: as before
 // says (a checkpoint's counts), when it is given and adds up to them; else
 // all by an earlier run.
-inline DecidedBy decidedBefore(const DecidedBy* before, std::int64_t candidates) {
+inline DecidedBy decidedBefore(const DecidedBy* before, WideCount candidates) {
     if (before != nullptr && totalDecided(*before) == candidates) return *before;
     DecidedBy earlier{};
     earlier.count[ruleEarlierRun] = candidates;

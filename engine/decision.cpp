@@ -205,7 +205,7 @@ bool countSkipsPrefix(const SearchContext& context, const LayerView& view, Worke
 // which ones to count. Adds every fourth member to result.
 void countEveryFourth(const LayerView& view, Worker& w, TaskResult& result, std::int32_t i, std::int32_t j,
                       std::int32_t k, const Rank* pair) {
-    stabilizerGenerators(view.lattice->blocks, pair, 3, w.fourthGens);
+    stabiliserGenerators(view.lattice->blocks, pair, 3, w.fourthGens);
     const bool fourthSymmetric = w.fourthGens.count > 0;
     for (std::int32_t l = k + 1; l <= view.L; ++l) {
         ++result.rejects;
@@ -274,7 +274,7 @@ TaskResult runTask(const SearchContext& context, const Task& task, Worker& w, st
         // The permutations fixing a and b, and what their orbits have shown,
         // serve every task of this (i, j) that the worker takes.
         const Rank pair[2] = {a, b};
-        stabilizerGenerators(index, pair, 2, w.gens);
+        stabiliserGenerators(index, pair, 2, w.gens);
         w.thirdSymmetric = w.gens.count > 0;
         startPairOrbits(w.thirdOrbits);
         w.orbitsFor[0] = i;
@@ -328,7 +328,7 @@ TaskResult runTask(const SearchContext& context, const Task& task, Worker& w, st
             continue;
         }
         const ClosureMark mark3 = markClosure(c);
-        stabilizerGenerators(index, triple, 3, w.fourthGens);
+        stabiliserGenerators(index, triple, 3, w.fourthGens);
         Rank four[4] = {a, b, cr, 0};
         const TripleFrame frame{&view,
                                 &c,

@@ -30,7 +30,7 @@
 // for each run and passed to the procedures that read it.
 struct SearchContext {
     const LayerView* view;                 // the run's own, or a caller's prepared one
-    std::atomic<std::int64_t> firstFound;  // the earliest task that found a generating set; -1 ends every task
+    std::atomic<std::int64_t> firstFound;  // the cancel line: pointKey of the earliest task that found a set; -1 ends every task
     const std::atomic<bool>* stop;         // the request's stop flag; may be nullptr
     bool counting = false;                 // count every orbit of generating sets (counting.h)
     ExtraRule extraRule = nullptr;         // the request's; nullptr but in tests
@@ -40,9 +40,9 @@ struct SearchContext {
 struct TaskResult {
     bool found;
     bool abandoned;             // stopped part way; the counts are not the task's
-    std::int64_t rejects;       // rejected before the generating candidate, or all; counting: every candidate decided
+    WideCount rejects;          // rejected before the generating candidate, or all; counting: every candidate decided
     std::int32_t position[4];
-    std::int64_t closures;
+    WideCount closures;
     DecidedBy by;               // the rejects by the rule that rejected each
 };
 
@@ -207,7 +207,7 @@ inline bool splitsIntoIdealAndFilter(const BlockIndex& index, const SplitBounds&
 // maps x to y != x, the atom joining x to a third element w != y goes to an
 // atom holding y, another one. So they do not generate. Writes gens.
 inline bool fixedByPermutation(const BlockIndex& index, const Rank* four, Generators& gens) {
-    stabilizerGenerators(index, four, 4, gens);
+    stabiliserGenerators(index, four, 4, gens);
     return gens.count > 0;
 }
 

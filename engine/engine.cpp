@@ -41,7 +41,7 @@ SearchOutcome runSearchEngine(const SearchRequest& request) {
         if (request.onCommit != nullptr && outcome.rejected > 0) {
             request.onCommit(request.context, outcome.rejected, outcome.next, outcome.decidedBy);
         }
-        const std::int64_t rest = candidatesBefore(layer, end) - outcome.rejected;
+        const WideCount rest = candidatesBefore(layer, end) - outcome.rejected;
         DecidedBy by{};
         by.count[ruleTooFewMove] = rest;
         outcome.rejected += rest;
@@ -56,9 +56,12 @@ SearchOutcome runSearchEngine(const SearchRequest& request) {
     PreparedView ownView;
     SearchRequest scheduled = request;
     if (scheduled.prepared == nullptr) scheduled.prepared = &ownView;
+    int threads = request.threads;
+    if (threads <= 0) threads = static_cast<int>(std::max(1U, std::thread::hardware_concurrency()));
     LayerView unused;
     SearchContext context;
-    context.view = &viewForSearch(scheduled.prepared, lattice, request.h, layer, unused, request.stop);
+    // The threads that search the layer prepare it.
+    context.view = &viewForSearch(scheduled.prepared, lattice, request.h, layer, unused, request.stop, threads);
     // A stop while the view was prepared (or just after) ends the search
     // before any worker starts: the scheduler, which looks at the flag before
     // it hands out a unit, commits the candidates before the start and no
@@ -69,7 +72,5 @@ SearchOutcome runSearchEngine(const SearchRequest& request) {
     context.counting = request.count != nullptr;
     context.extraRule = request.extraRule;
     context.extraRuleContext = request.extraRuleContext;
-    int threads = request.threads;
-    if (threads <= 0) threads = static_cast<int>(std::max(1U, std::thread::hardware_concurrency()));
     return scheduleOnThreads(scheduled, context, threads);
 }

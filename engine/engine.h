@@ -48,7 +48,7 @@ struct KeptWorkers;
 // they are candidatesBefore the point. by splits the rejects by the rule that
 // rejected each (decided_by.h); the candidates before a start count as the
 // request's before says. context is the request's.
-using CommitCallback = void (*)(void* context, std::int64_t rejects, SearchPoint next, const DecidedBy& by);
+using CommitCallback = void (*)(void* context, WideCount rejects, SearchPoint next, const DecidedBy& by);
 
 // Receives, on the thread that called runSearchEngine, each orbit a counting
 // run commits, in candidate order, before the commit that covers it is
@@ -70,7 +70,7 @@ struct SearchRequest {
     void* context;                   // handed to onCommit
     SearchPoint start;               // where the search begins; candidates before it count as rejected
     // The lattice and the layer to search, built by the caller for any n up
-    // to 12 (engine_lattice.h); the search is refused (badStart) without them.
+    // to 13 (engine_lattice.h); the search is refused (badStart) without them.
     const EngineLattice* lattice = nullptr;
     const EngineLayer* layer = nullptr;
     // The search decides only the candidates before it; {0, 0, 0}: the end
@@ -111,8 +111,8 @@ enum class SearchVerdict {
 struct SearchOutcome {
     SearchVerdict verdict;
     std::int32_t position[4];  // layer positions i < j < k < l of the generating set, when found
-    std::int64_t rejected;     // candidates rejected in order before the verdict (or the stop)
-    std::int64_t closures;     // of those and the found one: candidates that needed a closure of their own
+    WideCount rejected;        // candidates rejected in order before the verdict (or the stop)
+    WideCount closures;        // of those and the found one: candidates that needed a closure of their own
     SearchPoint next;          // the last point reported to onCommit: where a stopped search resumes
     DecidedBy decidedBy;       // rejected, split by rule (the candidates before the start included)
 };

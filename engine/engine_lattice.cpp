@@ -84,10 +84,10 @@ void orderLayer(const EngineLattice& lattice, std::int32_t h, EngineLayer& layer
     layer.R = R;
 }
 
-std::int64_t layerCandidates(LayerPosition L, LayerPosition R) {
-    std::int64_t total = 0;
+WideCount layerCandidates(LayerPosition L, LayerPosition R) {
+    WideCount total = 0;
     for (std::int64_t i = 1; i <= R; ++i) {
-        const std::int64_t m = L - i;
+        const WideCount m = L - i;
         if (m >= 3) total += m * (m - 1) * (m - 2) / 6;
     }
     return total;

@@ -1,5 +1,5 @@
 // The lattice Eq(n) of one run as the engine reads it, and the layer of one
-// search: built once per run for the n at hand (4 to 12), sized for it, and
+// search: built once per run for the n at hand (4 to 13), sized for it, and
 // only read while workers search. The caller builds both: the dialogue
 // programs from their loaded list and height layers, quartex-batch from the
 // list it builds in memory.
@@ -53,4 +53,4 @@ void orderLayer(const EngineLattice& lattice, std::int32_t h, EngineLayer& layer
 
 // The number of candidates of a layer of L positions with R representatives:
 // the sum over i = 1..R of C(L - i, 3).
-std::int64_t layerCandidates(LayerPosition L, LayerPosition R);
+WideCount layerCandidates(LayerPosition L, LayerPosition R);

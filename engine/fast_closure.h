@@ -157,7 +157,8 @@ enum class ClosureOutcome {
     abandoned,   // stopped on request; the set is neither closed nor known
 };
 
-// A request to abandon a closure: honoured once *firstFound < task, that is
+// A request to abandon a closure: honoured once *firstFound < task (the
+// pointKey of the task's first point, search_point.h), that is
 // when an earlier task of the search has found a generating set and this
 // task's work can no longer matter, or once the stop flag (when given) is set.
 struct AbandonRequest {

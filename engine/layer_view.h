@@ -26,9 +26,11 @@ struct LayerView {
 // Fills view from the layer (in search order) of the lattice, which view
 // keeps a pointer to. With stop (nullptr: none), looked at every few
 // thousand positions of each pass (the view of a layer of n = 12 takes
-// seconds): false, with view unfinished, when it was set.
+// seconds): false, with view unfinished, when it was set. threads share the
+// passes over the positions (the run's thread count); the view is the same
+// for every count.
 bool prepareView(LayerView& view, const EngineLattice& lattice, const EngineLayer& layer,
-                 const std::atomic<bool>* stop = nullptr);
+                 const std::atomic<bool>* stop = nullptr, int threads = 1);
 
 // A prepared view kept by a caller that searches one layer in many short
 // ranges (the work units of a search across processes), so that the layer is
@@ -48,5 +50,7 @@ struct PreparedView {
 // kept (nullptr), own prepared. Writes kept or own. When stop (nullptr:
 // none) cut the preparing short, the view returned is unfinished and kept
 // holds nothing prepared: the caller looks at stop before using it.
+// threads prepare it, as prepareView's.
 const LayerView& viewForSearch(PreparedView* kept, const EngineLattice& lattice, std::int32_t h,
-                               const EngineLayer& layer, LayerView& own, const std::atomic<bool>* stop = nullptr);
+                               const EngineLayer& layer, LayerView& own, const std::atomic<bool>* stop = nullptr,
+                               int threads = 1);

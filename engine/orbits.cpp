@@ -62,7 +62,7 @@ struct LeastSearch {
 // The least position of the orbit of position z under the group generated
 // by gens, as far as it matters (the walk must see the whole orbit: a
 // missing generator would let a copy pass as least, so it relies on
-// stabilizerGenerators never reaching kMaxGenerators, which holds for n <= 11:
+// stabiliserGenerators never reaching kMaxGenerators, which holds for n <= 11:
 // at most two generators in each of at most 11 blocks and one for each of
 // the 55 pairs of blocks): below is set when a position under bound
 // is reached (the walk stops there), reached when bound itself is.
@@ -119,7 +119,7 @@ bool imageBelow(LeastSearch& ls, int m) {
         // The prefix was reached through ties, so some permutation does it.
         if (!findMapping(index, from, to, m, image)) return false;
         if (!ls.gensReady[m - 2]) {
-            stabilizerGenerators(index, to, m, ls.scratch->gens[m - 2]);
+            stabiliserGenerators(index, to, m, ls.scratch->gens[m - 2]);
             ls.gensReady[m - 2] = true;
         }
     } else if (m == 1) {

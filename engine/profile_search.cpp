@@ -308,7 +308,7 @@ bool placeIsCopy(const ProfileSpace& space, ProfileWorker& w, ProfilePoint prefi
     Rank fixed[4];
     const int m = fixedBefore(space, prefix, t, fixed);
     if (m == 0) return false;  // the first place of a search without P: a representative
-    stabilizerGenerators(space.lattice->blocks, fixed, m, w.gens);
+    stabiliserGenerators(space.lattice->blocks, fixed, m, w.gens);
     return orbitHasEarlier(space, w, w.gens, t, q);
 }
 
@@ -390,7 +390,7 @@ bool leastFrom(const ProfileSpace& space, const Rank* s, const LayerPosition* sp
     const int n = lattice.n;
     Generators gens;
     gens.count = 0;
-    if (m > 0) stabilizerGenerators(lattice.blocks, s, m, gens);
+    if (m > 0) stabiliserGenerators(lattice.blocks, s, m, gens);
     for (int y = 0; y < 4; ++y) {
         if ((remaining & (1U << y)) == 0) continue;
         if (lattice.height[static_cast<std::size_t>(members[y])] != space.height[m]) continue;
@@ -481,7 +481,7 @@ void decidePrefix(const ProfileSpace& space, ProfileWorker& w, ProfilePoint pref
     if (three == ClosureOutcome::abandoned) return;
     const bool threeGenerate = three == ClosureOutcome::everything;
     const ClosureMark mark = markClosure(c);
-    stabilizerGenerators(index, fixed, m, w.lastGens);
+    stabiliserGenerators(index, fixed, m, w.lastGens);
     const std::uint32_t stamp = ++w.stamp;
     if (stamp == 0) {
         std::fill(w.covered.begin(), w.covered.end(), 0);
@@ -525,7 +525,7 @@ void decidePrefix(const ProfileSpace& space, ProfileWorker& w, ProfilePoint pref
             // d in a proper sublattice [a, b, c, d'] closed for an earlier d'
             // of this prefix: [a, b, c, d] lies inside it.
             rule = ruleRemembered;
-        } else if (w.lastGens.count > 0 && (stabilizerGenerators(index, four, 4, w.fourGens), w.fourGens.count > 0)) {
+        } else if (w.lastGens.count > 0 && (stabiliserGenerators(index, four, 4, w.fourGens), w.fourGens.count > 0)) {
             // A permutation other than the identity fixes all four (decision.h,
             // fixedByPermutation): they do not generate. Only asked when one
             // fixes the first three, as the four's stabiliser lies in theirs.

@@ -18,11 +18,12 @@ struct BlockIndex;
 // 1 but not the atom that joins x to a third element.
 
 // A set of ordered pairs (x, y) of distinct elements (0-based), bit
-// kPairStride * x + y of three 64-bit words: one bit for each of the 12 * 12
-// pairs of the largest base set, 144 bits. (A stride below n would give two
-// pairs one bit, and a shared bit would then reject a set that shares no
-// pair.) Up to n = 10 every bit lies in the first two words; the third is
-// then always 0, and the test of a shared pair reads it all the same.
+// kPairStride * x + y of three 64-bit words: one bit for each of the 13 * 13
+// pairs of the largest base set, 169 bits of 192. (A stride below n would
+// give two pairs one bit, and a shared bit would then reject a set that
+// shares no pair.) Up to n = 10 every bit lies in the first two words
+// (13 * 9 + 8 = 125); the third is then always 0, and the test of a shared
+// pair reads it all the same.
 inline constexpr int kPairStride = kEngineMaxN;
 inline constexpr int kPairWords = 3;
 static_assert(kPairStride * kPairStride <= 64 * kPairWords);

@@ -1,5 +1,10 @@
 #include "symmetry.h"
 
+#include <atomic>
+#include <utility>
+
+#include "parallel.h"
+
 namespace {
 
 // The structure on the blocks of the common refinement, and the
@@ -83,7 +88,7 @@ void commonRefinement(const BlockIndex& index, const Rank* ranks, int t, CommonR
     }
 }
 
-void stabilizerGenerators(const BlockIndex& bi, const Rank* ranks, int t, Generators& gens) {
+void stabiliserGenerators(const BlockIndex& bi, const Rank* ranks, int t, Generators& gens) {
     const int n = bi.n;
     gens.count = 0;
     BlockStructure s{};
@@ -225,9 +230,73 @@ Rank permutedRank(const BlockIndex& bi, Rank r, const std::uint8_t* image) {
     return rankOfKey(bi, keyOfMasks(bi, imageMasks));
 }
 
+namespace {
+
+// The forest of layerOrbits shared by threads. Every link goes from a root
+// to a smaller root, so parent[q] <= q always holds and each entry only
+// ever decreases, to an ancestor: a stale value read by one thread is still
+// an ancestor, and a root stays a root until a compare-and-swap of its own
+// entry links it. The root of each tree is therefore its least position,
+// whichever thread linked what first, and the forest at the end is one
+// forest of the same orbits as the walk on one thread.
+LayerPosition sharedRoot(LayerPosition* parent, LayerPosition q) {
+    for (;;) {
+        std::atomic_ref<LayerPosition> entry(parent[q]);
+        LayerPosition up = entry.load(std::memory_order_relaxed);
+        if (up == q) return q;
+        const LayerPosition upper = std::atomic_ref<LayerPosition>(parent[up]).load(std::memory_order_relaxed);
+        // Path halving: q skips to its grandparent, an ancestor as well.
+        if (upper != up) entry.compare_exchange_weak(up, upper, std::memory_order_relaxed);
+        q = upper;
+    }
+}
+
+// Joins the trees of a and b: the larger root goes under the smaller, unless
+// another thread linked it meanwhile, when the roots are looked up again.
+void sharedJoin(LayerPosition* parent, LayerPosition a, LayerPosition b) {
+    for (;;) {
+        a = sharedRoot(parent, a);
+        b = sharedRoot(parent, b);
+        if (a == b) return;
+        if (b < a) std::swap(a, b);
+        LayerPosition expected = b;
+        if (std::atomic_ref<LayerPosition>(parent[b]).compare_exchange_strong(expected, a, std::memory_order_acq_rel)) {
+            return;
+        }
+    }
+}
+
+// layerOrbits on threads threads: each takes pieces of the positions and
+// joins every position with its images under every generator.
+bool sharedLayerOrbits(const BlockIndex& bi, const Generators& gens, const Rank* ranks, LayerPosition L,
+                       const LayerPosition* rankPosition, LayerPosition* orbitMin, LayerPosition* parent,
+                       const std::atomic<bool>* stop, int threads) {
+    constexpr std::int64_t kPiece = 4096;
+    for (LayerPosition q = 0; q <= L; ++q) parent[q] = q;
+    // A relaxed load of the flag before each piece of 4096 positions.
+    const bool whole = forEachPiece(threads, 1, std::int64_t{L} + 1, kPiece, [&](std::int64_t first, std::int64_t last) {
+        if (stop != nullptr && stop->load(std::memory_order_relaxed)) return false;
+        for (auto q = static_cast<LayerPosition>(first); q < last; ++q) {
+            for (int g = 0; g < gens.count; ++g) {
+                sharedJoin(parent, q, rankPosition[permutedRank(bi, ranks[q], gens.image[g])]);
+            }
+        }
+        return true;
+    });
+    if (!whole) return false;
+    forEachPiece(threads, 1, std::int64_t{L} + 1, kPiece, [&](std::int64_t first, std::int64_t last) {
+        for (auto q = static_cast<LayerPosition>(first); q < last; ++q) orbitMin[q] = sharedRoot(parent, q);
+        return true;
+    });
+    return true;
+}
+
+}  // namespace
+
 bool layerOrbits(const BlockIndex& bi, const Generators& gens, const Rank* ranks, LayerPosition L,
                  const LayerPosition* rankPosition, LayerPosition* orbitMin, LayerPosition* parent,
-                 const std::atomic<bool>* stop) {
+                 const std::atomic<bool>* stop, int threads) {
+    if (threads > 1) return sharedLayerOrbits(bi, gens, ranks, L, rankPosition, orbitMin, parent, stop, threads);
     for (LayerPosition q = 1; q <= L; ++q) parent[q] = q;
     for (int g = 0; g < gens.count; ++g) {
         for (LayerPosition q = 1; q <= L; ++q) {

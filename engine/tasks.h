@@ -18,7 +18,7 @@ struct Task {
     SearchPoint from;          // its first candidate is (i, j, kFrom, kFrom + 1)
     std::int32_t kTo;          // the last k of a run; unused when count-only
     bool countOnly;
-    std::int64_t candidates;
+    WideCount candidates;      // a count-only task can cover many pairs: up to C(L, 3), past 64 bits
     SearchPoint end;           // the point after its last candidate
 };
 

@@ -93,7 +93,7 @@ struct TaskCost {
 };
 
 // Takes in a task of `candidates` candidates that took `seconds`.
-void addTaskCost(TaskCost& cost, std::int64_t candidates, double seconds) {
+void addTaskCost(TaskCost& cost, WideCount candidates, double seconds) {
     if (candidates <= 0 || seconds <= 0) return;
     cost.weightedRate = kTaskCostDecay * cost.weightedRate + seconds * (seconds / static_cast<double>(candidates));
     cost.weight = kTaskCostDecay * cost.weight + seconds;
@@ -178,7 +178,7 @@ void answerUnit(Pool& pool, std::size_t q) {
 }
 
 // Takes the next task of the earliest open unit that has one into task,
-// with its first candidate's number, the unit and the task's place in it;
+// with the pointKey of its first point, the unit and the task's place in it;
 // false when the pool closes. Called with the lock held.
 bool takeTask(Pool& pool, std::unique_lock<std::mutex>& lock, Task& task, std::int64_t& first, OpenUnit*& unit,
               std::size_t& place) {
@@ -203,7 +203,7 @@ bool takeTask(Pool& pool, std::unique_lock<std::mutex>& lock, Task& task, std::i
             if (pastBudget) {
                 u.overTime = true;
             } else if (nextTask(u.source, view, task)) {
-                first = candidatesBefore(*pool.layer, task.from);
+                first = pointKey(task.from);
                 const bool unwanted = pool.context->firstFound.load() < first ||
                                       (pool.context->stop != nullptr && pool.context->stop->load());
                 if (!unwanted) {
@@ -303,11 +303,14 @@ void sendToThreads(void* context, int worker, const UnitOrder& order) {
 }
 
 // No unit from candidate first on is wanted: a task starting at or after it
-// is abandoned or not begun (runTask's test is firstFound < its first
-// candidate).
-void cancelThreadsFrom(void* context, std::int64_t first) {
+// is abandoned or not begun (runTask's test is firstFound < the pointKey of
+// its first point).
+void cancelThreadsFrom(void* context, WideCount first) {
     Pool& pool = *static_cast<Pool*>(context);
-    lowerCancelLine(pool.context->firstFound, first - 1);
+    // The tasks start at points, so those whose first candidate is first or
+    // later are those from the first point at or after it on.
+    const SearchPoint from = pointAfter(*pool.layer, SearchPoint{1, 2, 3}, first);
+    lowerCancelLine(pool.context->firstFound, pointKey(from) - 1);
     pool.workWaiting.notify_all();
 }
 

@@ -20,8 +20,8 @@ struct Unit {
     int worker;                        // holding it; 0: waiting to be handed out
     int lastWorker;                    // the worker that ran its part before from (over time), or 0
     SearchPoint from, to;
-    std::int64_t carriedRejects;       // decided in order before from by parts that ran out of time
-    std::int64_t carriedClosures;
+    WideCount carriedRejects;          // decided in order before from by parts that ran out of time
+    WideCount carriedClosures;
     DecidedBy carriedBy;               // how the carried rejects were decided
     bool answered;
     UnitAnswer answer;
@@ -32,7 +32,7 @@ struct Unit {
 struct WorkerLoad {
     int outstanding;        // units handed to it and not answered
     double rate;            // candidates per second in its recent units; 0 while unknown
-    std::int64_t lastSize;  // candidates of the last unit handed to it
+    WideCount lastSize;     // candidates of the last unit handed to it
     bool started;           // has had a unit in this search
     bool lost;
 };
@@ -45,7 +45,7 @@ struct Scheduler {
     std::int64_t* nextId;
     SearchPoint cursor;            // the first point of the range not in units
     SearchPoint end;
-    std::int64_t limit;            // no unit from this candidate on is wanted
+    WideCount limit;               // no unit from this candidate on is wanted
     std::deque<Unit> units;        // the ranges from the last commit to the cursor, in candidate order
     std::vector<WorkerLoad> loads; // by worker; entry 0 unused
     int workersLeft;
@@ -59,13 +59,13 @@ struct Scheduler {
     std::int64_t nFactorial;
 };
 
-void callOnCommit(Scheduler& c, std::int64_t rejects, SearchPoint next, const DecidedBy& by) {
+void callOnCommit(Scheduler& c, WideCount rejects, SearchPoint next, const DecidedBy& by) {
     c.lastCall = Clock::now();
     addDecided(c.outcome.decidedBy, by);
     if (c.request->onCommit != nullptr) c.request->onCommit(c.request->context, rejects, next, by);
 }
 
-std::int64_t before(const Scheduler& c, SearchPoint p) { return candidatesBefore(*c.layer, p); }
+WideCount before(const Scheduler& c, SearchPoint p) { return candidatesBefore(*c.layer, p); }
 
 // The time a unit should take now: a tenth of the search's time so far,
 // between the transport's firstUnitSeconds and unitSeconds.
@@ -78,13 +78,17 @@ double unitSeconds(const Scheduler& c) {
 // over the worker's last one, as the cost per candidate changes along the
 // layer by orders of magnitude (the time budget catches the rest); near the
 // end of the range the rest is shared out between the workers.
-std::int64_t unitSize(const Scheduler& c, int worker) {
-    constexpr std::int64_t kFirstUnit = std::int64_t{1} << 16;
-    constexpr std::int64_t kSmallestUnit = 1024;
+WideCount unitSize(const Scheduler& c, int worker) {
+    constexpr WideCount kFirstUnit = WideCount{1} << 16;
+    constexpr WideCount kSmallestUnit = 1024;
+    // A rate times a second stays far below 1e30, inside 128 bits.
+    constexpr double kLargestUnit = 1.0e30;
     const WorkerLoad& load = c.loads[static_cast<std::size_t>(worker)];
-    std::int64_t size = kFirstUnit;
-    if (load.rate > 0) size = std::min(static_cast<std::int64_t>(load.rate * unitSeconds(c)), 16 * load.lastSize);
-    const std::int64_t rest = c.limit - before(c, c.cursor);
+    WideCount size = kFirstUnit;
+    if (load.rate > 0) {
+        size = std::min(static_cast<WideCount>(std::min(load.rate * unitSeconds(c), kLargestUnit)), 16 * load.lastSize);
+    }
+    const WideCount rest = c.limit - before(c, c.cursor);
     if (rest > 0) size = std::min(size, rest / (2 * c.workersLeft) + 1);
     return std::max(size, kSmallestUnit);
 }
@@ -176,7 +180,7 @@ void handOut(Scheduler& c) {
 
 // No unit from candidate first on is wanted: none is handed out any more,
 // and the workers stop those they have.
-void cancelFrom(Scheduler& c, std::int64_t first) {
+void cancelFrom(Scheduler& c, WideCount first) {
     if (first >= c.limit) return;
     c.limit = first;
     c.transport->cancelFrom(c.transport->context, first);
@@ -274,7 +278,7 @@ void commitAnswered(Scheduler& c) {
             return;
         }
         const UnitAnswer& answer = unit.answer;
-        const std::int64_t rejects = unit.carriedRejects + answer.rejects;
+        const WideCount rejects = unit.carriedRejects + answer.rejects;
         DecidedBy by = unit.carriedBy;
         addDecided(by, answer.by);
         c.outcome.closures += unit.carriedClosures + answer.closures;
@@ -332,7 +336,8 @@ SearchOutcome scheduleUnits(const SearchRequest& request, UnitTransport& transpo
     // A count tallies the orbits here, by the types of their members.
     LayerView ownView;
     if (request.count != nullptr) {
-        c.typeRep = viewForSearch(request.prepared, *request.lattice, request.h, layer, ownView, request.stop).typeRep.data();
+        c.typeRep = viewForSearch(request.prepared, *request.lattice, request.h, layer, ownView, request.stop,
+                                  std::max(request.threads, 1)).typeRep.data();
         c.nFactorial = factorial(request.lattice->n);
     }
     c.started = Clock::now();

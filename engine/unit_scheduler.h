@@ -44,9 +44,9 @@ struct UnitOrder {
 struct UnitAnswer {
     std::int64_t id;
     SearchVerdict verdict;             // found, none (the whole range), or stopped
-    std::int64_t rejects;              // decided in order from the unit's start
+    WideCount rejects;                 // decided in order from the unit's start
     std::int32_t position[4];          // the generating set, when found
-    std::int64_t closures;
+    WideCount closures;
     SearchPoint next;                  // found: the set's point; stopped: how far it came in order
     bool overTime;                     // stopped by its budget alone: the rest is still wanted
     double seconds;                    // the engine's time on it; 0 when it did not run
@@ -69,7 +69,7 @@ struct UnitTransport {
     void (*send)(void* context, int worker, const UnitOrder& order);
     // No unit from the candidate numbered first (candidatesBefore) on is
     // wanted: the workers stop, or skip, those they hold.
-    void (*cancelFrom)(void* context, std::int64_t first);
+    void (*cancelFrom)(void* context, WideCount first);
     // The next event without waiting; with answer or lost, worker says
     // whose, and answer holds the answer.
     TransportEvent (*poll)(void* context, int& worker, UnitAnswer& answer);

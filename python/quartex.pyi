@@ -42,6 +42,14 @@ class SearchRecord:
     decided_by: dict[str, int]
     audited: int
     audit_disagreements: int
+    # With heights=, blocks=, not_antichain or containing (else all None):
+    # the profile's heights ascending, the constraint ("none",
+    # "not_antichain", "containing"), P, and whether candidates counts only
+    # the candidates that pass the constraint.
+    heights: tuple[int, int, int, int] | None
+    constraint: str | None
+    contains: Partition | None
+    candidates_filtered: bool | None
     def line(self, format: Literal["tsv", "json"] = "tsv", notation: Notation = "list") -> str: ...
     def keys(self) -> list[str]: ...
     def __getitem__(self, name: str) -> object: ...
@@ -76,6 +84,9 @@ class CountRecord:
     decided: int
     seconds: float
     threads: int
+    # With heights=, blocks= or all=True: the profile's heights ascending,
+    # or "all" for the total of all=True; None for a count of h.
+    heights: tuple[int, int, int, int] | Literal["all"] | None
     def line(self, format: Literal["tsv", "json"] = "tsv", notation: Notation = "list") -> str: ...
     def keys(self) -> list[str]: ...
     def __getitem__(self, name: str) -> object: ...
@@ -131,6 +142,9 @@ Phase = Literal["list", "layer", "search", "count", "check", "certificate"]
 # on sys.stderr), "line", "bar", or None / False for none.
 ProgressLike = Union[Callable[[float, float], object], bool, Literal["line", "bar"], None]
 Heights = Union[Sequence[int], str]
+# A height profile: four heights (or, for blocks=, block counts n - h) in
+# any order, as a sequence of ints or quartex-batch's text "2,3,3,4".
+ProfileLike = Union[Sequence[int], str]
 
 def partitions(n: int, height: int | None = None) -> PartitionIterator: ...
 def rank(n: int, p: PartitionLike) -> int: ...
@@ -165,6 +179,8 @@ def search(
     checkpoint_every: float | None = None,
     certificate: bool = False,
     phase: Callable[[Phase, int | None], object] | None = None,
+    *,
+    containing: PartitionLike | None = None,
 ) -> SearchRecord: ...
 @overload
 def search(
@@ -176,7 +192,25 @@ def search(
     checkpoint_every: float | None = None,
     certificate: bool = False,
     phase: Callable[[Phase, int | None], object] | None = None,
+    *,
+    containing: PartitionLike | None = None,
 ) -> list[SearchRecord]: ...
+@overload
+def search(
+    n: int,
+    h: None = None,
+    threads: int | None = None,
+    checkpoint: PathName | None = None,
+    progress: ProgressLike = None,
+    checkpoint_every: float | None = None,
+    certificate: bool = False,
+    phase: Callable[[Phase, int | None], object] | None = None,
+    *,
+    heights: ProfileLike | None = None,
+    blocks: ProfileLike | None = None,
+    not_antichain: bool = False,
+    containing: PartitionLike | None = None,
+) -> SearchRecord: ...
 @overload
 def count(
     n: int,
@@ -200,6 +234,38 @@ def count(
     phase: Callable[[Phase, int | None], object] | None = None,
     list_orbits: PathName | None = None,
     notation: Notation = "list",
+) -> list[CountRecord]: ...
+@overload
+def count(
+    n: int,
+    h: None = None,
+    threads: int | None = None,
+    checkpoint: PathName | None = None,
+    progress: ProgressLike = None,
+    checkpoint_every: float | None = None,
+    phase: Callable[[Phase, int | None], object] | None = None,
+    list_orbits: None = None,
+    notation: Notation = "list",
+    *,
+    heights: ProfileLike | None = None,
+    blocks: ProfileLike | None = None,
+    all: Literal[False] = False,
+) -> CountRecord: ...
+# all=True: the record of every profile of n in the order of count --all,
+# then their total (heights "all").
+@overload
+def count(
+    n: int,
+    h: None = None,
+    threads: int | None = None,
+    checkpoint: PathName | None = None,
+    progress: ProgressLike = None,
+    checkpoint_every: float | None = None,
+    phase: Callable[[Phase, int | None], object] | None = None,
+    list_orbits: None = None,
+    notation: Notation = "list",
+    *,
+    all: Literal[True],
 ) -> list[CountRecord]: ...
 def survey(
     n: int,

@@ -40,16 +40,20 @@
 #include "draw.h"
 #include "engine.h"
 #include "engine_lattice.h"
+#include "elapsed.h"
 #include "fast_closure.h"
+#include "height_run.h"
 #include "layer_view.h"
-#include "free_command.h"
+#include "free_set.h"
 #include "memory_list.h"
 #include "partition_text.h"
+#include "profile.h"
+#include "profile_run.h"
 #include "progress.h"
 #include "quoting.h"
 #include "records.h"
 #include "set_input.h"
-#include "survey_command.h"
+#include "survey_run.h"
 #include "verify.h"
 
 namespace py = pybind11;
@@ -103,6 +107,29 @@ struct type_caster<WholeNumber> {
 
     static handle cast(const WholeNumber& number, return_value_policy, handle) {
         return PyLong_FromLongLong(number.value);
+    }
+};
+
+// Counts of candidates, trials and sets (wide_count.h) as Python ints,
+// exact at any size: n = 13 has counts past 64 bits. Python's int goes
+// through its decimal text, the one form both sides read exactly; a count
+// is converted once per record or progress report, never per candidate.
+template <>
+struct type_caster<WideCount> {
+    PYBIND11_TYPE_CASTER(WideCount, const_name("int"));
+
+    bool load(handle source, bool) {
+        if (!source || PyBool_Check(source.ptr()) || !PyLong_Check(source.ptr())) return false;
+        const object text = reinterpret_steal<object>(PyObject_Str(source.ptr()));
+        if (!text) {
+            PyErr_Clear();
+            return false;
+        }
+        return parseCount(text.cast<std::string>(), value);
+    }
+
+    static handle cast(WideCount count, return_value_policy, handle) {
+        return PyLong_FromString(formatCount(count).c_str(), nullptr, 10);
     }
 };
 }  // namespace pybind11::detail
@@ -217,9 +244,9 @@ struct Watch {
     // The share decided of the height searched: candidates -1 while no layer
     // is known; the rate counts this run's candidates from searchStart to
     // now, or to searchEnd once the search has ended.
-    std::int64_t candidates = -1;
-    std::int64_t decided = 0;
-    std::int64_t resumedAt = 0;
+    WideCount candidates = -1;
+    WideCount decided = 0;
+    WideCount resumedAt = 0;
     bool searching = false;
     std::chrono::steady_clock::time_point searchStart{}, searchEnd{};
     // The progress of the height, as quartex-batch's line shows it: the
@@ -242,7 +269,7 @@ void startPhase(Watch& w, const char* name, std::int32_t h) {
 
 // On the work's thread: the layer searched, its candidates and those decided
 // by earlier runs; then the search starts or ends, and how far it has come.
-void knowLayer(Watch& w, std::int32_t n, std::int32_t h, std::int64_t candidates, std::int64_t resumedAt) {
+void knowLayer(Watch& w, std::int32_t n, std::int32_t h, WideCount candidates, WideCount resumedAt) {
     std::lock_guard<std::mutex> held(w.lock);
     w.candidates = candidates;
     w.decided = w.resumedAt = resumedAt;
@@ -286,7 +313,7 @@ ProgressNumbers progressNumbers(Watch& w, std::chrono::steady_clock::time_point 
     if (w.candidates > 0) numbers.fraction = static_cast<double>(w.decided) / static_cast<double>(w.candidates);
     if (w.searchStart != std::chrono::steady_clock::time_point{}) {
         const double elapsed = std::chrono::duration<double>((w.searching ? now : w.searchEnd) - w.searchStart).count();
-        const std::int64_t thisRun = w.decided > w.resumedAt ? w.decided - w.resumedAt : 0;
+        const WideCount thisRun = w.decided > w.resumedAt ? w.decided - w.resumedAt : 0;
         if (elapsed > 0) numbers.rate = static_cast<double>(thisRun) / elapsed;
     }
     return numbers;
@@ -314,7 +341,7 @@ void showProgress(Watch& w, const std::string* name, const ProgressNumbers& numb
                 py::arg("desc") = "n=" + std::to_string(p.n) + " h=" + std::to_string(p.h), py::arg("unit") = " candidates",
                 py::arg("unit_scale") = true, py::arg("smoothing") = 0.1);
         } else if (!w.bar.is_none()) {
-            w.bar.attr("update")(p.decided - w.bar.attr("n").cast<std::int64_t>());
+            w.bar.attr("update")(p.decided - w.bar.attr("n").cast<WideCount>());
         }
         return;
     }
@@ -336,7 +363,7 @@ void endShownProgress(Watch& w) {
     if (!w.bar.is_none()) {
         py::object bar = w.bar;
         w.bar = py::none();
-        bar.attr("update")(w.line.decided - bar.attr("n").cast<std::int64_t>());
+        bar.attr("update")(w.line.decided - bar.attr("n").cast<WideCount>());
         bar.attr("close")();
     }
     if (w.lineOpen) {
@@ -700,11 +727,6 @@ ParsedSet parseFour(const Lattice& lattice, const py::handle& given, const std::
     return parsed;
 }
 
-// Wall-clock seconds from start to now.
-double secondsSince(std::chrono::steady_clock::time_point start) {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
 // ---- Records ------------------------------------------------------------
 
 // The certificate of a generating set, when one was asked for: the text of
@@ -879,6 +901,32 @@ const char* knownWord(const std::string& word) {
     throw py::value_error(quotedInput(word) + " is not a verdict or status of a record");
 }
 
+// The shape's fields of a record read back from the Python ones (records.h,
+// ShapeFields): heights None is a record of one height without a
+// constraint, which writes none of them; a count's record has heights
+// alone. heights is a tuple of four heights or "all" (the total of
+// count(all=True)); contains a partition or None.
+ShapeFields shapeFieldsOf(const py::object& r, int n, bool countRecord) {
+    ShapeFields shape;
+    const py::object heights = r.attr("heights");
+    if (heights.is_none()) return shape;
+    shape.asked = true;
+    if (py::isinstance<py::str>(heights)) {
+        shape.heights = heights.cast<std::string>();
+        if (shape.heights != "all") throw py::value_error("heights: four heights or \"all\"");
+    } else {
+        for (const py::handle h : heights) {
+            shape.heights += (shape.heights.empty() ? "" : ",") + std::to_string(h.cast<std::int32_t>());
+        }
+    }
+    if (countRecord) return shape;
+    shape.constraint = r.attr("constraint").cast<std::string>();
+    const py::object contains = r.attr("contains");
+    if (!contains.is_none()) shape.contains = formatPartition(wordOf(contains, n, "contains"));
+    shape.candidatesFiltered = r.attr("candidates_filtered").cast<bool>();
+    return shape;
+}
+
 // quartex-batch's records from the Python ones: the fields read back, the
 // certificate's fields left out (as without --certificate).
 SearchRecord searchRecordOf(const py::object& r) {
@@ -886,9 +934,9 @@ SearchRecord searchRecordOf(const py::object& r) {
     out.n = r.attr("n").cast<std::int32_t>();
     out.h = r.attr("h").cast<std::int32_t>();
     out.verdict = knownWord(r.attr("verdict").cast<std::string>());
-    out.trial = r.attr("trial").is_none() ? 0 : r.attr("trial").cast<std::int64_t>();
-    out.candidates = r.attr("candidates").cast<std::int64_t>();
-    out.rejected = r.attr("rejected").cast<std::int64_t>();
+    out.trial = r.attr("trial").is_none() ? 0 : r.attr("trial").cast<WideCount>();
+    out.candidates = r.attr("candidates").cast<WideCount>();
+    out.rejected = r.attr("rejected").cast<WideCount>();
     out.members = setTexts(r.attr("set"), out.n, out.set);
     ranksInto(r.attr("ranks"), out.ranks);
     out.seconds = r.attr("seconds").cast<double>();
@@ -896,10 +944,11 @@ SearchRecord searchRecordOf(const py::object& r) {
     const py::dict by = r.attr("decided_by");
     for (int q = 0; q < kDecisionRules; ++q) {
         const char* rule = decisionRuleName(q);
-        out.decidedBy.count[q] = by.contains(rule) ? py::object(by[rule]).cast<std::int64_t>() : 0;
+        out.decidedBy.count[q] = by.contains(rule) ? py::object(by[rule]).cast<WideCount>() : 0;
     }
-    out.audited = r.attr("audited").cast<std::int64_t>();
-    out.auditDisagreements = r.attr("audit_disagreements").cast<std::int64_t>();
+    out.audited = r.attr("audited").cast<WideCount>();
+    out.auditDisagreements = r.attr("audit_disagreements").cast<WideCount>();
+    out.shape = shapeFieldsOf(r, out.n, false);
     return out;
 }
 
@@ -919,10 +968,10 @@ CountRecord countRecordOf(const py::object& r) {
     out.n = r.attr("n").cast<std::int32_t>();
     out.h = r.attr("h").cast<std::int32_t>();
     out.status = knownWord(r.attr("status").cast<std::string>());
-    out.sets = r.attr("sets").cast<std::int64_t>();
-    out.orbits = r.attr("orbits").cast<std::int64_t>();
+    out.sets = r.attr("sets").cast<WideCount>();
+    out.orbits = r.attr("orbits").cast<WideCount>();
     for (const py::handle pair : r.attr("orbit_sizes")) {
-        out.orbitSizes.emplace_back(pair[py::int_(0)].cast<std::int64_t>(), pair[py::int_(1)].cast<std::int64_t>());
+        out.orbitSizes.emplace_back(pair[py::int_(0)].cast<std::int64_t>(), pair[py::int_(1)].cast<WideCount>());
     }
     for (const py::handle pair : r.attr("by_type")) {
         std::array<std::string, 4> names;
@@ -931,14 +980,15 @@ CountRecord countRecordOf(const py::object& r) {
             if (q == 4) throw py::value_error("by_type: four types to an entry");
             names[static_cast<std::size_t>(q++)] = name.cast<std::string>();
         }
-        out.byType.emplace_back(names, pair[py::int_(1)].cast<std::int64_t>());
+        out.byType.emplace_back(names, pair[py::int_(1)].cast<WideCount>());
     }
     out.members = setTexts(r.attr("first"), out.n, out.first);
     ranksInto(r.attr("first_ranks"), out.firstRanks);
-    out.candidates = r.attr("candidates").cast<std::int64_t>();
-    out.decided = r.attr("decided").cast<std::int64_t>();
+    out.candidates = r.attr("candidates").cast<WideCount>();
+    out.decided = r.attr("decided").cast<WideCount>();
     out.seconds = r.attr("seconds").cast<double>();
     out.threads = r.attr("threads").cast<int>();
+    out.shape = shapeFieldsOf(r, out.n, true);
     return out;
 }
 
@@ -1044,14 +1094,44 @@ py::handle makeRecordClass(py::module_& m, const char* name, const char* doc, co
     return cls.release();
 }
 
+// The record's heights as Python holds them: None without a profile, the
+// tuple of four heights, or "all" for the total of count(all=True).
+py::object heightsObject(const ShapeFields& shape) {
+    if (!shape.asked) return py::none();
+    if (shape.heights == "all") return py::str("all");
+    py::list heights;
+    std::size_t start = 0;
+    for (;;) {
+        const std::size_t comma = shape.heights.find(',', start);
+        heights.append(py::int_(std::stoi(shape.heights.substr(start, comma - start))));
+        if (comma == std::string::npos) break;
+        start = comma + 1;
+    }
+    return py::tuple(heights);
+}
+
+// The partition P of a record of containing=P (the list syntax, which the
+// run wrote), or None.
+py::object containsObject(const ShapeFields& shape, int n) {
+    if (shape.contains.empty()) return py::none();
+    WideWord word;
+    std::string reason;
+    if (!parseBatchPartition(shape.contains, n, word, reason)) {
+        throw std::runtime_error("internal error: the record's contains " + quotedInput(shape.contains) + ": " + reason);
+    }
+    return partitionTuple(word);
+}
+
 py::object makeSearchObject(const PySearchRecord& r) {
     py::dict by;
     for (int q = 0; q < kDecisionRules; ++q) by[decisionRuleName(q)] = r.record.decidedBy.count[q];
     const SearchRecord& s = r.record;
     return recordClasses().search(
-        s.n, s.h, std::string(s.verdict), s.trial > 0 ? py::object(py::int_(s.trial)) : py::none(), s.candidates,
+        s.n, s.h, std::string(s.verdict), s.trial > 0 ? py::cast(s.trial) : py::none(), s.candidates,
         s.rejected, r.set, ranksTuple(s.ranks, s.members), s.seconds, s.threads, certificateTextOf(r.certificate),
-        certificateStepsOf(r.certificate), certificateDepthOf(r.certificate), by, s.audited, s.auditDisagreements);
+        certificateStepsOf(r.certificate), certificateDepthOf(r.certificate), by, s.audited, s.auditDisagreements,
+        heightsObject(s.shape), s.shape.asked ? py::object(py::str(s.shape.constraint)) : py::none(),
+        containsObject(s.shape, s.n), s.shape.asked ? py::object(py::bool_(s.shape.candidatesFiltered)) : py::none());
 }
 
 py::object makeGenerationObject(const PyGenerationRecord& r) {
@@ -1111,7 +1191,7 @@ Rank checkedRank(const Lattice& lattice, const WholeNumber& rank) {
 }
 
 // height(p, n): the height of p in Eq(n). Without n, p is read as a
-// partition of {1,...,9} when it is one, else of {1,...,12}: digits run
+// partition of {1,...,9} when it is one, else of {1,...,13}: digits run
 // together ("12|34") then mean what they mean for n <= 9, and any partition
 // with a larger element is read as well. Singletons add nothing to the
 // height (the number of elements less the number of blocks), so the base
@@ -1120,7 +1200,7 @@ int heightOf(const py::handle& given, const std::optional<WholeNumber>& size) {
     int n = size ? sizeOf(*size) : 9;
     WideWord word;
     std::string reason;
-    // Without n, an element below 1 is reported as not in {1,...,12}, as
+    // Without n, an element below 1 is reported as not in {1,...,13}, as
     // every other fault of a partition read in no smaller set.
     const std::string text = partitionText(given, size ? n : kEngineMaxN, "p");
     if (!parseBatchPartition(text, n, word, reason)) {
@@ -1274,229 +1354,120 @@ py::object makeFreeObject(const PyFreeGenerationRecord& r) {
 
 // ---- Question (b) -------------------------------------------------------
 
-// One height's search as quartex-batch's searchOneHeight runs it, on the
-// work's thread: the layer, the checkpoint read and fitted, the search, the
-// audit, the independent check of a found set, the certificate, the
-// checkpoint of the end; then the calling thread makes the answer.
-struct HeightRun {
-    // Given.
-    const BatchList* list = nullptr;
-    std::int32_t h = 0;
-    int threads = 1;
-    std::string checkpointPath;  // "" for none
-    double checkpointEvery = 60.0;
-    bool certificate = false;
-    Watch* watch = nullptr;
-    // The run.
-    EngineLayer layer;
-    SearchRecord record{};
-    Checkpoint checkpoint{};  // the state as far as committed
-    Progress progress{};      // counts the decided candidates (style none: it shows nothing)
-    AuditRun audit{};         // the rejected candidates of this run decided again (audit.h)
-    double earlierSeconds = 0.0;      // search time of the runs before this one
-    std::int64_t earlierAudited = 0;  // audited by the runs before this one
-    std::chrono::steady_clock::time_point start, lastWritten;
-    // For the calling thread.
-    std::string refusal;            // a refused checkpoint: ValueError
-    std::string internalError;      // no answer: RuntimeError
-    std::string checkpointWarning;  // the last write of the checkpoint that failed
-    PyCertificate certificateOut;
+// What the hooks of one height (height_run.h) look after on the work's
+// thread: the phases told to the waiting thread (which tells Python), the
+// progress it reads, and the last checkpoint write that failed, for a
+// warning once the height has ended.
+struct WatchedHeight {
+    Watch* watch;
+    bool count;             // a count: its phase is "count", its progress shares this run's candidates
+    Progress progress{};    // counts the decided candidates (style none: it shows nothing)
+    bool searching = false;
+    std::string checkpointWarning;
 };
 
-// Writes the checkpoint with the given search time of all runs; a failure is
-// kept for a warning and the search goes on (the previous checkpoint stays
-// whole).
-void saveCheckpoint(HeightRun& run, double seconds) {
-    run.checkpoint.seconds = seconds;
-    std::string error;
-    if (!writeCheckpointFile(run.checkpointPath, run.checkpoint, error)) run.checkpointWarning = error;
-    run.lastWritten = std::chrono::steady_clock::now();
+// Each phase of the height: to the waiting thread, in quartex-batch's names
+// of the phases ("layer", "search" or "count", "check").
+void watchPhase(void* context, const HeightFacts& facts) {
+    WatchedHeight& shown = *static_cast<WatchedHeight*>(context);
+    Watch& watch = *shown.watch;
+    switch (facts.phase) {
+        case HeightPhase::layer:
+            startPhase(watch, "layer", facts.h);
+            break;
+        case HeightPhase::ready:
+            startProgress(shown.progress, ProgressStyle::none, facts.n, facts.h, facts.candidates,
+                          shown.count ? 0 : facts.decidedBefore);
+            knowLayer(watch, facts.n, facts.h, facts.candidates, facts.decidedBefore);
+            break;
+        case HeightPhase::search:
+            startPhase(watch, shown.count ? "count" : "search", facts.h);
+            markSearching(watch, true);
+            shown.searching = true;
+            break;
+        case HeightPhase::searching:
+            break;
+        case HeightPhase::searched:
+            if (shown.searching) markSearching(watch, false);
+            shown.searching = false;
+            break;
+        case HeightPhase::check:
+            startPhase(watch, "check", facts.h);
+            break;
+    }
 }
 
-// The engine's commit callback, on the work's thread: candidates decided in
-// order feed the audit, the progress, the checkpoint at its interval, and
-// the share the waiting thread reports.
-void onSearchCommit(void* context, std::int64_t rejects, SearchPoint next, const DecidedBy& by) {
-    HeightRun& run = *static_cast<HeightRun*>(context);
-    // As quartex-batch: a range whose audit the stop cut short is not taken.
-    if (!auditRejected(run.audit, rejects, &run.watch->stop)) return;
-    run.checkpoint.audited = run.earlierAudited + run.audit.audited;
-    advanceProgress(run.progress, rejects, by);
-    run.checkpoint.rejected += rejects;
-    addDecided(run.checkpoint.decidedBy, by);
-    run.checkpoint.point = next;
-    if (!run.checkpointPath.empty() && pointHoldsRejected(run.checkpoint, run.layer) &&
-        secondsSince(run.lastWritten) >= run.checkpointEvery) {
-        saveCheckpoint(run, run.earlierSeconds + secondsSince(run.start));
-    }
-    reportDecided(*run.watch, run.progress);
+// Candidates decided: the progress the waiting thread reads. Writes the
+// WatchedHeight and its watch.
+void watchDecided(void* context, WideCount decided, const DecidedBy& by) {
+    WatchedHeight& shown = *static_cast<WatchedHeight*>(context);
+    advanceProgress(shown.progress, decided, by);
+    reportDecided(*shown.watch, shown.progress);
 }
 
-// The work of one height (HeightRun), without the GIL. A refused checkpoint
-// and an internal error end it with their message set; a stop requested by
-// Python ends the search as quartex-batch's stop flag does, with the
-// INTERRUPTED record and the checkpoint of the point reached.
-void runHeight(HeightRun& run) {
-    const BatchList& list = *run.list;
-    Watch& watch = *run.watch;
-    const std::int32_t h = run.h;
-    SearchRecord& record = run.record;
-    startPhase(watch, "layer", h);
-    orderLayer(list.lattice, h, run.layer);
-    const EngineLayer& layer = run.layer;
-    record.n = list.n;
-    record.h = h;
-    record.candidates = layerCandidates(layer.L, layer.R);
-    record.threads = run.threads;
-    run.audit = startAudit(list, layer, AuditRule{false, 0.0}, 0);  // none until the search starts
-    run.checkpoint = Checkpoint{list.n, h, layerChecksum(list, h, layer), SearchPoint{1, 2, 3}, 0, false,
-                                {0, 0, 0, 0}, 0.0, DecidedBy{}};
-    run.checkpoint.auditKept = true;
-    Checkpoint saved{};
-    saved.audit = defaultAuditRule(list.n);  // a checkpoint's rule replaces it
-    if (!run.checkpointPath.empty()) {
-        const CheckpointFile file = readSearchCheckpoint(run.checkpointPath, list, h, layer, saved, run.refusal);
-        if (file == CheckpointFile::refused) return;
-        if (file == CheckpointFile::read) {
-            run.earlierSeconds = saved.seconds;
-            run.earlierAudited = saved.audited;
-        }
-    }
-    run.checkpoint.audit = saved.audit;
-    const bool finished = checkpointFinished(saved, layer);
-    startProgress(run.progress, ProgressStyle::none, list.n, h, record.candidates, saved.rejected);
-    knowLayer(watch, list.n, h, record.candidates, saved.rejected);
-    run.start = run.lastWritten = std::chrono::steady_clock::now();
-    SearchOutcome outcome{};
-    if (saved.found) {
-        // The earlier run found the set; only its record remains to be given.
-        outcome = SearchOutcome{SearchVerdict::found, {0, 0, 0, 0}, saved.rejected, 0, saved.point, saved.decidedBy};
-        for (int q = 0; q < 4; ++q) outcome.position[q] = saved.position[q];
-    } else {
-        startPhase(watch, "search", h);
-        const SearchPoint start = saved.point.i > 0 ? saved.point : SearchPoint{1, 2, 3};
-        // As quartex-batch: the default audit of n, or the checkpoint's, of
-        // this run's candidates.
-        run.audit = startAudit(list, layer, saved.audit, candidatesBefore(layer, start));
-        SearchRequest request{h, run.threads, &watch.stop, onSearchCommit, &run, start, &list.lattice, &layer};
-        request.before = &saved.decidedBy;
-        markSearching(watch, true);
-        outcome = runSearchEngine(request);
-        markSearching(watch, false);
-    }
-    // One reading of the clock for the record and the checkpoint, so that
-    // the two agree; the independent check below is not search time. A
-    // finished checkpoint gives its own seconds.
-    record.seconds = finished ? saved.seconds : run.earlierSeconds + secondsSince(run.start);
-    // As quartex-batch: a stop that cut the audit short ends the search at
-    // the last range audited whole.
-    if (run.audit.cut && run.audit.disagreements == 0) {
-        outcome.verdict = SearchVerdict::stopped;
-        outcome.rejected = run.checkpoint.rejected;
-        outcome.decidedBy = run.checkpoint.decidedBy;
-        outcome.next = run.checkpoint.point;
-    }
-    record.rejected = outcome.rejected;
-    record.decidedBy = outcome.decidedBy;
-    // A rejected candidate that generates: a shortcut is wrong, and no answer
-    // is given (quartex-batch's status 3).
-    if (run.audit.disagreements > 0) {
-        const std::int32_t* r = run.audit.firstRanks;
-        run.internalError = "internal error: the audit of n = " + std::to_string(list.n) + " h = " +
-                            std::to_string(h) + " found " + std::to_string(run.audit.disagreements) + " of " +
-                            std::to_string(run.audit.audited) +
-                            " rejected candidates decided again that generate Eq(" + std::to_string(list.n) +
-                            ") when closed independently "
-                            "(the first: trial " + std::to_string(run.audit.firstIndex + 1) + ", ranks " +
-                            std::to_string(r[0]) + "," + std::to_string(r[1]) + "," + std::to_string(r[2]) + "," +
-                            std::to_string(r[3]) + "); no answer is given";
-        return;
-    }
-    record.audited = run.earlierAudited + run.audit.audited;
-    record.auditDisagreements = run.audit.disagreements;
-    switch (outcome.verdict) {
-        case SearchVerdict::found: {
-            record.trial = record.rejected + 1;
-            record.members = 4;
-            WideWord found[4];
-            for (int q = 0; q < 4; ++q) {
-                record.ranks[q] = layer.ranks[static_cast<std::size_t>(outcome.position[q])];
-                found[q] = list.words[static_cast<std::size_t>(record.ranks[q])];
-                record.set[q] = formatPartition(found[q]);
-            }
-            // A YES goes into papers: the set is closed again, independently
-            // of the engine, before it is reported. A stop during the check
-            // keeps the set and its trial, not yet checked, in the record and
-            // the checkpoint, as quartex-batch does.
-            startPhase(watch, "check", h);
-            const CheckOutcome check = checkGeneration(found, 4, list.n, &watch.stop);
-            if (check == CheckOutcome::fails && saved.found) {
-                run.refusal = "checkpoint " + shownInput(run.checkpointPath) +
-                              " is damaged (its generating set does not generate Eq(" + std::to_string(list.n) +
-                              ") when closed independently); it is left as it is";
-                return;
-            }
-            if (check == CheckOutcome::fails) {
-                run.internalError = "internal error: the set found for n = " + std::to_string(list.n) + " h = " +
-                                    std::to_string(h) + " (ranks " + std::to_string(record.ranks[0]) + "," +
-                                    std::to_string(record.ranks[1]) + "," + std::to_string(record.ranks[2]) + "," +
-                                    std::to_string(record.ranks[3]) +
-                                    ") does not generate Eq(n) when closed independently; no answer is given";
-                return;
-            }
-            record.verdict = check == CheckOutcome::generates ? "YES" : "INTERRUPTED";
-            // A certificate only for a checked set: an unchecked one is no answer.
-            if (check == CheckOutcome::generates && run.certificate) {
-                startPhase(watch, "certificate", h);
-                buildCertificate(list, record.ranks, run.certificateOut);
-            }
-            break;
-        }
-        case SearchVerdict::none:
-            record.verdict = "NO";
-            break;
-        case SearchVerdict::stopped:
-            record.verdict = "INTERRUPTED";
-            break;
-        case SearchVerdict::badStart:
-            run.internalError = "internal error: the search refused its start";
-            return;
-    }
-    settleCheckpoint(run.checkpoint, outcome, layer, record.audited);
-    if (!run.checkpointPath.empty() && !finished) saveCheckpoint(run, record.seconds);
+// A checkpoint write that failed: kept for the warning at the end.
+void keepCheckpointWarning(void* context, const std::string& error) {
+    static_cast<WatchedHeight*>(context)->checkpointWarning = error;
 }
 
-// Question (b) for one height under watch: the work on its own thread, then
-// the answer, with the GIL. A stop requested by Python is left in the watch
-// for the caller, which raises it with the records.
-PySearchRecord searchOneHeight(const LatticeHandle& lattice, std::int32_t h, int threads,
-                               const std::string& checkpointPath, double checkpointEvery, bool certificate,
-                               Watch& watch) {
-    HeightRun run;
-    run.list = &lattice->list;
-    run.h = h;
-    run.threads = threads;
-    run.checkpointPath = checkpointPath;
-    run.checkpointEvery = checkpointEvery;
-    run.certificate = certificate;
-    run.watch = &watch;
-    runWatched(watch, [&] { runHeight(run); });
-    endShownProgress(watch);
-    if (!run.refusal.empty()) throw py::value_error(run.refusal);
-    if (!run.internalError.empty()) throw std::runtime_error(run.internalError);
-    if (!run.checkpointWarning.empty()) {
-        const std::string warning = "the checkpoint was not written: " + run.checkpointWarning;
+// Hooks that tell the watch and stop at its flag, with the engine on this
+// process.
+HeightHooks watchedHooks(WatchedHeight& shown) {
+    HeightHooks hooks;
+    hooks.stop = &shown.watch->stop;
+    hooks.search = runSearchEngine;
+    hooks.context = &shown;
+    hooks.phase = watchPhase;
+    hooks.decided = watchDecided;
+    hooks.checkpointFailed = keepCheckpointWarning;
+    return hooks;
+}
+
+// The Python side of a height that gave no record (ValueError for a refused
+// checkpoint, RuntimeError for a fault of this module), then the warning of
+// a checkpoint that was not written.
+void answerHeightEnd(HeightEnd end, const std::string& message, const WatchedHeight& shown) {
+    if (end == HeightEnd::refused) throw py::value_error(message);
+    if (end == HeightEnd::internalError) throw std::runtime_error(message);
+    if (!shown.checkpointWarning.empty()) {
+        const std::string warning = "the checkpoint was not written: " + shown.checkpointWarning;
         if (PyErr_WarnEx(PyExc_RuntimeWarning, warning.c_str(), 1) != 0) throw py::error_already_set();
     }
-    PySearchRecord result{run.record, py::tuple(), run.certificateOut};
-    if (run.record.members == 4) {
+}
+
+// Question (b) for one height under watch: runSearchHeight and the
+// certificate of a YES on the work's thread, then the answer, with the GIL.
+// A stop requested by Python is left in the watch for the caller, which
+// raises it with the records.
+// profile: the height profile asked for (nullptr: the height h).
+PySearchRecord searchOneHeight(const LatticeHandle& lattice, std::int32_t h, int threads,
+                               const std::string& checkpointPath, double checkpointEvery, bool certificate,
+                               const ProfileSettings* profile, Watch& watch) {
+    WatchedHeight shown{&watch, false, Progress{}, false, std::string()};
+    const HeightHooks hooks = watchedHooks(shown);
+    SearchHeightSettings settings{h, threads, threads, checkpointPath, checkpointEvery, -1.0, certificate};
+    settings.profile = profile;
+    SearchHeightResult result{};
+    PyCertificate certificateOut;
+    runWatched(watch, [&] {
+        result = runSearchHeight(lattice->list, settings, hooks);
+        // A certificate only for a checked set: an unchecked one is no answer.
+        if (certificate && result.end == HeightEnd::answered && std::string(result.record.verdict) == "YES") {
+            startPhase(watch, "certificate", h);
+            buildCertificate(lattice->list, result.record.ranks, certificateOut);
+        }
+    });
+    endShownProgress(watch);
+    answerHeightEnd(result.end, result.message, shown);
+    PySearchRecord answer{result.record, py::tuple(), certificateOut};
+    if (result.record.members == 4) {
         py::tuple members(4);
         for (int q = 0; q < 4; ++q) {
-            members[static_cast<std::size_t>(q)] = partitionOfRank(*lattice, run.record.ranks[q]);
+            members[static_cast<std::size_t>(q)] = partitionOfRank(*lattice, result.record.ranks[q]);
         }
-        result.set = members;
+        answer.set = members;
     }
-    return result;
+    return answer;
 }
 
 // The heights asked for: an int, a sequence of ints, or quartex-batch's
@@ -1537,6 +1508,114 @@ std::vector<std::int32_t> heightsOf(int n, const py::handle& given, bool& single
         throw py::value_error(reason);
     }
     return heights;
+}
+
+// ---- Height profiles -------------------------------------------------------
+//
+// heights= and blocks= are quartex-batch's --heights and --blocks, read by
+// the same procedure (parseProfile) with its messages, whose option is
+// renamed to the parameter ("--heights: " to "heights: ").
+
+// The piece (0-based) of a comma-separated text, as a message quotes it.
+std::string quotedPiece(const std::string& text, int piece) {
+    std::size_t start = 0;
+    for (int q = 0; q < piece; ++q) {
+        const std::size_t comma = text.find(',', start);
+        if (comma == std::string::npos) return quotedInput("");
+        start = comma + 1;
+    }
+    const std::size_t comma = text.find(',', start);
+    return quotedInput(text.substr(start, comma == std::string::npos ? std::string::npos : comma - start));
+}
+
+// The profile given as heights= (blocks false) or blocks=: a sequence of
+// four whole numbers in any order or the command line's text ("2,3,3,4").
+// TypeError for another kind of value, ValueError with quartex-batch's
+// message for a profile it refuses (the bottom and the top with their
+// argument).
+Profile profileGiven(int n, const py::handle& given, bool blocks) {
+    const std::string name = blocks ? "blocks" : "heights";
+    const std::string option = "--" + name;
+    const std::string shape = name + ": four whole numbers, as a sequence or a string such as \"" +
+                              (blocks ? "4,3,3,2" : "2,3,3,4") + "\"";
+    std::string text;
+    if (py::isinstance<py::str>(given)) {
+        text = given.cast<std::string>();
+    } else if (py::isinstance<py::sequence>(given)) {
+        for (const py::handle h : given) {
+            if (!py::isinstance<py::int_>(h) || py::isinstance<py::bool_>(h)) throw py::type_error(shape);
+            text += (text.empty() ? "" : ",") + h.cast<WholeNumber>().text;
+        }
+    } else {
+        throw py::type_error(shape);
+    }
+    Profile profile;
+    ProfileFault fault;
+    if (parseProfile(text, n, blocks ? ProfileUnit::blocks : ProfileUnit::heights, profile, fault)) return profile;
+    const std::string message = profileFaultMessage(
+        fault, option, n, fault.kind == ProfileFaultKind::notANumber ? quotedPiece(text, fault.piece) : "");
+    throw py::value_error(name + message.substr(option.size()));
+}
+
+// What search() or count() was asked about beyond heights: a profile
+// (heights=, blocks=, or one h with a constraint) and its constraint, and
+// P as given, read once the list is there.
+struct AskedShape {
+    bool asked = false;
+    ProfileSettings settings{};
+    py::object containing = py::none();
+};
+
+// heights= or blocks= when given (not both, and not with h), into shape.
+// Reads n and the three parameters; ValueError as quartex-batch's
+// "give one of --height, --heights and --blocks", in Python's names.
+void profileOptionOf(int n, const py::object& h, const py::object& heights, const py::object& blocks,
+                     AskedShape& shape) {
+    if (heights.is_none() && blocks.is_none()) return;
+    if ((!heights.is_none() && !blocks.is_none()) || !h.is_none()) {
+        throw py::value_error("give one of h, heights and blocks");
+    }
+    shape.asked = true;
+    shape.settings.profile = heights.is_none() ? profileGiven(n, blocks, true) : profileGiven(n, heights, false);
+}
+
+// not_antichain and containing into shape, as quartex-batch's
+// constraintFault: one constraint at most; without heights= or blocks= it
+// needs one height (its four equal heights are the profile); not_antichain
+// needs two heights, since members of one height are never comparable.
+// asked: the heights of h (when no profile was given).
+void constraintOf(int n, bool notAntichain, const py::object& containing, const std::vector<std::int32_t>& asked,
+                  AskedShape& shape) {
+    if (!notAntichain && containing.is_none()) return;
+    if (notAntichain && !containing.is_none()) throw py::value_error("not_antichain and containing: give one constraint");
+    const std::string name = notAntichain ? "not_antichain" : "containing";
+    if (!shape.asked) {
+        if (asked.size() != 1) throw py::value_error(name + " needs one profile: heights, blocks or a single h");
+        shape.asked = true;
+        shape.settings.profile = uniformProfile(n, asked[0]);
+    }
+    if (notAntichain && isUniform(shape.settings.profile)) {
+        throw py::value_error("not_antichain: members of one height are never comparable, so the profile " +
+                              profileText(shape.settings.profile) + " has no such set; give two heights at least");
+    }
+    shape.settings.constraint = notAntichain ? ProfileConstraint::notAntichain : ProfileConstraint::containing;
+    shape.containing = containing;
+}
+
+// P of containing= read in the lattice's list, its height one of the
+// profile's (quartex-batch's refusals, naming the parameter). Writes
+// shape.settings.containing.
+void containingOf(const Lattice& lattice, AskedShape& shape) {
+    if (shape.settings.constraint != ProfileConstraint::containing) return;
+    const Rank p = rankOf(lattice, shape.containing, "containing");
+    const std::int32_t hp = lattice.list.lattice.height[static_cast<std::size_t>(p)];
+    const Profile& profile = shape.settings.profile;
+    if (std::find(profile.heights, profile.heights + 4, hp) == profile.heights + 4) {
+        throw py::value_error("containing: " + quotedInput(partitionText(shape.containing, lattice.list.n, "containing")) +
+                              " has height " + std::to_string(hp) + ", which is not a height of the profile " +
+                              profileText(profile));
+    }
+    shape.settings.containing = p;
 }
 
 // The lock of a checkpoint for one call of search(), released when the call
@@ -1607,13 +1686,23 @@ void lockCheckpointOf(const std::string& path, HeldCheckpointLock& held) {
 
 // search(n, h, ...): checks every argument and takes the checkpoint's lock
 // before the first search, then searches the heights in turn on the Lattice
-// of n; one record for an int h, else a list.
+// of n; one record for an int h, else a list. With heights=, blocks= or a
+// constraint, the one profile (one record), by the same procedure as
+// quartex-batch's --heights, --blocks, --not-antichain and --containing.
 py::object search(const WholeNumber& size, const py::object& heights, const std::optional<WholeNumber>& threads,
                   const py::object& checkpoint, const py::object& progress, std::optional<double> checkpointEvery,
-                  bool certificate, const py::object& phase) {
+                  bool certificate, const py::object& phase, const py::object& profileHeights,
+                  const py::object& profileBlocks, bool notAntichain, const py::object& containing) {
     const int n = sizeOf(size);
-    bool single = false;
-    const std::vector<std::int32_t> asked = heightsOf(n, heights, single);
+    AskedShape shape;
+    profileOptionOf(n, heights, profileHeights, profileBlocks, shape);
+    if (!shape.asked && heights.is_none()) throw py::type_error("search() needs h, heights or blocks");
+    bool single = shape.asked;
+    // A profile stands where one height is counted (the checkpoint's rule)
+    // by its least height, as on the command line.
+    const std::vector<std::int32_t> asked =
+        shape.asked ? std::vector<std::int32_t>{shape.settings.profile.heights[0]} : heightsOf(n, heights, single);
+    constraintOf(n, notAntichain, containing, asked, shape);
     const int threadCount = threadsOf(threads);
     const std::string path = checkpointPathOf(checkpoint, checkpointEvery, asked.size());
     Watch watch;
@@ -1623,9 +1712,11 @@ py::object search(const WholeNumber& size, const py::object& heights, const std:
     py::list records;
     const LatticeHandle lattice = latticeFor(n, watch, false);
     if (watch.error) raiseStopped(watch, records);
+    containingOf(*lattice, shape);
     for (const std::int32_t h : asked) {
-        records.append(makeSearchObject(
-            searchOneHeight(lattice, h, threadCount, path, checkpointEvery ? *checkpointEvery : 60.0, certificate, watch)));
+        records.append(makeSearchObject(searchOneHeight(lattice, h, threadCount, path,
+                                                        checkpointEvery ? *checkpointEvery : 60.0, certificate,
+                                                        shape.asked ? &shape.settings : nullptr, watch)));
         if (watch.error) raiseStopped(watch, records);
     }
     if (single) return records[0];
@@ -1633,207 +1724,6 @@ py::object search(const WholeNumber& size, const py::object& heights, const std:
 }
 
 // ---- Counts ---------------------------------------------------------------
-
-// One height's count as quartex-batch's countOneHeight runs it, on the
-// work's thread: the layer, the checkpoint read, fitted and its first set
-// closed again, the count by the engine's counting mode, the audit, the
-// independent check of the first set, the checkpoint of the end; then the
-// calling thread makes the answer.
-struct CountHeightRun {
-    // Given.
-    const BatchList* list = nullptr;
-    std::int32_t h = 0;
-    int threads = 1;
-    std::string checkpointPath;  // "" for none
-    double checkpointEvery = 60.0;
-    std::FILE* orbitFile = nullptr;  // list_orbits, or nullptr
-    Notation notation = Notation::list;  // of its lines
-    Watch* watch = nullptr;
-    // The run.
-    EngineLayer layer;
-    CountRecord record{};
-    Progress progress{};
-    CountAudit audit;
-    const CountTally* tally = nullptr;
-    CountCheckpoint checkpoint{};  // the state as far as committed
-    double earlierSeconds = 0.0;
-    std::chrono::steady_clock::time_point start, lastWritten;
-    bool orbitFileFailed = false;
-    // For the calling thread.
-    std::string refusal;            // a refused or damaged checkpoint: ValueError
-    std::string internalError;      // no answer: RuntimeError
-    std::string checkpointWarning;  // the last write of the checkpoint that failed
-    bool resumed = false;
-};
-
-// Writes the count's checkpoint with the given count time of all runs; a
-// failure is kept for a warning and the count goes on.
-void saveCountCheckpoint(CountHeightRun& run, double seconds) {
-    run.checkpoint.seconds = seconds;
-    run.checkpoint.tally = *run.tally;
-    std::string error;
-    if (!writeCountCheckpointFile(run.checkpointPath, run.checkpoint, error)) run.checkpointWarning = error;
-    run.lastWritten = std::chrono::steady_clock::now();
-}
-
-// The engine's commit callback of a count, on the work's thread: the
-// progress, the checkpoint at its interval, the share the waiting thread
-// reports. The orbits of a commit reach the tally before it.
-void onCountCommit(void* context, std::int64_t decided, SearchPoint next, const DecidedBy& by) {
-    CountHeightRun& run = *static_cast<CountHeightRun*>(context);
-    advanceProgress(run.progress, decided, by);
-    run.checkpoint.decided += decided;
-    run.checkpoint.point = next;
-    if (!run.checkpointPath.empty() && secondsSince(run.lastWritten) >= run.checkpointEvery) {
-        saveCountCheckpoint(run, run.earlierSeconds + secondsSince(run.start));
-    }
-    reportDecided(*run.watch, run.progress);
-}
-
-// Each orbit counted: to the audit, and a line of list_orbits (the
-// representative in the syntax of generates --sets), as quartex-batch.
-void onCountOrbit(void* context, const CountedOrbit& orbit) {
-    CountHeightRun& run = *static_cast<CountHeightRun*>(context);
-    auditOrbit(run.audit, orbit);
-    if (run.orbitFile == nullptr || run.orbitFileFailed) return;
-    std::string line;
-    for (int q = 0; q < 4; ++q) {
-        if (q > 0) line += " ; ";
-        const Rank r = run.layer.ranks[static_cast<std::size_t>(orbit.position[q])];
-        line += formatPartitionIn(run.list->words[static_cast<std::size_t>(r)], run.notation);
-    }
-    line += '\n';
-    if (std::fputs(line.c_str(), run.orbitFile) == EOF) run.orbitFileFailed = true;
-}
-
-// The work of one count (CountHeightRun), without the GIL.
-void runCountHeight(CountHeightRun& run) {
-    const BatchList& list = *run.list;
-    Watch& watch = *run.watch;
-    const std::int32_t h = run.h;
-    const int n = list.n;
-    CountRecord& record = run.record;
-    startPhase(watch, "layer", h);
-    orderLayer(list.lattice, h, run.layer);
-    const EngineLayer& layer = run.layer;
-    record.n = n;
-    record.h = h;
-    record.candidates = layerCandidates(layer.L, layer.R);
-    record.threads = run.threads;
-    run.checkpoint = CountCheckpoint{n, h, layerChecksum(list, h, layer), SearchPoint{1, 2, 3}, 0, 0.0, {}};
-    CountCheckpoint saved{};
-    if (!run.checkpointPath.empty()) {
-        std::string reason;
-        const CheckpointFile file = readCountCheckpointFile(run.checkpointPath, saved, reason);
-        if (file == CheckpointFile::refused || (file == CheckpointFile::read && !countCheckpointFits(saved, list, h, layer, reason))) {
-            run.refusal = "checkpoint " + shownInput(run.checkpointPath) + " " + reason + "; it is left as it is";
-            return;
-        }
-        run.resumed = file == CheckpointFile::read;
-        // The checkpoint's first set is closed again before the count goes
-        // on: one that does not generate is a damaged file.
-        if (run.resumed && saved.tally.hasFirst) {
-            WideWord first[4];
-            for (int q = 0; q < 4; ++q) {
-                first[q] = list.words[static_cast<std::size_t>(layer.ranks[static_cast<std::size_t>(saved.tally.first[q])])];
-            }
-            if (checkGeneration(first, 4, n, nullptr) != CheckOutcome::generates) {
-                run.refusal = "checkpoint " + shownInput(run.checkpointPath) +
-                              " is damaged (its first set does not generate Eq(" + std::to_string(n) +
-                              ") when closed independently); it is left as it is";
-                return;
-            }
-        }
-        if (run.resumed) run.earlierSeconds = saved.seconds;
-    }
-    const SearchPoint start = run.resumed ? saved.point : SearchPoint{1, 2, 3};
-    const SearchPoint end = searchEnd(layer);
-    // A finished checkpoint gives its record again exactly, seconds
-    // included, and is not rewritten.
-    const bool finished = run.resumed && start.i == end.i && start.j == end.j && start.k == end.k;
-    if (run.orbitFile != nullptr) {
-        std::fprintf(run.orbitFile, "# n = %d h = %d\n", n, h);
-        if (run.resumed) {
-            std::fprintf(run.orbitFile,
-                         "# resumed from a checkpoint: the %lld orbits counted before it are not listed here\n",
-                         static_cast<long long>(saved.tally.orbits));
-        }
-    }
-    run.audit.random.seed(static_cast<std::uint64_t>(n) * 1000 + static_cast<std::uint64_t>(h));
-    drawCandidates(run.audit, layer);
-    const auto prepared = std::make_unique<PreparedView>();
-    CountTally tally = saved.tally;
-    run.tally = &tally;
-    startProgress(run.progress, ProgressStyle::none, n, h, record.candidates, 0);
-    knowLayer(watch, n, h, record.candidates, run.resumed ? saved.decided : 0);
-    run.start = run.lastWritten = std::chrono::steady_clock::now();
-    SearchOutcome outcome{SearchVerdict::none, {0, 0, 0, 0}, saved.decided, 0, start, DecidedBy{}};
-    if (!finished) {
-        startPhase(watch, "count", h);
-        SearchRequest request{h, run.threads, &watch.stop, onCountCommit, &run, start, &list.lattice, &layer};
-        request.count = &tally;
-        request.onOrbit = onCountOrbit;
-        request.prepared = prepared.get();
-        markSearching(watch, true);
-        outcome = runSearchEngine(request);
-        markSearching(watch, false);
-    }
-    record.seconds = finished ? saved.seconds : run.earlierSeconds + secondsSince(run.start);
-    if (outcome.verdict == SearchVerdict::badStart) {
-        run.internalError = "internal error: the count refused its start";
-        return;
-    }
-    startPhase(watch, "check", h);
-    // As quartex-batch: a stop while the engine prepared the view leaves it
-    // unprepared and nothing counted by this run, so nothing to audit.
-    std::string disagreement;
-    if (prepared->lattice != nullptr || outcome.verdict != SearchVerdict::stopped) {
-        if (prepared->lattice == nullptr) prepareView(prepared->view, list.lattice, layer);
-        disagreement = checkAudit(run.audit, list, layer, prepared->view, start, outcome.next);
-    }
-    if (!disagreement.empty()) {
-        run.internalError = "internal error: the count of n = " + std::to_string(n) + " h = " + std::to_string(h) +
-                            " fails its audit: " + disagreement + "; no answer is given";
-        return;
-    }
-    const bool stopped = outcome.verdict == SearchVerdict::stopped;
-    if (!run.checkpointPath.empty() && !finished) {
-        run.checkpoint.decided = outcome.rejected;
-        run.checkpoint.point = stopped ? outcome.next : end;
-        saveCountCheckpoint(run, record.seconds);
-    }
-    record.status = stopped ? "INTERRUPTED" : "COMPLETE";
-    record.decided = outcome.rejected;
-    record.sets = tally.sets;
-    record.orbits = tally.orbits;
-    const std::int64_t nFactorial = factorial(n);
-    for (int k = kStabiliserOrders - 1; k >= 1; --k) {
-        if (tally.byStabiliser[k] > 0) record.orbitSizes.emplace_back(nFactorial / k, tally.byStabiliser[k]);
-    }
-    for (const auto& [reps, orbits] : tally.byType) {
-        std::array<std::string, 4> names;
-        for (std::size_t q = 0; q < 4; ++q) names[q] = typeName(list.lattice, layer.ranks[static_cast<std::size_t>(reps[q])]);
-        record.byType.emplace_back(names, orbits);
-    }
-    std::stable_sort(record.byType.begin(), record.byType.end(),
-                     [](const auto& x, const auto& y) { return x.second > y.second; });
-    if (tally.hasFirst) {
-        record.members = 4;
-        WideWord first[4];
-        for (int q = 0; q < 4; ++q) {
-            record.firstRanks[q] = layer.ranks[static_cast<std::size_t>(tally.first[q])];
-            first[q] = list.words[static_cast<std::size_t>(record.firstRanks[q])];
-            record.first[q] = formatPartition(first[q]);
-        }
-        // The first set is the search's answer: closed again independently.
-        if (checkGeneration(first, 4, n, nullptr) != CheckOutcome::generates) {
-            run.internalError = "internal error: the first set counted for n = " + std::to_string(n) + " h = " +
-                                std::to_string(h) + " does not generate Eq(" + std::to_string(n) +
-                                ") when closed independently; no answer is given";
-            return;
-        }
-    }
-}
 
 std::string countLine(const py::object& r, RecordFormat format, Notation notation) {
     return formatRecord(countRecordOf(r), format, notation);
@@ -1850,21 +1740,71 @@ py::object makeCountObject(const Lattice& lattice, const CountRecord& c) {
     for (int q = 0; q < c.members; ++q) first[static_cast<std::size_t>(q)] = partitionOfRank(lattice, c.firstRanks[q]);
     return recordClasses().count(c.n, c.h, std::string(c.status), c.sets, c.orbits, py::tuple(sizes), py::tuple(types),
                                  first, ranksTuple(c.firstRanks, c.members), c.candidates, c.decided, c.seconds,
-                                 c.threads);
+                                 c.threads, heightsObject(c.shape));
+}
+
+// The count of one profile, or with all every profile of the lattice's n
+// and their total (CountAllTotal), as quartex-batch's countProfiles: each
+// profile by runCountHeight with the profile in its settings, each of all
+// with its own checkpoint file (profileCheckpointFile). One record, or the
+// list of the profiles' records and the total; a stop raises with the
+// records so far, the last the INTERRUPTED one.
+py::object countProfiles(const LatticeHandle& lattice, const AskedShape& shape, bool all, int threads,
+                         const std::string& path, std::optional<double> checkpointEvery, Watch& watch) {
+    const int n = lattice->list.n;
+    Profile profile = all ? firstProfile(n) : shape.settings.profile;
+    CountAllTotal total = startCountAll(n, threads);
+    py::list records;
+    for (;;) {
+        const ProfileSettings asked{profile, ProfileConstraint::none, 0};
+        WatchedHeight shown{&watch, true, Progress{}, false, std::string()};
+        const HeightHooks hooks = watchedHooks(shown);
+        CountHeightSettings settings{profile.heights[0], threads, threads,
+                                     all && !path.empty() ? profileCheckpointFile(path, profile) : path,
+                                     checkpointEvery ? *checkpointEvery : 60.0};
+        settings.profile = &asked;
+        CountHeightResult result{};
+        runWatched(watch, [&] { result = runCountHeight(lattice->list, settings, hooks); });
+        endShownProgress(watch);
+        answerHeightEnd(result.end, result.message, shown);
+        records.append(makeCountObject(*lattice, result.record));
+        if (watch.error) raiseStopped(watch, records);
+        if (!all) return records[0];
+        addToCountAll(total, result.record);
+        if (!nextProfile(profile)) break;
+    }
+    if (!finishCountAll(total)) throw std::runtime_error("internal error: the total of count --all leaves 64 bits");
+    records.append(makeCountObject(*lattice, total.record));
+    return records;
 }
 
 // count(n, h, ...): checks every argument as search() does, takes the
 // checkpoint's lock and opens list_orbits before the first count, then
-// counts the heights in turn; one record for an int h, else a list.
+// counts the heights in turn; one record for an int h, else a list. With
+// heights= or blocks= the one profile (one record); with all=True every
+// profile of n in the order of count --all and then their total, a list
+// of records as quartex-batch count --all writes them (countProfiles).
 py::object count(const WholeNumber& size, const py::object& heights, const std::optional<WholeNumber>& threads,
                  const py::object& checkpoint, const py::object& progress, std::optional<double> checkpointEvery,
-                 const py::object& phase, const py::object& listOrbits, const std::string& notationName) {
+                 const py::object& phase, const py::object& listOrbits, const std::string& notationName,
+                 const py::object& profileHeights, const py::object& profileBlocks, bool all) {
     const int n = sizeOf(size);
-    bool single = false;
-    const std::vector<std::int32_t> asked = heightsOf(n, heights, single);
+    AskedShape shape;
+    profileOptionOf(n, heights, profileHeights, profileBlocks, shape);
+    if (all && (shape.asked || !heights.is_none())) {
+        throw py::value_error("all counts every profile: give no h, heights or blocks with it");
+    }
+    if (!all && !shape.asked && heights.is_none()) throw py::type_error("count() needs h, heights, blocks or all=True");
+    bool single = shape.asked;
+    // A profile, or all=True (one checkpoint file per profile), stands
+    // where one height is counted, as on the command line.
+    const std::vector<std::int32_t> asked = shape.asked ? std::vector<std::int32_t>{shape.settings.profile.heights[0]}
+                                            : all       ? std::vector<std::int32_t>{1}
+                                                        : heightsOf(n, heights, single);
     const int threadCount = threadsOf(threads);
     const std::string path = checkpointPathOf(checkpoint, checkpointEvery, asked.size());
     const Notation notation = notationOf(notationName);
+    if ((shape.asked || all) && !listOrbits.is_none()) throw py::value_error("list_orbits lists the orbits of h only");
     Watch watch;
     watchProgress(watch, progress, phase);
     std::string orbitsPath;
@@ -1889,28 +1829,20 @@ py::object count(const WholeNumber& size, const py::object& heights, const std::
     py::list records;
     const LatticeHandle lattice = latticeFor(n, watch, false);
     if (watch.error) raiseStopped(watch, records);
+    if (shape.asked || all) return countProfiles(lattice, shape, all, threadCount, path, checkpointEvery, watch);
     for (const std::int32_t h : asked) {
-        CountHeightRun run;
-        run.list = &lattice->list;
-        run.h = h;
-        run.threads = threadCount;
-        run.checkpointPath = path;
-        run.checkpointEvery = checkpointEvery ? *checkpointEvery : 60.0;
-        run.orbitFile = orbitFile.file;
-        run.notation = notation;
-        run.watch = &watch;
-        runWatched(watch, [&] { runCountHeight(run); });
+        WatchedHeight shown{&watch, true, Progress{}, false, std::string()};
+        const HeightHooks hooks = watchedHooks(shown);
+        const CountHeightSettings settings{h, threadCount, threadCount, path,
+                                           checkpointEvery ? *checkpointEvery : 60.0, orbitFile.file, notation};
+        CountHeightResult result{};
+        runWatched(watch, [&] { result = runCountHeight(lattice->list, settings, hooks); });
         endShownProgress(watch);
-        if (!run.refusal.empty()) throw py::value_error(run.refusal);
-        if (!run.internalError.empty()) throw std::runtime_error(run.internalError);
-        if (run.orbitFileFailed || (orbitFile.file != nullptr && std::fflush(orbitFile.file) == EOF)) {
+        if (result.end == HeightEnd::orbitsUnwritten) {
             throw py::value_error("list_orbits: " + shownInput(orbitsPath) + " cannot be written");
         }
-        if (!run.checkpointWarning.empty()) {
-            const std::string warning = "the checkpoint was not written: " + run.checkpointWarning;
-            if (PyErr_WarnEx(PyExc_RuntimeWarning, warning.c_str(), 1) != 0) throw py::error_already_set();
-        }
-        records.append(makeCountObject(*lattice, run.record));
+        answerHeightEnd(result.end, result.message, shown);
+        records.append(makeCountObject(*lattice, result.record));
         if (watch.error) raiseStopped(watch, records);
     }
     if (orbitFile.file != nullptr) {
@@ -1972,11 +1904,17 @@ py::object draw(const WholeNumber& size, const py::handle& partitions, const std
 
 // ---- Surveys --------------------------------------------------------------
 
-// The records of a survey as the work gives them (survey_command.h's sink),
+// The records of a survey as the work gives them (survey_run.h's sink),
 // kept for the calling thread.
 struct PySurveyRun {
     std::vector<SurveyRecord> records;
+    std::string checkpointWarning;  // the last checkpoint write that failed; "" for none
 };
+
+// Kept on the survey's thread, warned of with the GIL once it returns.
+void keepSurveyCheckpointWarning(void* context, const std::string& error) {
+    static_cast<PySurveyRun*>(context)->checkpointWarning = error;
+}
 
 bool surveyBegins(void*, bool) { return true; }
 
@@ -1995,7 +1933,7 @@ py::object makeSurveyObject(const Lattice& lattice, const SurveyRecord& r) {
     const bool has = !r.certificate.file.empty();
     return recordClasses().survey(
         r.profile.n, fourTuple(r.profile.heights), fourTuple(blocks), r.constraint, std::string(r.verdict),
-        r.trial > 0 ? py::object(py::int_(r.trial)) : py::none(), r.candidates, r.candidatesFiltered, r.rejected,
+        r.trial > 0 ? py::cast(r.trial) : py::none(), r.candidates, r.candidatesFiltered, r.rejected,
         py::tuple(set), ranksTuple(r.ranks, r.members), r.seconds, r.threads,
         has ? py::object(py::str(r.certificate.file)) : py::none(),
         has ? py::object(py::int_(r.certificate.steps)) : py::none(),
@@ -2015,10 +1953,10 @@ SurveyRecord surveyRecordOf(const py::object& r) {
     if (q != 4 || !validProfile(out.profile)) throw py::value_error("heights: four heights of a profile of n");
     out.constraint = r.attr("constraint").cast<std::string>();
     out.verdict = knownWord(r.attr("verdict").cast<std::string>());
-    out.trial = r.attr("trial").is_none() ? 0 : r.attr("trial").cast<std::int64_t>();
-    out.candidates = r.attr("candidates").cast<std::int64_t>();
+    out.trial = r.attr("trial").is_none() ? 0 : r.attr("trial").cast<WideCount>();
+    out.candidates = r.attr("candidates").cast<WideCount>();
     out.candidatesFiltered = r.attr("candidates_filtered").cast<bool>();
-    out.rejected = r.attr("rejected").cast<std::int64_t>();
+    out.rejected = r.attr("rejected").cast<WideCount>();
     out.members = setTexts(r.attr("set"), out.profile.n, out.set);
     ranksInto(r.attr("ranks"), out.ranks);
     out.seconds = r.attr("seconds").cast<double>();
@@ -2042,6 +1980,12 @@ py::object survey(const WholeNumber& size, const std::optional<WholeNumber>& wid
                   bool notAntichain, const py::object& containing, const std::optional<WholeNumber>& threads,
                   const py::object& checkpoint, std::optional<double> checkpointEvery, const py::object& certificates) {
     const int n = sizeOf(size);
+    // Refused before the list is built: the profiles of mixed heights stop
+    // at kSurveyMaxN (survey_run.h).
+    if (n > kSurveyMaxN) {
+        throw py::value_error("n=" + size.text + " is outside " + std::to_string(kMinN) + " to " +
+                              std::to_string(kSurveyMaxN));
+    }
     SurveyOptions options;
     options.n = n;
     options.threads = threadsOf(threads);
@@ -2074,11 +2018,15 @@ py::object survey(const WholeNumber& size, const std::optional<WholeNumber>& wid
     const LatticeHandle lattice = latticeFor(n, watch, false);
     if (watch.error) raiseStopped(watch, records);
     PySurveyRun run;
-    const SurveySink sink{&run, surveyBegins, keepSurveyRecord, nullptr};
+    const SurveySink sink{&run, surveyBegins, keepSurveyRecord, nullptr, keepSurveyCheckpointWarning};
     std::string message;
     SurveyEnd end = SurveyEnd::answered;
     runWatched(watch, [&] { end = runSurvey(options, lattice->list, &watch.stop, sink, message); });
     for (const SurveyRecord& r : run.records) records.append(makeSurveyObject(*lattice, r));
+    if (!run.checkpointWarning.empty()) {
+        const std::string warning = "the checkpoint was not written: " + run.checkpointWarning;
+        if (PyErr_WarnEx(PyExc_RuntimeWarning, warning.c_str(), 1) != 0) throw py::error_already_set();
+    }
     if (watch.error) raiseStopped(watch, records);
     switch (end) {
         case SurveyEnd::answered: return records;
@@ -2096,10 +2044,10 @@ py::object survey(const WholeNumber& size, const std::optional<WholeNumber>& wid
 PYBIND11_MODULE(quartex, m) {
     m.doc() = R"(Generating sets of four partitions of the partition lattice Eq(n).
 
-The questions of quartex-batch, for n = 4 to 12, from a Python session:
+The questions of quartex-batch, for n = 4 to 13, from a Python session:
 generates() asks whether four partitions generate Eq(n), search() whether
-Eq(n) has a generating set of four partitions of one height, count() how
-many there are; draw() pictures four partitions. All run on the same
+Eq(n) has a generating set of four partitions of one height or one height
+profile, count() how many there are; draw() pictures four partitions. All run on the same
 engine and procedures as quartex-batch and give the same records, as
 frozen dataclasses.
 
@@ -2116,7 +2064,7 @@ Ranks are the places in the list order of quartex-batch (the line numbers
 of the list file n.txt, counted from 1). The list and lattice of the n used
 last are kept for the next call; a call with another n replaces them.
 Bad input raises ValueError with quartex-batch's message, naming the
-parameter at fault as Python calls it ("n=13 is outside 4 to 12",
+parameter at fault as Python calls it ("n=14 is outside 4 to 13",
 "partitions[2]: ...").)";
     // The signatures are written at the head of each docstring, with the
     // types Python users read (pybind11 would show its own: handle, object).
@@ -2133,7 +2081,8 @@ parameter at fault as Python calls it ("n=13 is outside 4 to 12",
     const char* certificateType = "str | None";
     recordClasses().search = makeRecordClass(
         m, "SearchRecord",
-        "The answer of search() for one height: the fields of quartex-batch's record, in its order.\n\n"
+        "The answer of search() for one height or one height profile: the fields of quartex-batch's record, in its "
+        "order.\n\n"
         "n, h; verdict 'YES' or 'NO' (an interruption raises, with the INTERRUPTED record); trial, the place of the "
         "set found in the candidate order (from 1), or None; candidates, the candidate sets of the height up to "
         "automorphism; rejected, those rejected in order before the verdict; set, the four partitions found in the "
@@ -2142,14 +2091,21 @@ parameter at fault as Python calls it ("n=13 is outside 4 to 12",
         "certificate=True and a YES the text quartex-batch --certificate writes to its file and its size, else None; "
         "decided_by, the rejected candidates by the rule that rejected each (a dict from rule to count, adding up to "
         "rejected); audited, the rejected candidates decided again by the audit's plain closure; "
-        "audit_disagreements, of those the ones that generate (always 0: a disagreement raises RuntimeError).\n\n"
+        "audit_disagreements, of those the ones that generate (always 0: a disagreement raises RuntimeError). "
+        "With heights=, blocks=, not_antichain or containing (the record of --heights, --blocks, --not-antichain, "
+        "--containing): heights, the profile's four heights ascending (h is the least); constraint, 'none', "
+        "'not_antichain' or 'containing'; contains, P or None; candidates_filtered, whether candidates counts "
+        "only the candidates that pass the constraint (False: the profile's candidates, the filtered ones having "
+        "no closed form). For a search of h alone all four are None, and r.line() writes none of them, as "
+        "quartex-batch's record of --height.\n\n"
         "A frozen dataclass: dataclasses.asdict(r), dict(r), ==, hash() (decided_by left out of it) and pickle work; "
         "r.line() is the line quartex-batch writes.",
         {{"n", "int"}, {"h", "int"}, {"verdict", "str"}, {"trial", "int | None"}, {"candidates", "int"},
          {"rejected", "int"}, {"set", "tuple[Partition, ...]"}, {"ranks", "tuple[int, ...]"}, {"seconds", "float"},
          {"threads", "int"}, {"certificate", certificateType}, {"certificate_steps", "int | None"},
          {"certificate_depth", "int | None"}, {"decided_by", "dict[str, int]", false}, {"audited", "int"},
-         {"audit_disagreements", "int"}},
+         {"audit_disagreements", "int"}, {"heights", "tuple[int, int, int, int] | None"},
+         {"constraint", "str | None"}, {"contains", "Partition | None"}, {"candidates_filtered", "bool | None"}},
         [](const py::object& r, RecordFormat format, Notation notation) { return formatRecord(searchRecordOf(r), format, notation); });
     recordClasses().generation = makeRecordClass(
         m, "GenerationRecord",
@@ -2166,20 +2122,24 @@ parameter at fault as Python calls it ("n=13 is outside 4 to 12",
         [](const py::object& r, RecordFormat format, Notation notation) { return formatRecord(generationRecordOf(r), format, notation); });
     recordClasses().count = makeRecordClass(
         m, "CountRecord",
-        "The answer of count() for one height: the fields of quartex-batch count's record, in its order.\n\n"
+        "The answer of count() for one height or one height profile: the fields of quartex-batch count's record, "
+        "in its order.\n\n"
         "n, h; status 'COMPLETE' (an interruption raises, with the INTERRUPTED record, whose counts cover the "
         "candidates decided); sets, the generating 4-element subsets of the layer; orbits, the same up to "
         "permutations of {1,...,n}; orbit_sizes, pairs (orbit size, orbits of that size) by ascending size; "
         "by_type, pairs (the four members' types, orbits), most orbits first, a type being a member's block sizes "
         "descending joined by '+'; first, the first generating set in candidate order (the set search finds), () "
         "when none; first_ranks, theirs; candidates, the candidate sets of the layer; decided, those decided in "
-        "order; seconds; threads.\n\n"
+        "order; seconds; threads; heights, with heights=, blocks= or all=True the profile's four heights "
+        "ascending (h is the least), 'all' for the total of all=True (h 0, first () and by_type () there: the sums "
+        "over the profiles), None for a count of h alone (r.line() then writes no heights field).\n\n"
         "A frozen dataclass: dataclasses.asdict(r), dict(r), ==, hash() and pickle work; r.line() is the line "
         "quartex-batch count writes.",
         {{"n", "int"}, {"h", "int"}, {"status", "str"}, {"sets", "int"}, {"orbits", "int"},
          {"orbit_sizes", "tuple[tuple[int, int], ...]"}, {"by_type", "tuple[tuple[tuple[str, str, str, str], int], ...]"},
          {"first", "tuple[Partition, ...]"}, {"first_ranks", "tuple[int, ...]"}, {"candidates", "int"},
-         {"decided", "int"}, {"seconds", "float"}, {"threads", "int"}},
+         {"decided", "int"}, {"seconds", "float"}, {"threads", "int"},
+         {"heights", "tuple[int, int, int, int] | str | None"}},
         countLine);
 
     recordClasses().survey = makeRecordClass(
@@ -2272,9 +2232,9 @@ form.
 The height of the partition p in Eq(n): the number of elements less the
 number of blocks, the same for every n that holds p. With n, p is read as
 a partition of {1,...,n}, as every other call reads it. Without n, p is
-read as a partition of {1,...,9} when it is one, else of {1,...,12}: digits
+read as a partition of {1,...,9} when it is one, else of {1,...,13}: digits
 run together ("12|34") mean what they mean for n <= 9 ({1,2},{3,4}), and
-partitions with elements 10 to 12 are read as well ("1,10|2,3").
+partitions with elements 10 to 13 are read as well ("1,10|2,3").
 
 >>> quartex.height([[1, 2, 3], [4, 5]])
 3
@@ -2368,7 +2328,7 @@ scripts/check-certificate.py checks it. All three are None otherwise.
 >>> r.certificate_steps, r.certificate_depth
 (8, 3)
 
-Without the list: for n from 13 to 64, and for any n from 4 on when free,
+Without the list: for n from 14 to 64, and for any n from 4 on when free,
 witness, seconds or memory is given, the set is decided as quartex-batch
 generates decides it without the list (see its README section), and the
 result is a FreeGenerationRecord: the fields of that record (verdict YES,
@@ -2384,10 +2344,12 @@ decision.
 >>> r.verdict, r.method
 ('YES', 'descent'))");
 
-    m.def("search", &search, py::arg("n"), py::arg("h"), py::arg("threads") = py::none(),
+    m.def("search", &search, py::arg("n"), py::arg("h") = py::none(), py::arg("threads") = py::none(),
           py::arg("checkpoint") = py::none(), py::arg("progress") = py::none(),
           py::arg("checkpoint_every") = py::none(), py::arg("certificate") = false, py::arg("phase") = py::none(),
-          R"(search(n, h, threads=None, checkpoint=None, progress=None, checkpoint_every=None, certificate=False, phase=None) -> SearchRecord | list[SearchRecord]
+          py::kw_only(), py::arg("heights") = py::none(), py::arg("blocks") = py::none(),
+          py::arg("not_antichain") = false, py::arg("containing") = py::none(),
+          R"(search(n, h=None, threads=None, checkpoint=None, progress=None, checkpoint_every=None, certificate=False, phase=None, *, heights=None, blocks=None, not_antichain=False, containing=None) -> SearchRecord | list[SearchRecord]
 
 Question (b): does Eq(n) have a generating set of four partitions of
 height h? h is an int (one SearchRecord is returned), or a sequence of ints
@@ -2445,8 +2407,29 @@ INTERRUPTED), and record, that last one (None before the first height): a
 stop during the independent check keeps the set found and its trial, not
 yet checked, in the record and the checkpoint, as quartex-batch does.
 
+A height profile: heights, four heights in any order (a sequence of ints
+or quartex-batch's text "2,3,3,4"), or blocks, the same as block counts
+n - h, asks for a generating set with that profile (in place of h; one
+record), searched in the profile's candidate order, as quartex-batch
+search --heights or --blocks (README, "Height profiles"): four equal
+heights give the record of that height, with the shape's fields. Heights
+0 and n - 1 are refused: a set that holds the bottom or the top never
+generates Eq(n).
+not_antichain: only sets with two comparable members (a profile of two
+heights at least), as --not-antichain; containing: only sets that hold
+the partition P (a height of the profile; with an int h, the profile is
+four times h), as --containing P. Their records say so in heights,
+constraint, contains and candidates_filtered; checkpoints are the files of
+quartex-batch's profile runs, and each front end resumes the other's.
+
 >>> quartex.search(6, 2).trial
-16241)");
+16241
+>>> r = quartex.search(6, heights=(2, 3, 3, 4))
+>>> r.trial, r.heights
+(7363, (2, 3, 3, 4))
+>>> quartex.search(6, 2, containing="12|34").trial
+603)");
+
 
     m.def("survey", &survey, py::arg("n"), py::arg("width") = py::none(), py::arg("consecutive") = false,
           py::arg("not_antichain") = false, py::arg("containing") = py::none(), py::arg("threads") = py::none(),
@@ -2472,11 +2455,12 @@ last one INTERRUPTED) and record, after the checkpoint has been written.
 >>> [r.trial for r in quartex.survey(5, width=0)]
 [None, 129, 103])");
 
-    m.def("count", &count, py::arg("n"), py::arg("h"), py::arg("threads") = py::none(),
+    m.def("count", &count, py::arg("n"), py::arg("h") = py::none(), py::arg("threads") = py::none(),
           py::arg("checkpoint") = py::none(), py::arg("progress") = py::none(),
           py::arg("checkpoint_every") = py::none(), py::arg("phase") = py::none(), py::arg("list_orbits") = py::none(),
-          py::arg("notation") = "list",
-          R"(count(n, h, threads=None, checkpoint=None, progress=None, checkpoint_every=None, phase=None, list_orbits=None, notation='list') -> CountRecord | list[CountRecord]
+          py::arg("notation") = "list", py::kw_only(), py::arg("heights") = py::none(), py::arg("blocks") = py::none(),
+          py::arg("all") = false,
+          R"(count(n, h=None, threads=None, checkpoint=None, progress=None, checkpoint_every=None, phase=None, list_orbits=None, notation='list', *, heights=None, blocks=None, all=False) -> CountRecord | list[CountRecord]
 
 Every generating set of four partitions of height h of Eq(n), counted as
 sets and as orbits under the permutations of {1,...,n}: quartex-batch
@@ -2504,9 +2488,25 @@ Ctrl-C stops the count and raises KeyboardInterrupt with records and
 record (INTERRUPTED, its counts covering the candidates decided), as
 search() does.
 
+heights or blocks (as for search()): the generating sets of that height
+profile, one record, as quartex-batch count --heights. all=True: every
+4-element generating set of Eq(n), as count --all: a list of the records
+of every profile, in lexicographic order of the heights, then their total
+(heights "all", h 0; sets, orbits, orbit_sizes, candidates, decided and
+seconds summed over the profiles), the lines count --all writes. A list,
+not an object of its own, so that it is what the command writes and what
+a stopped count carries on its exception (the records so far, the last
+one INTERRUPTED). With checkpoint, each profile of all=True keeps its own
+file, checkpoint with .pH1.H2.H3.H4 before its extension, the files of
+quartex-batch count --all --checkpoint. list_orbits is for h only.
+
 >>> r = quartex.count(6, 2)
 >>> r.sets, r.orbits
-(12840, 27))");
+(12840, 27)
+>>> quartex.count(5, heights=(1, 2, 2, 3)).sets
+180
+>>> quartex.count(5, all=True)[-1].sets
+5305)");
 
     m.def("draw", &draw, py::arg("n"), py::arg("partitions"), py::arg("format") = py::none(),
           py::arg("file") = py::none(), py::arg("notation") = py::none(), py::arg("layout") = py::none(),

@@ -34,60 +34,14 @@ otherwise "INVALID: REASON" and exits with 1. A file that cannot be read, or
 wrong usage, gives exit status 2.
 """
 
+import os
 import re
 import sys
 
-
-def parse_partition(text, n):
-    numbers = []
-    for word in text.split():
-        if not re.fullmatch(r"-?[0-9]+", word):
-            raise ValueError('"%s" is not a number' % word)
-        numbers.append(int(word))
-    if numbers and numbers[-1] == -1:
-        numbers.pop()
-    if not numbers or numbers[-1] != 0:
-        raise ValueError("the last block is not closed by 0")
-    blocks, block, seen = [], [], set()
-    for x in numbers:
-        if x == 0:
-            if not block:
-                raise ValueError("an empty block")
-            blocks.append(frozenset(block))
-            block = []
-        elif 1 <= x <= n:
-            if x in seen:
-                raise ValueError("element %d is repeated" % x)
-            seen.add(x)
-            block.append(x)
-        else:
-            raise ValueError("%d is not an element of {1,...,%d}" % (x, n))
-    if len(seen) != n:
-        raise ValueError("element %d is missing" % min(set(range(1, n + 1)) - seen))
-    return frozenset(blocks)
-
-
-def meet(p, q):
-    return frozenset(b & c for b in p for c in q if b & c)
-
-
-def join(p, q):
-    parent = {}
-
-    def find(x):
-        while parent.setdefault(x, x) != x:
-            x = parent[x]
-        return x
-
-    for partition in (p, q):
-        for block in partition:
-            first = min(block)
-            for x in block:
-                parent[find(x)] = find(first)
-    classes = {}
-    for x in parent:
-        classes.setdefault(find(x), set()).add(x)
-    return frozenset(frozenset(c) for c in classes.values())
+# The partition syntax and the two operations, shared with
+# check-certificate.py and nothing else; found beside this script.
+sys.path.insert(0, os.path.dirname(os.path.realpath(__file__)))
+from plain_partitions import atom, join, meet, parse_partition  # noqa: E402
 
 
 def block_of(p, x):
@@ -95,10 +49,6 @@ def block_of(p, x):
         if x in b:
             return b
     raise ValueError("no block holds %d" % x)
-
-
-def atom(i, j, n):
-    return frozenset([frozenset([i, j])] + [frozenset([x]) for x in range(1, n + 1) if x not in (i, j)])
 
 
 class Invalid(Exception):

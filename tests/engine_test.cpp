@@ -268,7 +268,7 @@ TEST(FastClosure, LargeBasesAgreeWithThePlainClosure) {
 }
 
 // A permutation that fixes all four members fixes all of [X]: whenever the
-// engine's stabilizer is not trivial, the plain closure must not generate,
+// engine's stabiliser is not trivial, the plain closure must not generate,
 // and the generators found must really fix every member.
 TEST(Symmetry, NontrivialStabilizersNeverGenerate) {
     std::mt19937 random(7);
@@ -280,7 +280,7 @@ TEST(Symmetry, NontrivialStabilizersNeverGenerate) {
             for (int q = 0; q < 150; ++q) {
                 const std::vector<std::int32_t> ranks = randomLayerSet(random, h);
                 Generators gens{};
-                stabilizerGenerators(lattice.blocks, ranks.data(), 4, gens);
+                stabiliserGenerators(lattice.blocks, ranks.data(), 4, gens);
                 for (int g = 0; g < gens.count; ++g) {
                     for (const std::int32_t r : ranks) ASSERT_EQ(permutedRank(lattice.blocks, r, gens.image[g]), r);
                 }
@@ -476,7 +476,7 @@ TEST(Shortcuts, MixedSplitOfEightElements) {
     EXPECT_EQ(joinRank(lattice.blocks, joinRank(lattice.blocks, r[0], r[1]), joinRank(lattice.blocks, r[2], r[3])), top);
 }
 
-// The orbits of a layer under the stabilizer of one partition: every member
+// The orbits of a layer under the stabiliser of one partition: every member
 // of an orbit has the same block sizes, and the generators move nothing out
 // of the layer.
 TEST(Symmetry, OrbitsStayInTheLayerAndKeepTheType) {
@@ -491,7 +491,7 @@ TEST(Symmetry, OrbitsStayInTheLayerAndKeepTheType) {
     std::vector<LayerPosition> orbitMin(static_cast<std::size_t>(layer.count) + 1);
     std::vector<LayerPosition> parent(static_cast<std::size_t>(layer.count) + 1);
     Generators gens{};
-    stabilizerGenerators(lattice.blocks, &layer.ranks[1], 1, gens);
+    stabiliserGenerators(lattice.blocks, &layer.ranks[1], 1, gens);
     ASSERT_GT(gens.count, 0);
     layerOrbits(lattice.blocks, gens, layer.ranks, layer.count, position.data(), orbitMin.data(), parent.data());
     for (std::int32_t q = 1; q <= layer.count; ++q) {
@@ -535,7 +535,7 @@ TEST(Symmetry, PairOrbitsWalkedOnDemandAnswerAsTheFullOrbits) {
             if (j == i) continue;
             const Rank pair[2] = {layer.ranks[i], layer.ranks[j]};
             Generators gens{};
-            stabilizerGenerators(lattice.blocks, pair, 2, gens);
+            stabiliserGenerators(lattice.blocks, pair, 2, gens);
             if (gens.count == 0) continue;
             ++symmetricPairs;
             layerOrbits(lattice.blocks, gens, layer.ranks, L, position.data(), orbitMin.data(), parent.data());
@@ -605,7 +605,7 @@ TEST(Symmetry, PartitionStabiliserListsEveryPermutationFixingIt) {
 // The backtracking searches over the blocks of common refinements against
 // every permutation of {1,...,n}, for random sets of t = 1 to 4 partitions
 // (half of them from the front of the list, where singletons make large
-// stabilisers): the generators of stabilizerGenerators generate the whole
+// stabilisers): the generators of stabiliserGenerators generate the whole
 // group fixing each member; findMapping finds a permutation sending each
 // from[q] onto to[q] exactly when one exists, and the one it writes does;
 // setStabiliserOrder counts exactly the rearrangements of four members that
@@ -645,7 +645,7 @@ TEST(Symmetry, BlockSearchesFindEveryPermutation) {
                     fixing += all;
                 }
                 Generators gens{};
-                stabilizerGenerators(index, set, t, gens);
+                stabiliserGenerators(index, set, t, gens);
                 std::set<Permutation> group{every[0]};  // the identity comes first
                 std::vector<Permutation> queue{every[0]};
                 for (std::size_t head = 0; head < queue.size(); ++head) {
@@ -730,9 +730,9 @@ namespace {
 // What a search reports: the outcome and what onCommit saw.
 struct SearchRecord {
     SearchOutcome outcome;
-    std::int64_t reportedRejects;           // the sum of the rejects passed to onCommit
+    WideCount reportedRejects;              // the sum of the rejects passed to onCommit
     std::vector<SearchPoint> points;        // the points passed with rejects, in order
-    std::vector<std::int64_t> rejectsUpTo;  // the sum of the rejects up to each of those points
+    std::vector<WideCount> rejectsUpTo;     // the sum of the rejects up to each of those points
     bool pointsMatchRejects;                // candidatesBefore each point (before a set was found) was the sum
     DecidedBy reportedBy;                   // the sum of the splits by rule passed to onCommit
     std::vector<DecidedBy> byUpTo;          // that sum up to each of the points
@@ -743,7 +743,7 @@ struct SearchRecord {
 // a search from another thread only once there is a point to resume from.
 std::atomic<bool> sawCommit{false};
 
-void recordCommit(void* context, std::int64_t rejects, SearchPoint next, const DecidedBy& by) {
+void recordCommit(void* context, WideCount rejects, SearchPoint next, const DecidedBy& by) {
     SearchRecord& record = *static_cast<SearchRecord*>(context);
     record.reportedRejects += rejects;
     addDecided(record.reportedBy, by);
@@ -780,7 +780,7 @@ SearchRecord search(std::int32_t h, SearchPoint start, int threads = 2, const st
 }
 
 std::string describe(const SearchOutcome& r) {
-    return std::to_string(static_cast<int>(r.verdict)) + " rejected " + std::to_string(r.rejected) + " at " +
+    return std::to_string(static_cast<int>(r.verdict)) + " rejected " + formatCount(r.rejected) + " at " +
            std::to_string(r.position[0]) + " " + std::to_string(r.position[1]) + " " + std::to_string(r.position[2]) +
            " " + std::to_string(r.position[3]);
 }
@@ -816,9 +816,9 @@ TEST(Engine, DecidedByAddsUpAndIsTheSameInEveryRun) {
     const auto fixedPart = [](const DecidedBy& by) {
         std::string text;
         for (int q = 0; q < kDecisionRules; ++q) {
-            if (q != ruleRemembered && q != ruleClosure) text += std::to_string(by.count[q]) + " ";
+            if (q != ruleRemembered && q != ruleClosure) text += formatCount(by.count[q]) + " ";
         }
-        return text + "| " + std::to_string(by.count[ruleRemembered] + by.count[ruleClosure]);
+        return text + "| " + formatCount(by.count[ruleRemembered] + by.count[ruleClosure]);
     };
     for (const auto& [n, h] : {std::pair{6, 2}, std::pair{7, 3}, std::pair{7, 5}, std::pair{8, 4}, std::pair{8, 5}}) {
         const EngineLayer& layer = preparedLayerOf(n, h);
@@ -1021,6 +1021,91 @@ TEST(SearchPoints, PointAfterIsTheFirstPointPastTheCount) {
         }
         EXPECT_EQ(describe(pointAfter(layer, SearchPoint{0, 0, 0}, 1)), describe(points[1]));
         EXPECT_EQ(describe(pointAfter(layer, points[0], total + 5)), describe(searchEnd(layer)));
+    }
+}
+
+// The arithmetic of the candidate order at the sizes of n = 13, where the
+// counts leave 64 bits (heights 6 to 9): it reads only L and R, so the
+// layers are given by their sizes, without a list. candidatesBefore is
+// checked against its sums taken term by term (each C(m, r) a product of
+// WideCounts), pointAfter and candidateAt against each other at indices on
+// both sides of 2^63 and 2^64 and at the last candidate, and the key of the
+// threads' cancel line (pointKey) against candidatesBefore's order.
+TEST(SearchPoints, TheCandidateOrderOfThirteenElementsPastSixtyFourBits) {
+    constexpr int n = 13;
+    const auto choose = [](WideCount m, int r) {
+        WideCount c = 1;
+        for (int q = 0; q < r; ++q) c = c * (m - q) / (q + 1);
+        return m < r ? WideCount{0} : c;
+    };
+    std::mt19937_64 random(13);
+    for (int h = 1; h <= n - 2; ++h) {
+        EngineLayer layer;
+        layer.L = static_cast<LayerPosition>(stirling2(n, n - h));
+        layer.R = static_cast<LayerPosition>(integerPartitions(n, n - h));
+        const WideCount L = layer.L;
+        const std::string where = "h=" + std::to_string(h);
+        WideCount total = 0;
+        for (LayerPosition i = 1; i <= layer.R; ++i) total += choose(L - i, 3);
+        ASSERT_TRUE(candidatesBefore(layer, searchEnd(layer)) == total) << where;
+        ASSERT_TRUE(layerCandidates(layer.L, layer.R) == total) << where;
+        ASSERT_TRUE(candidateCountFor(layer.L, layer.R) == total) << where;
+        if (h == 7) {
+            EXPECT_EQ(formatCount(total), "1889760345491756255140");
+        }
+        EXPECT_EQ(fitsInt64(total), h <= 5 || h >= 10) << where;
+        // Random points: candidatesBefore by its three sums, term by term
+        // for the first two, on the points whose j lies within 50000 of i
+        // (the sum over j then has as many terms); the others, j anywhere,
+        // serve the order of keys below.
+        std::vector<SearchPoint> points;
+        for (int q = 0; q < 6; ++q) {
+            const std::uint64_t span = static_cast<std::uint64_t>(layer.L) - 2 - static_cast<std::uint64_t>(layer.R);
+            const LayerPosition i = 1 + static_cast<LayerPosition>(random() % static_cast<std::uint64_t>(layer.R));
+            const LayerPosition j = i + 1 + static_cast<LayerPosition>(random() % (q < 3 ? std::min<std::uint64_t>(span, 50000) : span));
+            const LayerPosition k = j + 1 + static_cast<LayerPosition>(random() % static_cast<std::uint64_t>(layer.L - 1 - j));
+            points.push_back(SearchPoint{i, j, k});
+        }
+        points.push_back(SearchPoint{1, 2, 3});
+        points.push_back(searchEnd(layer));
+        for (const SearchPoint p : points) {
+            ASSERT_TRUE(isSearchPoint(layer, p)) << where << " " << describe(p);
+            if (p.i > layer.R || p.j - p.i > 50001) continue;
+            WideCount before = 0;
+            for (LayerPosition i = 1; i < p.i; ++i) before += choose(L - i, 3);
+            for (LayerPosition j = p.i + 1; j < p.j; ++j) before += choose(L - j, 2);
+            before += choose(L - p.j, 2) - choose(L - p.k + 1, 2);  // L - k' for j < k' < k
+            EXPECT_TRUE(candidatesBefore(layer, p) == before) << where << " " << describe(p);
+        }
+        for (const SearchPoint p : points) {
+            for (const SearchPoint q : points) {
+                EXPECT_EQ(pointKey(p) < pointKey(q), candidatesBefore(layer, p) < candidatesBefore(layer, q))
+                    << where << " " << describe(p) << " " << describe(q);
+            }
+        }
+        // Indices around the edges of 64 bits, the middle and the last
+        // candidate: candidateAt names a candidate of its point's row, and
+        // pointAfter from the start is the first point at or past it.
+        const WideCount indices[] = {0, 1, WideCount{INT64_MAX}, WideCount{INT64_MAX} + 1, WideCount{1} << 64,
+                                     (WideCount{1} << 64) + 12345, total / 2, total - 1};
+        for (const WideCount index : indices) {
+            if (index >= total) continue;
+            std::int32_t position[4];
+            ASSERT_TRUE(candidateAt(layer, index, position)) << where << " " << formatCount(index);
+            const SearchPoint row{position[0], position[1], position[2]};
+            ASSERT_TRUE(isSearchPoint(layer, row)) << where;
+            EXPECT_GT(position[3], position[2]);
+            EXPECT_LE(position[3], layer.L);
+            EXPECT_TRUE(candidatesBefore(layer, row) + (position[3] - position[2] - 1) == index) << formatCount(index);
+            const SearchPoint at = pointAfter(layer, SearchPoint{1, 2, 3}, index);
+            EXPECT_TRUE(candidatesBefore(layer, at) >= index) << where << " " << formatCount(index);
+            // The first point at or past the index: the row's own point when
+            // the index is its first candidate, else the next one's.
+            const bool first = position[3] == position[2] + 1;
+            EXPECT_EQ(pointKey(at) == pointKey(row), first) << where << " " << formatCount(index);
+        }
+        std::int32_t position[4];
+        EXPECT_FALSE(candidateAt(layer, total, position)) << where;
     }
 }
 

@@ -31,7 +31,7 @@ struct FakeWorkers {
         UnitOrder order;
     };
     std::vector<Held> held;        // handed out, not answered, in no order
-    std::int64_t cancelledFrom = std::numeric_limits<std::int64_t>::max();
+    WideCount cancelledFrom = kWideCountMax;
     double delayShare = 0.3;       // polls that find nothing
     double overTimeShare = 0.3;    // units stopped part way
     int lose = 0;                  // the worker to lose, or 0
@@ -56,7 +56,7 @@ void fakeSend(void* context, int worker, const UnitOrder& order) {
     f.held.push_back({worker, order});
 }
 
-void fakeCancel(void* context, std::int64_t first) {
+void fakeCancel(void* context, WideCount first) {
     FakeWorkers& f = *static_cast<FakeWorkers*>(context);
     f.cancelledFrom = std::min(f.cancelledFrom, first);
 }
@@ -94,7 +94,7 @@ TransportEvent fakePoll(void* context, int& worker, UnitAnswer& answer) {
     ++f.answers;
     worker = unit.worker;
     const UnitOrder& order = unit.order;
-    const std::int64_t first = candidatesBefore(layer, order.from);
+    const WideCount first = candidatesBefore(layer, order.from);
     answer = UnitAnswer{};
     answer.id = order.id;
     answer.verdict = SearchVerdict::stopped;
@@ -104,9 +104,9 @@ TransportEvent fakePoll(void* context, int& worker, UnitAnswer& answer) {
     // Part way, as if the budget ran out: the range up to a point inside.
     SearchPoint end = order.to;
     bool partWay = false;
-    const std::int64_t size = candidatesBefore(layer, order.to) - first;
+    const WideCount size = candidatesBefore(layer, order.to) - first;
     if (size > 1 && share(f.random) < f.overTimeShare) {
-        const SearchPoint inside = pointAfter(layer, order.from, 1 + static_cast<std::int64_t>(f.random() % size));
+        const SearchPoint inside = pointAfter(layer, order.from, 1 + static_cast<WideCount>(f.random() % static_cast<std::uint64_t>(size)));
         if (candidatesBefore(layer, inside) > first && candidatesBefore(layer, inside) < first + size) {
             end = inside;
             partWay = true;
@@ -147,7 +147,7 @@ void fakePause(void*) {}
 
 // What a search reported to its callbacks.
 struct Reported {
-    std::int64_t rejects = 0;
+    WideCount rejects = 0;
     std::int64_t commits = 0;
     SearchPoint last{0, 0, 0};
     bool pointsInOrder = true;
@@ -155,7 +155,7 @@ struct Reported {
     std::vector<CountedOrbit> orbits;
 };
 
-void onReportedCommit(void* context, std::int64_t rejects, SearchPoint next, const DecidedBy&) {
+void onReportedCommit(void* context, WideCount rejects, SearchPoint next, const DecidedBy&) {
     Reported& r = *static_cast<Reported*>(context);
     r.rejects += rejects;
     ++r.commits;
@@ -303,7 +303,7 @@ TEST(UnitScheduler, LosingEveryWorkerOrAStopEndsAtACommittedPoint) {
         if (viaStop) {
             transport.context = &stopper;
             transport.send = [](void* c, int w, const UnitOrder& o) { fakeSend(static_cast<Stopper*>(c)->fake, w, o); };
-            transport.cancelFrom = [](void* c, std::int64_t first) { fakeCancel(static_cast<Stopper*>(c)->fake, first); };
+            transport.cancelFrom = [](void* c, WideCount first) { fakeCancel(static_cast<Stopper*>(c)->fake, first); };
             transport.poll = [](void* c, int& w, UnitAnswer& a) {
                 Stopper& s = *static_cast<Stopper*>(c);
                 if (s.fake->answers >= 6) s.stop->store(true);

@@ -2,6 +2,8 @@
 // memory, its layers, the rank lookup, join and meet against a plain model,
 // and the shortcuts of the search against the closure; and, for n <= 9, the
 // same list and layers as the list files and the dialogue programs.
+#include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -16,6 +18,7 @@
 #include "endomorphism.h"
 #include "engine_lattice.h"
 #include "fast_closure.h"
+#include "layer_view.h"
 #include "layers.h"
 #include "dialogue_list.h"
 #include "memory_list.h"
@@ -61,6 +64,30 @@ TEST(WideList, CountOrderLayersAndTheOneBlockPartition) {
         EXPECT_EQ(rankOfWord(list, oneBlock), before + 1) << n;
         EXPECT_EQ(list.lattice.top, before + 1) << n;
         EXPECT_EQ(list.lattice.bottom, 1) << n;
+    }
+}
+
+// The list built by threads (the growth strings enumerated by their first
+// six entries, the sort in pieces and merges of each level shared) is the
+// list of one thread word for word, with the same masks; a stop raised
+// before ends it with no fault.
+TEST(WideList, SameListOnEveryThreadCount) {
+    for (const int n : {4, 8, 10}) {
+        const BatchList& one = wideList(n);
+        for (const int threads : {3, 8}) {
+            auto shared = std::make_unique<BatchList>();
+            std::string fault;
+            ASSERT_TRUE(buildBatchList(n, *shared, fault, nullptr, threads)) << fault;
+            ASSERT_EQ(shared->words.size(), one.words.size());
+            EXPECT_EQ(std::memcmp(shared->words.data(), one.words.data(), one.words.size() * sizeof(WideWord)), 0)
+                << "n=" << n << " threads " << threads;
+            EXPECT_EQ(shared->lattice.blocks.blockOf, one.lattice.blocks.blockOf) << "n=" << n << " threads " << threads;
+        }
+        auto stopped = std::make_unique<BatchList>();
+        std::string fault;
+        const std::atomic<bool> raised{true};
+        EXPECT_FALSE(buildBatchList(n, *stopped, fault, &raised, 3));
+        EXPECT_EQ(fault, "");
     }
 }
 
@@ -135,7 +162,7 @@ TEST(WideShortcuts, RejectOnlySetsThatDoNotGenerate) {
 }
 
 // The walk along one orbit answers as the orbits of the whole layer do, for
-// the stabilizers of random triples of partitions of one height.
+// the stabilisers of random triples of partitions of one height.
 TEST(WideSymmetry, OrbitWalkAgreesWithTheLayerOrbits) {
     std::mt19937 random(12);
     for (const auto& [n, h] : {std::pair{8, 3}, std::pair{8, 5}, std::pair{10, 4}, std::pair{10, 7}}) {
@@ -157,7 +184,7 @@ TEST(WideSymmetry, OrbitWalkAgreesWithTheLayerOrbits) {
             std::vector<Rank> three = randomSet(random, layer);
             three[0] = layer.ranks[1 + random() % static_cast<unsigned>(layer.R)];
             Generators gens{};
-            stabilizerGenerators(index, three.data(), 3, gens);
+            stabiliserGenerators(index, three.data(), 3, gens);
             if (gens.count == 0) continue;
             ++symmetric;
             layerOrbits(index, gens, layer.ranks.data(), layer.L, rankPosition.data(), orbitMin.data(), parent.data());
@@ -169,6 +196,47 @@ TEST(WideSymmetry, OrbitWalkAgreesWithTheLayerOrbits) {
             }
         }
         EXPECT_GT(symmetric, 0) << "n=" << n << " h=" << h;
+    }
+}
+
+// The layer's preparation shared by threads (the orbits joined in one
+// forest at once, the passes over the positions in pieces) gives the view of
+// one thread, entry for entry: the type of each position, the orbits under
+// each representative's stabiliser and the anchored pairs; and the orbits
+// under triples' stabilisers, whose orbits are small and many, agree too.
+TEST(WideSymmetry, PreparedViewIsTheSameOnEveryThreadCount) {
+    std::mt19937 random(33);
+    for (const auto& [n, h] : {std::pair{8, 4}, std::pair{10, 4}, std::pair{10, 6}}) {
+        const BatchList& list = wideList(n);
+        EngineLayer layer;
+        orderLayer(list.lattice, h, layer);
+        LayerView one;
+        ASSERT_TRUE(prepareView(one, list.lattice, layer, nullptr, 1));
+        for (const int threads : {2, 7}) {
+            LayerView shared;
+            ASSERT_TRUE(prepareView(shared, list.lattice, layer, nullptr, threads));
+            EXPECT_EQ(shared.typeRep, one.typeRep) << "n=" << n << " h=" << h << " threads " << threads;
+            EXPECT_EQ(shared.firstOrbitMin, one.firstOrbitMin) << "n=" << n << " h=" << h << " threads " << threads;
+            ASSERT_EQ(shared.anchored.size(), one.anchored.size());
+            EXPECT_EQ(std::memcmp(shared.anchored.data(), one.anchored.data(), one.anchored.size() * sizeof(PairMask)), 0)
+                << "n=" << n << " h=" << h << " threads " << threads;
+        }
+        const std::size_t positions = static_cast<std::size_t>(layer.L) + 1;
+        std::vector<LayerPosition> orbitOne(positions);
+        std::vector<LayerPosition> orbitShared(positions);
+        std::vector<LayerPosition> parent(positions);
+        for (int t = 0; t < 6; ++t) {
+            std::vector<Rank> three = randomSet(random, layer);
+            three[0] = layer.ranks[1 + random() % static_cast<unsigned>(layer.R)];
+            Generators gens{};
+            stabiliserGenerators(list.lattice.blocks, three.data(), 3, gens);
+            layerOrbits(list.lattice.blocks, gens, layer.ranks.data(), layer.L, one.rankPosition.data(), orbitOne.data(),
+                        parent.data(), nullptr, 1);
+            layerOrbits(list.lattice.blocks, gens, layer.ranks.data(), layer.L, one.rankPosition.data(),
+                        orbitShared.data(), parent.data(), nullptr, 5);
+            EXPECT_TRUE(std::equal(orbitOne.begin() + 1, orbitOne.end(), orbitShared.begin() + 1))
+                << "n=" << n << " h=" << h << " triple " << t;
+        }
     }
 }
 
@@ -198,6 +266,39 @@ TEST(WideText, ElementsAboveNineInBothSyntaxes) {
         EXPECT_EQ(formatPartition(word), c.canonical) << c.text;
         const Rank r = rankOfWord(wideList(c.n), word);
         EXPECT_NE(r, 0) << c.text;
+    }
+}
+
+// The independent check shared by threads answers as on one thread, on
+// closures long enough that their rows are shared: the generating set of
+// height 3 of Eq(8) from the stored records, the same four with a ninth
+// element as a singleton in each (their closure is a copy of Eq(8), 4140 of
+// the 21147 partitions of Eq(9), so the check closes it whole and fails),
+// and a generating set of Eq(10); a stop raised before is answered as such.
+TEST(WideVerify, IndependentCheckIsTheSameOnEveryThreadCount) {
+    const std::vector<model::Labels> eight = {
+        {0, 1, 2, 3, 4, 4, 4, 4}, {0, 1, 1, 1, 1, 2, 3, 4}, {0, 0, 1, 2, 3, 1, 2, 4}, {0, 1, 0, 2, 3, 4, 1, 2}};
+    const std::vector<model::Labels> ten = {
+        {0, 1, 2, 3, 4, 5, 6, 6, 6, 6}, {0, 1, 2, 2, 3, 4, 3, 4, 5, 6}, {0, 1, 0, 2, 2, 3, 4, 5, 1, 6},
+        {0, 1, 2, 1, 3, 2, 4, 5, 6, 0}};
+    std::vector<model::Labels> nine = eight;
+    for (model::Labels& p : nine) p.push_back(8);
+    struct Case {
+        const char* name;
+        const std::vector<model::Labels>* set;
+        bool generates;
+    };
+    for (const Case& c : {Case{"Eq(8) h = 3", &eight, true}, Case{"a copy of Eq(8) in Eq(9)", &nine, false},
+                          Case{"Eq(10) h = 3", &ten, true}}) {
+        WideWord words[4];
+        for (int q = 0; q < 4; ++q) words[q] = wordOfLabels((*c.set)[static_cast<std::size_t>(q)]);
+        const int n = static_cast<int>((*c.set)[0].size());
+        const CheckOutcome expected = c.generates ? CheckOutcome::generates : CheckOutcome::fails;
+        for (const int threads : {1, 2, 7}) {
+            EXPECT_EQ(checkGeneration(words, 4, n, nullptr, threads), expected) << c.name << ", threads " << threads;
+        }
+        const std::atomic<bool> raised{true};
+        EXPECT_EQ(checkGeneration(words, 4, n, &raised, 3), CheckOutcome::stopped) << c.name;
     }
 }
 

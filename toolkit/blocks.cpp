@@ -28,7 +28,7 @@ void setBlocksOfWord(BlockIndex& index, Rank r, const std::uint8_t* bytes, int l
 
 bool finishBlockIndex(BlockIndex& index) {
     const int n = index.n;
-    const int split = n < kKeySplit ? n : kKeySplit;
+    const int split = keySplitFor(n);
     // Place values: x! for the low digits, then the mixed radix of the high
     // digits x = split..n-1 (radix x + 1), the last one worth 1.
     std::uint64_t highRadix = 1;

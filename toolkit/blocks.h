@@ -1,6 +1,6 @@
 // Block masks: the fast form of a list of partitions, for the hot paths.
 //
-// A BlockIndex is built once per run for one n (up to 12) and then only
+// A BlockIndex is built once per run for one n (up to 13) and then only
 // read. Partition r is held as n masks: blocksOf(index, r)[e] has bit x set
 // when elements e + 1 and x + 1 lie in one block. Meet and join work on masks
 // and find the result's rank in constant time through its key.
@@ -8,16 +8,21 @@
 // The key of a partition with least(x) the 0-based least element of x's
 // block is a mixed-radix number in two parts (least(x) <= x, so digit x has
 // radix x + 1):
-//   low  = sum over x < s of least(x) * x!          (below s!, s = min(n, 7))
+//   low  = sum over x < s of least(x) * x!          (below s!)
 //   high = sum over x >= s of least(x) * H(x)       (below n! / s!)
-// with H the place values of the digits s..n-1. The low part names the
-// partition of the first s elements; the table lowBase turns it into an
-// index below B(s), times n! / s!, to which the high part is added: an index
-// below B(s) * n! / s! (877 * 7920 = 6.9 million at n = 11 and 877 * 95040 =
-// 83 million, 333 MB, at n = 12, against 11! = 39.9 million and 12! = 479
-// million for the plain key; 63144 at n = 9), and rankOfIndex turns that
-// into the rank. The high part stays below 12! / 7! = 95040, far inside its
-// 32 bits. The low table has 7! entries and stays in the first level cache.
+// with s = keySplitFor(n) and H the place values of the digits s..n-1. The
+// low part names the partition of the first s elements; the table lowBase
+// turns it into an index below B(s), times n! / s!, to which the high part
+// is added: an index below B(s) * n! / s!, against n! for the plain key.
+// With s = 7: 877 * 7920 = 6.9 million at n = 11 and 877 * 95040 = 83
+// million, 333 MB, at n = 12 (against 11! = 39.9 million and 12! = 479
+// million; 63144 at n = 9). At n = 13, s = 7 would give 877 * 1235520 = 1.08
+// billion indices, 4.3 GB; s = 9 gives 21147 * 17160 = 363 million, 1.45 GB,
+// with a low table of 9! = 362880 entries (1.4 MB, in the second level
+// cache) where s = 7 has 7! entries in the first. rankOfIndex turns the
+// index into the rank. The low part stays below 9! and the high part below
+// 12! / 7! = 95040 (13! / 9! = 17160 at n = 13), each far inside its 32
+// bits, and the index below 2^32.
 //
 // The key of a block with least element e is e * weight(block), where
 // weight sums the place values of the block's elements (the low ones shifted
@@ -32,8 +37,11 @@
 
 struct PartitionList;
 
-// The low part of a key covers at most this many elements.
-inline constexpr int kKeySplit = 7;
+// The number of elements the low part of a key covers at n (see above): 7,
+// or 9 at n = 13, so that the table of indices fits in 1.45 GB.
+constexpr int keySplitFor(int n) { return n <= 7 ? n : n <= 12 ? 7 : 9; }
+static_assert(bellNumber(7) * (factorial(12) / factorial(7)) == 83350080);
+static_assert(bellNumber(9) * (factorial(13) / factorial(9)) == 362882520 && 362882520 < (std::int64_t{1} << 32));
 
 struct BlockIndex {
     std::int32_t n;

@@ -3,25 +3,27 @@
 //
 // The dialogue programs (partitions, quartex, quartex-slim) handle n = 4 to 9
 // and keep their fixed program-wide arrays sized for n = 9. The search engine
-// and quartex-batch handle n = 4 to 12 and size their storage once per run
-// for the n at hand; the capacities for n = 12 below are the most a run can
+// and quartex-batch handle n = 4 to 13 and size their storage once per run
+// for the n at hand; the capacities for n = 13 below are the most a run can
 // need.
 #pragma once
 
 #include <cstdint>
 
+#include "wide_count.h"
+
 // The rank of a partition: its 1-based position in the list of all
 // partitions of {1,...,n} in list order; 0 names no partition. B(11) =
-// 678570 ranks do not fit in 16 bits.
+// 678570 ranks do not fit in 16 bits, B(13) = 27644437 do not fit in 24.
 using Rank = std::int32_t;
-// A 1-based position in a height layer; 0 names none. Up to 1379400 at n = 12.
+// A 1-based position in a height layer; 0 names none. Up to 9321312 at n = 13.
 using LayerPosition = std::int32_t;
 // A set of elements of {1,...,n}: bit x for element x + 1.
 using ElementMask = std::uint16_t;
 
 inline constexpr int kMinN = 4;
 inline constexpr int kDialogueMaxN = 9;  // partitions, quartex, quartex-slim
-inline constexpr int kEngineMaxN = 12;   // the search engine and quartex-batch
+inline constexpr int kEngineMaxN = 13;   // the search engine and quartex-batch
 
 // B(n), the number of partitions of an n-element set, by the Bell triangle.
 constexpr std::int64_t bellNumber(int n) {
@@ -67,7 +69,9 @@ inline constexpr int kEngineWordLength = wordLengthFor(kEngineMaxN);
 
 static_assert(kDialogueListCapacity == 21147 && kDialogueLayerCapacity == 7770 && kDialogueWordLength == 19);
 static_assert(largestLayer(10) == 42525 && bellNumber(11) == 678570 && largestLayer(11) == 246730);
-static_assert(kEngineListCapacity == 4213597 && kEngineLayerCapacity == 1379400 && kEngineWordLength == 25);
+static_assert(bellNumber(12) == 4213597 && largestLayer(12) == 1379400);
+static_assert(kEngineListCapacity == 27644437 && kEngineLayerCapacity == 9321312 && kEngineWordLength == 27);
+static_assert(stirling2(13, 6) == kEngineLayerCapacity);  // height 7
 // Masks of n bits, and the element numbers e + 1 <= 255 stored in a byte.
 static_assert(kEngineMaxN <= 16 && sizeof(ElementMask) * 8 >= kEngineMaxN);
 // Ranks and positions fit in 32 bits.
@@ -83,36 +87,42 @@ constexpr std::int64_t integerPartitions(int m, int k) {
 }
 
 // The candidates of a layer of L positions with R representatives: the sum
-// over i = 1..R of C(L - i, 3), each term computed as m(m - 1)(m - 2) / 6.
-// -1 when a product or the sum would leave 64 bits.
-constexpr std::int64_t candidateCountFor(std::int64_t L, std::int64_t R) {
-    std::int64_t total = 0;
+// over i = 1..R of C(L - i, 3), each term computed as m(m - 1)(m - 2) / 6
+// in 128 bits (wide_count.h): m^3 < 2^70 for every layer of n <= 13.
+constexpr WideCount candidateCountFor(std::int64_t L, std::int64_t R) {
+    WideCount total = 0;
     for (std::int64_t i = 1; i <= R; ++i) {
-        const std::int64_t m = L - i;
+        const WideCount m = L - i;
         if (m < 3) continue;
-        if (m > INT64_MAX / m / (m - 1)) return -1;
-        const std::int64_t term = m * (m - 1) * (m - 2) / 6;
-        if (term > INT64_MAX - total) return -1;
-        total += term;
+        total += m * (m - 1) * (m - 2) / 6;
     }
     return total;
 }
 
-// The largest candidate count of any height of n; -1 when one leaves 64 bits.
-constexpr std::int64_t largestCandidateCount(int n) {
-    std::int64_t most = 0;
+// The largest candidate count of any height of n.
+constexpr WideCount largestCandidateCount(int n) {
+    WideCount most = 0;
     for (int h = 1; h <= n - 2; ++h) {
-        const std::int64_t c = candidateCountFor(stirling2(n, n - h), integerPartitions(n, n - h));
-        if (c < 0) return -1;
+        const WideCount c = candidateCountFor(stirling2(n, n - h), integerPartitions(n, n - h));
         if (c > most) most = c;
     }
     return most;
 }
 
-// The candidate counts of every height stay inside 64 bits, and so do the
-// products m(m - 1)(m - 2) that count them. The largest, height 7 of n = 12
-// (L = 1379400, R = 13), is 5.7e18, about 0.62 of the range: enough room for
-// a count and a rejected count, but no sum of two counts of that size.
-static_assert(integerPartitions(12, 6) == 11 && integerPartitions(12, 5) == 13);
-static_assert(largestCandidateCount(kEngineMaxN) == 5686633126721645280);
-static_assert(largestCandidateCount(11) > 0 && largestCandidateCount(10) > 0);
+// Up to n = 12 the candidate counts of every height stay inside 64 bits:
+// the largest, height 7 of n = 12 (L = 1379400, R = 13), is 5.7e18. At
+// n = 13 heights 6 to 9 leave them: height 7 (L = 9321312, R = 14) has
+// 1.9e21 candidates, about 2^70.7. So every count of candidates, of the
+// rejected ones and of the split by rule is a WideCount, and so is every
+// count of 4-sets of a layer, at most C(L, 4) = 3.1e26 < 2^88; the products
+// of three or four positions that the candidate order's arithmetic forms
+// (tasks.cpp) stay below L^4 < 2^93. Counts of tasks, runs (i, j, k, *) of
+// at most L candidates each, stay below R * C(L, 2) < 2^50 and keep 64
+// bits.
+static_assert(integerPartitions(12, 6) == 11 && integerPartitions(12, 5) == 13 && integerPartitions(13, 6) == 14);
+static_assert(largestCandidateCount(12) == 5686633126721645280);
+static_assert(largestCandidateCount(12) < INT64_MAX && largestCandidateCount(13) > INT64_MAX);
+static_assert(largestCandidateCount(kEngineMaxN) == candidateCountFor(9321312, 14));
+static_assert(largestCandidateCount(kEngineMaxN) == WideCount{1889760345491} * 1000000000 + 756255140);
+static_assert(static_cast<WideCount>(kEngineLayerCapacity) * kEngineLayerCapacity * kEngineLayerCapacity *
+                  kEngineLayerCapacity < kWideCountMax / 1000);

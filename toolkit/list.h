@@ -20,10 +20,11 @@ inline constexpr std::int32_t kListCapacity = kDialogueListCapacity;
 // The largest base set the dialogue programs' arrays are sized for.
 inline constexpr std::int32_t kMaxN = kDialogueMaxN;
 
-// Bell numbers B(0) to B(12).
+// Bell numbers B(0) to B(13).
 inline constexpr std::int32_t kBell[kEngineMaxN + 1] = {
-    1, 1, 2, 5, 15, 52, 203, 877, 4140, 21147, 115975, 678570, static_cast<std::int32_t>(bellNumber(12))};
-static_assert(kBell[9] == bellNumber(9) && kBell[10] == bellNumber(10) && kBell[11] == bellNumber(11));
+    1, 1, 2, 5, 15, 52, 203, 877, 4140, 21147, 115975, 678570, 4213597, static_cast<std::int32_t>(bellNumber(13))};
+static_assert(kBell[9] == bellNumber(9) && kBell[10] == bellNumber(10) && kBell[11] == bellNumber(11) &&
+              kBell[12] == bellNumber(12));
 
 // A partition list, sized for n = 9 (about 400 KB: keep it in static
 // storage). word[r] is the partition of rank r (1 <= r <= listCount); word[0]

@@ -94,6 +94,54 @@ TEST(AuditSample, IsTheSameFromAnyStartAndHasTheSizeAsked) {
     EXPECT_EQ(sampledIn(AuditRule{false, 1.0}, 5, 9), (std::vector<std::int64_t>{5, 6, 7, 8}));
 }
 
+// The sample of a layer of n = 13, past 64 bits: per doubling and by a
+// share, the indices drawn lie in the layer and ascend; below 2^62 they
+// are those of a layer of 2^62 candidates (a block's draws depend on the
+// block alone, so the indices of the layers of n <= 12 are as before); and
+// a run that starts past 2^64 draws the tail of the whole sample.
+TEST(AuditSample, DrawsPastSixtyFourBitsAsBelow) {
+    const WideCount end = candidateCountFor(9321312, 14);  // n = 13, h = 7
+    const WideCount twoTo62 = WideCount{1} << 62;
+    const WideCount twoTo64 = WideCount{1} << 64;
+    // Past 2^64 the rule 0.5 draws about 3.5 indices (seven doublings), a
+    // share of 1e-18 about 1900; 0.05, n = 13's default, about 0.35.
+    struct Case {
+        AuditRule rule;
+        bool drawsPast64;
+    };
+    for (const auto& [rule, drawsPast64] : {Case{{true, 0.5}, true}, Case{{true, 0.05}, false}, Case{{false, 1e-18}, true}}) {
+        const std::string name = auditRuleText(rule);
+        std::vector<WideCount> whole;
+        for (AuditSampler s = startAuditSampler(rule, 0, end); s.next < end; advanceAuditSampler(s)) {
+            ASSERT_TRUE(whole.empty() || s.next > whole.back()) << name;
+            whole.push_back(s.next);
+            ASSERT_LT(whole.size(), 100000U) << name;
+        }
+        EXPECT_FALSE(whole.empty()) << name;
+        if (drawsPast64) {
+            EXPECT_GT(whole.back(), twoTo64) << name;
+        }
+        std::vector<WideCount> below;
+        for (AuditSampler s = startAuditSampler(rule, 0, twoTo62); s.next < twoTo62; advanceAuditSampler(s)) {
+            below.push_back(s.next);
+        }
+        std::vector<WideCount> wholeBelow;
+        for (const WideCount q : whole) {
+            if (q < twoTo62) wholeBelow.push_back(q);
+        }
+        EXPECT_TRUE(below == wholeBelow) << name;
+        std::vector<WideCount> tail;
+        for (AuditSampler s = startAuditSampler(rule, twoTo64, end); s.next < end; advanceAuditSampler(s)) {
+            tail.push_back(s.next);
+        }
+        std::vector<WideCount> wholeTail;
+        for (const WideCount q : whole) {
+            if (q >= twoTo64) wholeTail.push_back(q);
+        }
+        EXPECT_TRUE(tail == wholeTail) << name;
+    }
+}
+
 // The rules the sampler draws from, and what it does with the others: a
 // share too small to represent samples nothing at once, where it once
 // walked some 2^53 blocks; the smallest share walks the largest range in
@@ -114,7 +162,7 @@ TEST(AuditSample, RefusesRulesItCannotDrawFromAndBoundsItsWalk) {
         EXPECT_EQ(auditRuleValid(c.rule), c.valid) << name;
         const AuditSampler s = startAuditSampler(c.rule, kLargest / 2, kLargest);
         if (!c.valid) {
-            EXPECT_EQ(s.next, INT64_MAX) << name;
+            EXPECT_EQ(s.next, kWideCountMax) << name;
         }
         AuditRule back{};
         EXPECT_EQ(parseAuditRule(name, back), c.valid) << name;
@@ -212,7 +260,7 @@ TEST(BatchAudit, AStopCutsItsRangeAndEveryLaterOne) {
 }
 
 // The audit fed by the engine's commits, as quartex-batch feeds it.
-void auditCommit(void* context, std::int64_t rejects, SearchPoint, const DecidedBy&) {
+void auditCommit(void* context, WideCount rejects, SearchPoint, const DecidedBy&) {
     EXPECT_TRUE(auditRejected(*static_cast<AuditRun*>(context), rejects, nullptr));
 }
 

@@ -29,6 +29,7 @@
 #include "partition_text.h"
 #include "progress.h"
 #include "records.h"
+#include "survey_record.h"
 #include "unit_support.h"
 #include "verify.h"
 
@@ -666,7 +667,7 @@ SearchRecord yesRecord() {
 }
 
 // A record without a generating set: trial, set and ranks stay empty.
-SearchRecord recordWithout(const char* verdict, std::int64_t rejected) {
+SearchRecord recordWithout(const char* verdict, WideCount rejected) {
     SearchRecord r{};
     r.n = 9;
     r.h = 5;
@@ -708,6 +709,29 @@ TEST(BatchRecords, SearchRecordsInBothFormats) {
          "\"decided_by\": {\"orbit\": 0, \"too_few_move\": 0, \"closure_of_three\": 0, \"anchored_pair\": 0, \"split\": 0, \"fixed\": 0, "
          "\"anchored_set\": 0, \"compatible_map\": 0, \"remembered\": 0, \"closure\": 1, "
          "\"earlier_run\": 468282930968}, \"audited\": 46828, \"audit_disagreements\": 0}"},
+        // n = 13: a trial, candidates and counts past 64 bits, exact in
+        // both formats (JSON numbers of any size).
+        {[] {
+             SearchRecord r = recordWithout("YES", 0);
+             r.n = 13;
+             r.h = 7;
+             r.trial = (WideCount{1} << 64) + 1;
+             r.rejected = WideCount{1} << 64;
+             r.candidates = candidateCountFor(9321312, 14);
+             r.decidedBy = DecidedBy{};
+             r.decidedBy.count[ruleOrbit] = r.rejected - 7;
+             r.decidedBy.count[ruleClosure] = 7;
+             r.audited = 70;
+             return r;
+         }(),
+         "13\t7\tYES\t18446744073709551617\t1889760345491756255140\t18446744073709551616\t\t\t1234.500\t1\t"
+         "18446744073709551609\t0\t0\t0\t0\t0\t0\t0\t0\t7\t0\t70\t0",
+         "{\"n\": 13, \"h\": 7, \"verdict\": \"YES\", \"trial\": 18446744073709551617, "
+         "\"candidates\": 1889760345491756255140, \"rejected\": 18446744073709551616, \"set\": [], \"ranks\": [], "
+         "\"seconds\": 1234.500, \"threads\": 1, \"decided_by\": {\"orbit\": 18446744073709551609, \"too_few_move\": 0, "
+         "\"closure_of_three\": 0, \"anchored_pair\": 0, \"split\": 0, \"fixed\": 0, \"anchored_set\": 0, "
+         "\"compatible_map\": 0, \"remembered\": 0, \"closure\": 7, \"earlier_run\": 0}, \"audited\": 70, "
+         "\"audit_disagreements\": 0}"},
         {recordWithout("INTERRUPTED", 3000000000),
          "9\t5\tINTERRUPTED\t\t468282930969\t3000000000\t\t\t1234.500\t1\t0\t0\t0\t0\t0\t0\t0\t0\t0\t1\t2999999999\t0\t0",
          "{\"n\": 9, \"h\": 5, \"verdict\": \"INTERRUPTED\", \"trial\": null, \"candidates\": 468282930969, "
@@ -745,6 +769,36 @@ TEST(BatchRecords, SearchRecordsInBothFormats) {
 // results/ (search-N.tsv, written with --certificate) and of every script
 // that reads them, as the certificate came first and decided_by was added
 // after it.
+// A survey's record keeps its counts in WideCount as the search record does:
+// a line past 64 bits reads back to the same line, and a count with a sign
+// (which parseCount alone would take, for the checkpoints) is no record.
+TEST(BatchSurveyRecord, WideCountsReadBackAndSignedCountsAreRefused) {
+    SurveyRecord r{};
+    r.profile = Profile{12, {5, 5, 5, 6}};
+    r.constraint = "none";
+    r.verdict = "NO";
+    r.candidates = (WideCount{1} << 64) + 3;
+    r.candidatesFiltered = true;
+    r.rejected = (WideCount{1} << 64) + 3;
+    r.seconds = 2.5;
+    r.threads = 4;
+    const std::string line = formatSurveyRecord(r, RecordFormat::tsv);
+    EXPECT_EQ(line, "12\t5,5,5,6\t7,7,7,6\tnone\tNO\t\t18446744073709551619\ttrue\t18446744073709551619\t\t\t2.500\t4");
+    SurveyRecord back{};
+    ASSERT_TRUE(parseSurveyLine(line, false, back));
+    EXPECT_TRUE(back.candidates == r.candidates && back.rejected == r.rejected && back.trial == 0);
+    EXPECT_EQ(formatSurveyRecord(back, RecordFormat::tsv), line);
+    EXPECT_NE(formatSurveyRecord(r, RecordFormat::json).find("\"candidates\": 18446744073709551619,"), std::string::npos);
+
+    const std::vector<std::string> refused = {
+        "12\t5,5,5,6\t7,7,7,6\tnone\tNO\t\t+18446744073709551619\ttrue\t18446744073709551619\t\t\t2.500\t4",
+        "12\t5,5,5,6\t7,7,7,6\tnone\tNO\t\t18446744073709551619\ttrue\t-1\t\t\t2.500\t4",
+        "12\t5,5,5,6\t7,7,7,6\tnone\tNO\t-5\t18446744073709551619\ttrue\t18446744073709551619\t\t\t2.500\t4",
+        "12\t5,5,5,6\t7,7,7,6\tnone\tNO\t\t\ttrue\t18446744073709551619\t\t\t2.500\t4",
+    };
+    for (const std::string& bad : refused) EXPECT_FALSE(parseSurveyLine(bad, false, back)) << bad;
+}
+
 TEST(BatchRecords, CertificateFieldsStandBetweenThreadsAndDecidedBy) {
     std::ifstream stored(std::string(RESULTS_DIR) + "/search-9.tsv");
     std::string header;

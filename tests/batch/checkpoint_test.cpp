@@ -171,7 +171,7 @@ TEST_F(CheckpointOfLayer, RefusesFieldsOutOfRange) {
         body.replace(at, body.find('\n', at) - at, line);
         return withChecksum(body);
     };
-    const std::string r = std::to_string(state.rejected);
+    const std::string r = formatCount(state.rejected);
     const std::string big = std::to_string(INT64_MAX);
     struct Case {
         const char* name;
@@ -181,20 +181,21 @@ TEST_F(CheckpointOfLayer, RefusesFieldsOutOfRange) {
     const Case cases[] = {
         {"decided_by wrapping round 2^64",
          with("decided_by", "decided_by orbit " + big + " too_few_move " + big + " closure_of_three 2 anchored_pair " +
-                                std::to_string(state.rejected) +
+                                formatCount(state.rejected) +
                                 " split 0 fixed 0 anchored_set 0 compatible_map 0 remembered 0 closure 0 earlier_run 0"),
          "its decided_by counts do not add up to its rejected count"},
         {"a decided_by count below 0",
-         with("decided_by", "decided_by orbit " + std::to_string(state.rejected + 1) +
+         with("decided_by", "decided_by orbit " + formatCount(state.rejected + 1) +
                                 " too_few_move -1 closure_of_three 0 anchored_pair 0 split 0 fixed 0 anchored_set 0 "
                                 "compatible_map 0 remembered 0 closure 0 earlier_run 0"),
          "its decided_by count too_few_move is below 0"},
-        {"audited beyond rejected", with("audited", "audited " + std::to_string(state.rejected + 1)),
+        {"audited beyond rejected", with("audited", "audited " + formatCount(state.rejected + 1)),
          "its audited count is outside 0 to its rejected count"},
         {"audited at 2^63 - 1", with("audited", "audited " + big), "its audited count is outside 0 to its rejected count"},
         {"audited below 0", with("audited", "audited -1"), "its audited count is outside 0 to its rejected count"},
         {"rejected below 0", with("rejected", "rejected -5"), "its rejected count is below 0"},
-        {"rejected past 2^63", with("rejected", "rejected 9223372036854775808"), "its lines are not those of a checkpoint"},
+        {"rejected past 2^127 - 1", with("rejected", "rejected 170141183460469231731687303715884105728"),
+         "its lines are not those of a checkpoint"},
         {"seconds past 1e12", with("seconds", "seconds 1e300"), "its seconds are out of range"},
         {"a layer checksum with a sign", with("layer", "layer -123456789abcdef"),
          "its layer checksum is not sixteen hex digits"},
@@ -257,6 +258,60 @@ TEST(CheckpointText, RefusesAlteredTextsAndOtherFormats) {
     later.replace(later.find("format 4"), 8, "format 12");
     EXPECT_FALSE(parseCheckpoint(later, back, reason));
     EXPECT_EQ(reason, "is of another format (checkpoint format 12; this program reads formats 1 to 4)");
+}
+
+// Checkpoints of n = 13, h = 7, whose counts leave 64 bits: a search's
+// with a point deep in the layer (its rejected count is the point's, and a
+// found set's trial lies past 2^64) and a count's with sets past 2^64 read
+// back exactly, in the same format as every other. The layer is given by
+// its sizes (L = 9321312, R = 14), which is all the count of a point reads.
+TEST(CheckpointText, CountsOfThirteenElementsPastSixtyFourBitsReadBack) {
+    EngineLayer layer;
+    layer.L = 9321312;
+    layer.R = 14;
+    const SearchPoint point{3, 4000000, 9000000};
+    const WideCount before = candidatesBefore(layer, point);
+    ASSERT_GT(before, WideCount{1} << 64);
+    Checkpoint c{13, 7, 0x0123456789abcdefULL, point, before, false, {0, 0, 0, 0}, 86400.25, DecidedBy{}};
+    c.decidedBy.count[ruleOrbit] = before - 12;
+    c.decidedBy.count[ruleClosure] = 12;
+    c.audited = 70;
+    c.audit = defaultAuditRule(13);
+    EXPECT_TRUE(pointHoldsRejected(c, layer));
+    const std::string text = checkpointText(c);
+    EXPECT_NE(text.find("\nformat 4\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("\nrejected " + formatCount(before) + "\n"), std::string::npos) << text;
+    Checkpoint back{};
+    std::string reason;
+    ASSERT_TRUE(parseCheckpoint(text, back, reason)) << reason;
+    EXPECT_TRUE(back.rejected == before);
+    EXPECT_TRUE(back.decidedBy.count[ruleOrbit] == before - 12);
+    EXPECT_EQ(checkpointText(back), text);
+    // The set found at (3, 4000000, 9000000, 9000005): four candidates of
+    // its row before it, trial before + 5.
+    c.found = true;
+    const std::int32_t found[4] = {3, 4000000, 9000000, 9000005};
+    std::copy(found, found + 4, c.position);
+    c.rejected = before + 4;
+    c.decidedBy.count[ruleClosure] += 4;
+    ASSERT_TRUE(parseCheckpoint(checkpointText(c), back, reason)) << reason;
+    EXPECT_EQ(formatCount(back.rejected + 1), formatCount(before + 5));
+    EXPECT_TRUE(std::equal(back.position, back.position + 4, found));
+
+    CountCheckpoint count{13, 7, 0x0123456789abcdefULL, point, before, 3600.5, {}};
+    CountTally& t = count.tally;
+    t.byStabiliser[1] = WideCount{1} << 40;
+    t.orbits = WideCount{1} << 40;
+    t.sets = WideCount{factorial(13)} << 40;  // 6.8e21
+    t.byType[{1, 2, 3, 4}] = WideCount{1} << 40;
+    t.hasFirst = true;
+    std::copy(found, found + 4, t.first);
+    const std::string countText = countCheckpointText(count);
+    EXPECT_NE(countText.find("\nsets 6846681776003009740800\n"), std::string::npos) << countText;
+    CountCheckpoint countBack{};
+    ASSERT_TRUE(parseCountCheckpoint(countText, countBack, reason)) << reason;
+    EXPECT_TRUE(countBack.tally.sets == t.sets && countBack.decided == before);
+    EXPECT_EQ(countCheckpointText(countBack), countText);
 }
 
 // A count's checkpoint of the layer of n = 7 h = 4 part way: orbits of
@@ -327,22 +382,22 @@ TEST_F(CountCheckpointOfLayer, RefusesCountsThatDisagree) {
          false, "its lines are not those of a count checkpoint"},
         {"orbits without a first set", [](CountCheckpoint& c) { c.tally.hasFirst = false; }, false,
          "its counts do not add up: its first set and its orbits disagree"},
-        // 2^62 orbits of 7! sets each: the sets overflow (and once wrapped
-        // round to a sum that matched).
-        {"2^62 orbits and 0 sets",
+        // 2^120 orbits of 7! sets each: the sets overflow 127 bits (and once,
+        // in 64 bits, wrapped round to a sum that matched).
+        {"2^120 orbits and 0 sets",
          [](CountCheckpoint& c) {
              std::fill(std::begin(c.tally.byStabiliser), std::end(c.tally.byStabiliser), 0);
-             c.tally.byStabiliser[1] = std::int64_t{1} << 62;
+             c.tally.byStabiliser[1] = WideCount{1} << 120;
              c.tally.byType.clear();
-             c.tally.byType[{1, 1, 2, 3}] = std::int64_t{1} << 62;
-             c.tally.orbits = std::int64_t{1} << 62;
+             c.tally.byType[{1, 1, 2, 3}] = WideCount{1} << 120;
+             c.tally.orbits = WideCount{1} << 120;
              c.tally.sets = 0;
          },
          false, "its counts do not add up: the orbits by stabiliser or by type, or their sets, overflow"},
         {"orbits by type that overflow",
          [](CountCheckpoint& c) {
-             c.tally.byType[{1, 1, 2, 3}] = INT64_MAX;
-             c.tally.byType[{1, 2, 2, 3}] = INT64_MAX;
+             c.tally.byType[{1, 1, 2, 3}] = kWideCountMax;
+             c.tally.byType[{1, 2, 2, 3}] = kWideCountMax;
          },
          false, "its counts do not add up: the orbits by stabiliser or by type, or their sets, overflow"},
         {"seconds past 1e12", [](CountCheckpoint& c) { c.seconds = 1e13; }, false, "its seconds are out of range"},

@@ -35,7 +35,7 @@ struct PlainCounts {
     std::int64_t sets = 0;
     std::int64_t orbits = 0;
     std::map<std::int64_t, std::int64_t> orbitsBySize;
-    std::map<std::array<LayerPosition, 4>, std::int64_t> byType;  // by the members' type representatives
+    std::map<std::array<LayerPosition, 4>, WideCount> byType;  // by the members' type representatives
     std::array<LayerPosition, 4> first{};                         // the least generating candidate
 };
 

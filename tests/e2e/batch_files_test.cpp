@@ -298,7 +298,7 @@ TEST(BatchFiles, EchoedInputIsEscapedAndShortened) {
                                "generates, list, draw, count and survey (see --help)\n"},
         {{"search", "6", "--height", "2\t"}, "quartex-batch: --height: \"2\\t\" is not a height of n = 6 (1 to 4, or "
                                             "all)\n"},
-        {{"list", longField}, "quartex-batch: N: " + std::string(kShownInputHead, '7') + "... (61440 bytes) is outside 4 to 12\n"},
+        {{"list", longField}, "quartex-batch: N: " + std::string(kShownInputHead, '7') + "... (61440 bytes) is outside 4 to 13\n"},
         {{"draw", "4", "12", "34", "13", "24", "--format", "svg\ntikz"},
          "quartex-batch: --format: svg\\ntikz not in {tikz,svg}; see quartex-batch draw --help\n"},
         {{"search", "6", "--height", "2", "--draw", "a\nb"},

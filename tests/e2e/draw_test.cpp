@@ -137,7 +137,7 @@ TEST(BatchDraw, MistakesAreRefusedAndUnwritableFilesReported) {
     const Case cases[] = {
         {{"draw", "4", "12", "34", "13"}, 2, "draw needs four partitions, not 3", false},
         {{"draw", "4", "12", "34", "13", "15"}, 2, "\"15\" is not a partition of {1,...,4}: element 5", false},
-        {{"draw", "13", "1", "2", "3", "4"}, 2, "N: 13 is outside 4 to 12", false},
+        {{"draw", "14", "1", "2", "3", "4"}, 2, "N: 14 is outside 4 to 13", false},
         {{"draw", "4", "12", "34", "13", "14", "--format", "png"}, 2, "--format", false},
         {{"search", "6", "--height", "2", "--quiet", "--draw", pdf}, 2, ".tex or .tikz (TikZ), .svg", false},
         {{"generates", "4", "12", "34", "13", "14", "--draw", pdf}, 2, ".tex or .tikz (TikZ), .svg", false},

@@ -15,6 +15,7 @@
 #include "fast_closure.h"
 #include "free_check.h"
 #include "free_command.h"
+#include "free_set.h"
 #include "free_decision.h"
 #include "memory_list.h"
 #include "partition_text.h"

@@ -160,11 +160,11 @@ def test_refused_blocks(blocks, message):
 
 
 @pytest.mark.parametrize("call, message", [
-    (lambda: quartex.partitions(3), "n=3 is outside 4 to 12"),
-    (lambda: quartex.rank(13, "1,13"), "n=13 is outside 4 to 12"),
-    (lambda: quartex.search(3, 1), "n=3 is outside 4 to 12"),
-    (lambda: quartex.count(13, 1), "n=13 is outside 4 to 12"),
-    (lambda: quartex.draw(3, ["1", "12", "13", "23"]), "n=3 is outside 4 to 12"),
+    (lambda: quartex.partitions(3), "n=3 is outside 4 to 13"),
+    (lambda: quartex.rank(14, "1,14"), "n=14 is outside 4 to 13"),
+    (lambda: quartex.search(3, 1), "n=3 is outside 4 to 13"),
+    (lambda: quartex.count(14, 1), "n=14 is outside 4 to 13"),
+    (lambda: quartex.draw(3, ["1", "12", "13", "23"]), "n=3 is outside 4 to 13"),
     (lambda: quartex.search(5, 1, threads=0), "threads=0 is outside 1 to 1024"),
     (lambda: quartex.count(5, 1, threads=1025), "threads=1025 is outside 1 to 1024"),
     (lambda: quartex.search(9, 8), "h=8 is not a height of n = 9 (1 to 7)"),
@@ -175,9 +175,9 @@ def test_refused_blocks(blocks, message):
     (lambda: quartex.partition(4, "15"), 'rank: "15" is not a partition of {1,...,4}: element 5 is not in {1,...,4}'),
     (lambda: quartex.join(4, "12", "15"), 'q: "15" is not a partition of {1,...,4}: element 5 is not in {1,...,4}'),
     (lambda: quartex.meet(4, "15", "12"), 'p: "15" is not a partition of {1,...,4}: element 5 is not in {1,...,4}'),
-    (lambda: quartex.height("1 2 0 13 0"), 'p: "1 2 0 13 0" is not a partition of {1,...,12}: element 13 is not in {1,...,12}'),
+    (lambda: quartex.height("1 2 0 14 0"), 'p: "1 2 0 14 0" is not a partition of {1,...,13}: element 14 is not in {1,...,13}'),
     (lambda: quartex.height("1,10|2", n=9), 'p: "1,10|2" is not a partition of {1,...,9}: element 10 is not in {1,...,9}'),
-    (lambda: quartex.height("12|34", n=13), "n=13 is outside 4 to 12"),
+    (lambda: quartex.height("12|34", n=14), "n=14 is outside 4 to 13"),
     (lambda: quartex.generates(5, ["12", "13", "1 6 0", "14"]),
      'partitions[2]: "1 6 0" is not a partition of {1,...,5}: element 6 is not in {1,...,5}'),
     (lambda: quartex.generates(5, ["12", "13", [[2, 1]], "14"]),
@@ -197,7 +197,7 @@ def test_errors_of_size_rank_and_height(call, message):
 
 
 def test_size_message_is_that_of_quartex_batch():
-    for n in (3, 13):
+    for n in (3, 14):
         with pytest.raises(ValueError) as raised:
             quartex.partitions(n)
         status, _, err = run_batch("list", n)
@@ -215,8 +215,8 @@ def test_what_is_no_partition_at_all_is_a_type_error(given):
 @pytest.mark.parametrize("call, message", [
     (lambda: quartex.partition(5, 10**20), "rank=100000000000000000000 is not a rank of n = 5 (1 to 52)"),
     (lambda: quartex.partition(5, -2**63 - 1), "rank=-9223372036854775809 is not a rank of n = 5 (1 to 52)"),
-    (lambda: quartex.partitions(10**20), "n=100000000000000000000 is outside 4 to 12"),
-    (lambda: quartex.rank(-10**20, "12"), "n=-100000000000000000000 is outside 4 to 12"),
+    (lambda: quartex.partitions(10**20), "n=100000000000000000000 is outside 4 to 13"),
+    (lambda: quartex.rank(-10**20, "12"), "n=-100000000000000000000 is outside 4 to 13"),
     (lambda: quartex.partitions(5, height=2**64), "height=18446744073709551616 is not a height of n = 5 (0 to 4)"),
     (lambda: quartex.search(5, 1, threads=10**20), "threads=100000000000000000000 is outside 1 to 1024"),
     (lambda: quartex.search(5, 10**30), "h=1000000000000000000000000000000 is not a height of n = 5 (1 to 3)"),
@@ -266,7 +266,7 @@ def test_echoed_input_is_quoted_and_shortened_as_quartex_batch_does(call, argume
 
 
 @pytest.mark.parametrize("call, message", [
-    (lambda: quartex.height("1 2 0 \x1b[2J"), 'p: "1 2 0 \\x1b[2J" is not a partition of {1,...,12}: "\\x1b[2J" is not a number'),
+    (lambda: quartex.height("1 2 0 \x1b[2J"), 'p: "1 2 0 \\x1b[2J" is not a partition of {1,...,13}: "\\x1b[2J" is not a number'),
     (lambda: quartex.search(8, 1).line("t\tsv"), 'format="t\\tsv" is not tsv or json'),
 ])
 def test_echoes_of_the_module_itself_are_quoted(call, message):

@@ -89,7 +89,7 @@ def test_block_notation_means_bars_between_blocks():
     ("12|34", None, 2),          # digits run together read as for n <= 9
     ("12|34", 4, 2),
     ("123456789", None, 8),
-    ("1,10|2,3", None, 2),       # an element above 9: read in {1,...,12}
+    ("1,10|2,3", None, 2),       # an element above 9: read in {1,...,13}
     ("1,2|3,4", 10, 2),
     ([[1, 12]], None, 1),
     ("1 2 0 3 10 11 0", 11, 3),
@@ -99,8 +99,8 @@ def test_height_takes_n_or_reads_digits_as_below_ten(p, n, height):
 
 
 @pytest.mark.parametrize("p, message", [
-    ([[0, 1]], 'p: "0 1 0" is not a partition of {1,...,12}: element 0 is not in {1,...,12}'),
-    ("1,13", 'p: "1,13" is not a partition of {1,...,12}: element 13 is not in {1,...,12}'),
+    ([[0, 1]], 'p: "0 1 0" is not a partition of {1,...,13}: element 0 is not in {1,...,13}'),
+    ("1,14", 'p: "1,14" is not a partition of {1,...,13}: element 14 is not in {1,...,13}'),
 ])
 def test_height_without_n_refuses_what_no_n_holds(p, message):
     with pytest.raises(ValueError) as raised:
@@ -152,13 +152,35 @@ def test_records_are_frozen_dataclasses_that_round_trip(records):
     assert len({r for r in records}) == len(records)
 
 
+def test_counts_past_64_bits_are_exact_python_ints_in_both_lines(records):
+    # n = 13 has trials, candidates and counts past 2**63: the record's line
+    # writes them whole, and JSON reads them back as the same ints.
+    search, count = records[2], records[5]
+    big = dataclasses.replace(search, n=13, h=7, trial=2**64 + 1, candidates=1889760345491756255140,
+                              rejected=2**64, decided_by={**search.decided_by, "orbit": 2**64 - 7, "closure": 7},
+                              audited=2**70)
+    fields = big.line().split("\t")
+    assert fields[3:6] == ["18446744073709551617", "1889760345491756255140", "18446744073709551616"]
+    again = json.loads(big.line("json"))
+    assert (again["trial"], again["candidates"], again["rejected"], again["audited"]) == (
+        2**64 + 1, 1889760345491756255140, 2**64, 2**70)
+    assert again["decided_by"]["orbit"] == 2**64 - 7
+    sets = dataclasses.replace(count, sets=6846681776003009740800, decided=2**80)
+    assert json.loads(sets.line("json"))["sets"] == 6846681776003009740800
+    assert json.loads(sets.line("json"))["decided"] == 2**80
+
+
 def test_record_fields_are_those_of_the_written_records_in_their_order(records):
     generation, _, search, _, _, count, _ = records
     assert [f.name for f in dataclasses.fields(generation)] == [
         "n", "set", "ranks", "size", "generates", "seconds", "certificate", "certificate_steps", "certificate_depth"]
+    # The shape's fields last, as the records of --heights write them.
     assert [f.name for f in dataclasses.fields(search)] == list(json.loads(search.line("json"))) [:10] + [
-        "certificate", "certificate_steps", "certificate_depth", "decided_by", "audited", "audit_disagreements"]
-    status, out, _ = run_batch("count", 6, "--height", 2, "--quiet")
+        "certificate", "certificate_steps", "certificate_depth", "decided_by", "audited", "audit_disagreements",
+        "heights", "constraint", "contains", "candidates_filtered"]
+    status, out, _ = run_batch("search", 6, "--heights", "2,2,2,2", "--quiet", "--format", "json")
+    assert list(json.loads(out))[-4:] == [f.name for f in dataclasses.fields(search)][-4:]
+    status, out, _ = run_batch("count", 6, "--heights", "2,2,2,2", "--quiet")
     assert [f.name for f in dataclasses.fields(count)] == out.splitlines()[0].split("\t")
 
 
@@ -184,8 +206,8 @@ def test_help_shows_the_types():
         "set: tuple[tuple[tuple[int, ...], ...], ...], ranks: tuple[int, ...], seconds: float")
     assert "decided_by: dict[str, int]" in str(inspect.signature(quartex.SearchRecord))
     for function, head in [
-        (quartex.search, "search(n, h, threads=None"),
-        (quartex.count, "count(n, h, threads=None"),
+        (quartex.search, "search(n, h=None, threads=None"),
+        (quartex.count, "count(n, h=None, threads=None"),
         (quartex.draw, "draw(n, partitions, format=None, file=None, notation=None, layout=None) -> str | None"),
         (quartex.generates, "generates(n, partitions, certificate=False, witness=False, seconds=None, memory=None, free=False)\n    -> GenerationRecord or FreeGenerationRecord"),
         (quartex.height, "height(p, n=None) -> int"),

@@ -72,6 +72,7 @@ def test_certificates_are_written(tmp_path):
 
 @pytest.mark.parametrize("arguments, error, message", [
     ({"n": 3}, ValueError, "n=3"),
+    ({"n": 13}, ValueError, "n=13 is outside 4 to 12"),
     ({"n": 6, "width": 4}, ValueError, "width=4 is outside 0 to 3"),
     ({"n": 6, "width": 1, "consecutive": True}, ValueError, "width or consecutive"),
     ({"n": 6, "not_antichain": True, "containing": "12"}, ValueError, "not_antichain or containing"),
