@@ -92,6 +92,28 @@ class CountRecord:
     def __getitem__(self, name: str) -> object: ...
 
 @dataclass(frozen=True)
+class SurveyRecord:
+    n: int
+    heights: tuple[int, int, int, int]
+    blocks: tuple[int, int, int, int]
+    constraint: str
+    verdict: Literal["YES", "NO", "INTERRUPTED"]
+    trial: int | None
+    candidates: int
+    candidates_filtered: bool
+    rejected: int
+    set: tuple[Partition, ...]
+    ranks: tuple[int, ...]
+    seconds: float
+    threads: int
+    certificate: str | None
+    certificate_steps: int | None
+    certificate_depth: int | None
+    def line(self, format: Literal["tsv", "json"] = "tsv", notation: Notation = "list") -> str: ...
+    def keys(self) -> list[str]: ...
+    def __getitem__(self, name: str) -> object: ...
+
+@dataclass(frozen=True)
 class FreeGenerationRecord:
     n: int
     set: tuple[Partition, Partition, Partition, Partition]
@@ -245,3 +267,14 @@ def count(
     *,
     all: Literal[True],
 ) -> list[CountRecord]: ...
+def survey(
+    n: int,
+    width: int | None = None,
+    consecutive: bool = False,
+    not_antichain: bool = False,
+    containing: PartitionLike | None = None,
+    threads: int | None = None,
+    checkpoint: PathName | None = None,
+    checkpoint_every: float | None = None,
+    certificates: PathName | None = None,
+) -> list[SurveyRecord]: ...

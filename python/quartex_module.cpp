@@ -53,6 +53,7 @@
 #include "quoting.h"
 #include "records.h"
 #include "set_input.h"
+#include "survey_run.h"
 #include "verify.h"
 
 namespace py = pybind11;
@@ -809,6 +810,7 @@ py::tuple ranksTuple(const std::int32_t* ranks, int count) {
 // is not unloaded).
 struct RecordClasses {
     py::handle search, generation, count, free;
+    py::handle survey;
 };
 
 RecordClasses& recordClasses() {
@@ -1900,6 +1902,143 @@ py::object draw(const WholeNumber& size, const py::handle& partitions, const std
     return py::none();
 }
 
+// ---- Surveys --------------------------------------------------------------
+
+// The records of a survey as the work gives them (survey_run.h's sink),
+// kept for the calling thread.
+struct PySurveyRun {
+    std::vector<SurveyRecord> records;
+    std::string checkpointWarning;  // the last checkpoint write that failed; "" for none
+};
+
+// Kept on the survey's thread, warned of with the GIL once it returns.
+void keepSurveyCheckpointWarning(void* context, const std::string& error) {
+    static_cast<PySurveyRun*>(context)->checkpointWarning = error;
+}
+
+bool surveyBegins(void*, bool) { return true; }
+
+bool keepSurveyRecord(void* context, const SurveyRecord& record) {
+    static_cast<PySurveyRun*>(context)->records.push_back(record);
+    return true;
+}
+
+py::tuple fourTuple(const std::int32_t* v) { return py::make_tuple(v[0], v[1], v[2], v[3]); }
+
+py::object makeSurveyObject(const Lattice& lattice, const SurveyRecord& r) {
+    std::int32_t blocks[4];
+    for (int q = 0; q < 4; ++q) blocks[q] = r.profile.n - r.profile.heights[q];
+    py::list set;
+    for (int q = 0; q < r.members; ++q) set.append(partitionOfRank(lattice, r.ranks[q]));
+    const bool has = !r.certificate.file.empty();
+    return recordClasses().survey(
+        r.profile.n, fourTuple(r.profile.heights), fourTuple(blocks), r.constraint, std::string(r.verdict),
+        r.trial > 0 ? py::cast(r.trial) : py::none(), r.candidates, r.candidatesFiltered, r.rejected,
+        py::tuple(set), ranksTuple(r.ranks, r.members), r.seconds, r.threads,
+        has ? py::object(py::str(r.certificate.file)) : py::none(),
+        has ? py::object(py::int_(r.certificate.steps)) : py::none(),
+        has ? py::object(py::int_(r.certificate.depth)) : py::none());
+}
+
+// quartex-batch's survey record from the Python one; the certificate's
+// fields are written when the record has a certificate.
+SurveyRecord surveyRecordOf(const py::object& r) {
+    SurveyRecord out{};
+    out.profile.n = r.attr("n").cast<std::int32_t>();
+    int q = 0;
+    for (const py::handle h : r.attr("heights")) {
+        if (q == 4) throw py::value_error("heights: four");
+        out.profile.heights[q++] = h.cast<std::int32_t>();
+    }
+    if (q != 4 || !validProfile(out.profile)) throw py::value_error("heights: four heights of a profile of n");
+    out.constraint = r.attr("constraint").cast<std::string>();
+    out.verdict = knownWord(r.attr("verdict").cast<std::string>());
+    out.trial = r.attr("trial").is_none() ? 0 : r.attr("trial").cast<WideCount>();
+    out.candidates = r.attr("candidates").cast<WideCount>();
+    out.candidatesFiltered = r.attr("candidates_filtered").cast<bool>();
+    out.rejected = r.attr("rejected").cast<WideCount>();
+    out.members = setTexts(r.attr("set"), out.profile.n, out.set);
+    ranksInto(r.attr("ranks"), out.ranks);
+    out.seconds = r.attr("seconds").cast<double>();
+    out.threads = r.attr("threads").cast<int>();
+    out.certificate.asked = !r.attr("certificate").is_none();
+    if (out.certificate.asked) {
+        out.certificate.file = r.attr("certificate").cast<std::string>();
+        out.certificate.steps = r.attr("certificate_steps").cast<std::int32_t>();
+        out.certificate.depth = r.attr("certificate_depth").cast<std::int32_t>();
+    }
+    return out;
+}
+
+std::string surveyLine(const py::object& r, RecordFormat format, Notation notation) {
+    return formatSurveyRecord(surveyRecordOf(r), format, notation);
+}
+
+// survey(n, ...): quartex-batch survey by its procedure (runSurvey), on the
+// Lattice of n, with its checkpoint and certificates; a list of records.
+py::object survey(const WholeNumber& size, const std::optional<WholeNumber>& width, bool consecutive,
+                  bool notAntichain, const py::object& containing, const std::optional<WholeNumber>& threads,
+                  const py::object& checkpoint, std::optional<double> checkpointEvery, const py::object& certificates) {
+    const int n = sizeOf(size);
+    // Refused before the list is built: the profiles of mixed heights stop
+    // at kSurveyMaxN (survey_run.h).
+    if (n > kSurveyMaxN) {
+        throw py::value_error("n=" + size.text + " is outside " + std::to_string(kMinN) + " to " +
+                              std::to_string(kSurveyMaxN));
+    }
+    SurveyOptions options;
+    options.n = n;
+    options.threads = threadsOf(threads);
+    options.quiet = true;
+    if (width) {
+        if (width->value < 0 || width->value > n - 3) {
+            throw py::value_error("width=" + std::to_string(width->value) + " is outside 0 to " + std::to_string(n - 3));
+        }
+        if (consecutive) throw py::value_error("give width or consecutive, not both");
+        options.selection = SurveySelection::width;
+        options.width = static_cast<std::int32_t>(width->value);
+    }
+    if (consecutive) options.selection = SurveySelection::consecutive;
+    options.notAntichain = notAntichain;
+    if (!containing.is_none()) {
+        if (notAntichain) throw py::value_error("give not_antichain or containing, not both");
+        options.containing = partitionText(containing, n, "containing");
+    }
+    options.checkpoint = checkpointPathOf(checkpoint, checkpointEvery, 1);
+    if (checkpointEvery) options.checkpointEvery = *checkpointEvery;
+    if (!certificates.is_none()) {
+        options.certificates = py::module_::import("os").attr("fspath")(certificates).cast<std::string>();
+        if (options.certificates.empty()) throw py::value_error("certificates=\"\" is not a folder name");
+    }
+    Watch watch;
+    watchProgress(watch, py::none(), py::none());
+    HeldCheckpointLock held;
+    lockCheckpointOf(options.checkpoint, held);
+    py::list records;
+    const LatticeHandle lattice = latticeFor(n, watch, false);
+    if (watch.error) raiseStopped(watch, records);
+    PySurveyRun run;
+    const SurveySink sink{&run, surveyBegins, keepSurveyRecord, nullptr, keepSurveyCheckpointWarning};
+    std::string message;
+    SurveyEnd end = SurveyEnd::answered;
+    runWatched(watch, [&] { end = runSurvey(options, lattice->list, &watch.stop, sink, message); });
+    for (const SurveyRecord& r : run.records) records.append(makeSurveyObject(*lattice, r));
+    if (!run.checkpointWarning.empty()) {
+        const std::string warning = "the checkpoint was not written: " + run.checkpointWarning;
+        if (PyErr_WarnEx(PyExc_RuntimeWarning, warning.c_str(), 1) != 0) throw py::error_already_set();
+    }
+    if (watch.error) raiseStopped(watch, records);
+    switch (end) {
+        case SurveyEnd::answered: return records;
+        case SurveyEnd::refused: throw py::value_error(message);
+        case SurveyEnd::stopped: throw std::runtime_error("the survey was stopped: " + message);
+        case SurveyEnd::outputFailure:
+        case SurveyEnd::certificateFailure: throw std::runtime_error("a certificate could not be written");
+        case SurveyEnd::internalError: break;
+    }
+    throw std::runtime_error("internal error: " + message);
+}
+
 }  // namespace
 
 PYBIND11_MODULE(quartex, m) {
@@ -2002,6 +2141,24 @@ parameter at fault as Python calls it ("n=14 is outside 4 to 13",
          {"decided", "int"}, {"seconds", "float"}, {"threads", "int"},
          {"heights", "tuple[int, int, int, int] | str | None"}},
         countLine);
+
+    recordClasses().survey = makeRecordClass(
+        m, "SurveyRecord",
+        "The answer of survey() for one height profile: the fields of quartex-batch survey's record, in its order.\n\n"
+        "n; heights, the four heights ascending; blocks, their block counts n - h; constraint ('none', "
+        "'not-antichain' or 'containing P', P in the list syntax); verdict 'YES' or 'NO'; trial, the place of the "
+        "set found in the profile's candidate order, or None; candidates, those that pass the constraint when "
+        "candidates_filtered, else the profile's own (not_antichain); rejected; set, the four partitions found "
+        "in candidate order, or (); ranks; seconds; threads; certificate, the certificate file of a YES (with "
+        "certificates=DIR), else None; certificate_steps, certificate_depth.\n\n"
+        "A frozen dataclass: dataclasses.asdict(r), dict(r), ==, hash() and pickle work; r.line() is the line "
+        "quartex-batch survey writes.",
+        {{"n", "int"}, {"heights", "tuple[int, int, int, int]"}, {"blocks", "tuple[int, int, int, int]"},
+         {"constraint", "str"}, {"verdict", "str"}, {"trial", "int | None"}, {"candidates", "int"},
+         {"candidates_filtered", "bool"}, {"rejected", "int"}, {"set", "tuple[Partition, ...]"},
+         {"ranks", "tuple[int, ...]"}, {"seconds", "float"}, {"threads", "int"}, {"certificate", "str | None"},
+         {"certificate_steps", "int | None"}, {"certificate_depth", "int | None"}},
+        surveyLine);
 
     recordClasses().free = makeRecordClass(
         m, "FreeGenerationRecord",
@@ -2272,6 +2429,31 @@ quartex-batch's profile runs, and each front end resumes the other's.
 (7363, (2, 3, 3, 4))
 >>> quartex.search(6, 2, containing="12|34").trial
 603)");
+
+
+    m.def("survey", &survey, py::arg("n"), py::arg("width") = py::none(), py::arg("consecutive") = false,
+          py::arg("not_antichain") = false, py::arg("containing") = py::none(), py::arg("threads") = py::none(),
+          py::arg("checkpoint") = py::none(), py::arg("checkpoint_every") = py::none(),
+          py::arg("certificates") = py::none(),
+          R"(survey(n, width=None, consecutive=False, not_antichain=False, containing=None, threads=None, checkpoint=None, checkpoint_every=None, certificates=None) -> list[SurveyRecord]
+
+For every height profile of Eq(n) (four heights 1 <= h1 <= ... <= h4 <=
+n - 2), does a generating set of four partitions of that profile exist?
+quartex-batch survey, by the same procedure, with the same records, one
+per profile in lexicographic order of the heights.
+
+width: only the profiles whose block counts differ by at most width;
+consecutive=True: only four consecutive block counts. not_antichain=True:
+only sets with two comparable members; containing: only sets that hold
+that partition (any form partitions take here), in the profiles that hold
+its height. checkpoint, checkpoint_every: quartex-batch survey's
+checkpoint (either resumes the other's survey). certificates: a folder
+that receives the certificate of each YES, named in its record.
+Ctrl-C stops the survey and raises KeyboardInterrupt with records (the
+last one INTERRUPTED) and record, after the checkpoint has been written.
+
+>>> [r.trial for r in quartex.survey(5, width=0)]
+[None, 129, 103])");
 
     m.def("count", &count, py::arg("n"), py::arg("h") = py::none(), py::arg("threads") = py::none(),
           py::arg("checkpoint") = py::none(), py::arg("progress") = py::none(),

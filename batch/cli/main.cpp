@@ -29,6 +29,7 @@
 #include "profile.h"
 #include "quoting.h"
 #include "status.h"
+#include "survey_command.h"
 
 namespace {
 
@@ -409,6 +410,13 @@ struct Arguments {
     DrawOptions drawing{0, {}, "", ""};
     std::string drawNotation;
     std::string drawLayout;
+    SurveyOptions survey{};
+    std::string surveyWidth;
+    bool surveyConsecutive = false;
+    std::string surveyEvery;
+    std::string surveyThreads;
+    std::string surveyFormat = "tsv";
+    std::string surveyNotation;
 };
 
 // The checks that search and count share, in their order: the format, the
@@ -749,6 +757,81 @@ int runCountArguments(Arguments& a, std::int32_t n, bool speaks) {
     return runCountCommand(counting);
 }
 
+CLI::App* defineSurvey(CLI::App& app, Arguments& a) {
+    CLI::App* command = app.add_subcommand(
+        "survey", "For every height profile of Eq(N) (four heights 1 to N-2), does a 4-element generating set of "
+                  "that profile exist? One record per profile");
+    addSizeArgument(command, a.sizeText, kSurveyMaxN);
+    command->add_option("--width", a.surveyWidth, "Only the profiles whose block counts differ by at most W")
+        ->type_name("W");
+    command->add_flag("--consecutive", a.surveyConsecutive,
+                      "Only the profiles of four consecutive block counts (k, k+1, k+2, k+3)");
+    command->add_option("--containing", a.survey.containing,
+                        "Only sets that hold the partition P (any syntax of partitions), the profiles that "
+                        "hold P's height")
+        ->type_name("P");
+    command->add_flag("--not-antichain", a.survey.notAntichain,
+                      "Only sets with two comparable members (profiles of two heights or more)");
+    command->add_option("--threads", a.surveyThreads, "Worker threads, 1 to 1024 (default: one per hardware thread)")
+        ->type_name("T");
+    addFormatOption(command, a.surveyFormat);
+    addNotationOption(command, a.surveyNotation, "the records' set and the certificates' comments (default: list)");
+    command->add_flag("--quiet", a.survey.quiet, "No progress on standard error");
+    command->add_option("--checkpoint", a.survey.checkpoint,
+                        "Keep FILE up to date with the profiles decided and the point of the one being "
+                        "decided, and resume from it when it exists")
+        ->type_name("FILE");
+    command->add_option("--checkpoint-every", a.surveyEvery,
+                        "Seconds between checkpoints, 0.01 to 1e9 (default 60; needs --checkpoint); one is also "
+                        "written after each profile and at SIGINT, SIGTERM and SIGHUP")
+        ->type_name("SECONDS");
+    command->add_option("--certificates", a.survey.certificates,
+                        "Write the certificate of each YES into the folder DIR, as "
+                        "survey-N-H1-H2-H3-H4[-not-antichain|-containing-rRANK].certificate")
+        ->type_name("DIR");
+    command->footer(std::string(
+        "Fields: n heights blocks constraint verdict trial candidates candidates_filtered rejected set\n"
+        "ranks seconds threads, then certificate certificate_steps certificate_depth with --certificates.\n"
+        "Each profile is searched in its candidate order (README, \"Height profiles\");\n"
+        "verdict is YES (the first set, its trial number), NO, or INTERRUPTED for the profile a signal\n"
+        "stopped. candidates counts those that pass the constraint (candidates_filtered true), or with\n"
+        "--not-antichain the profile's own (false).\n\n"
+        "Checkpoints: with --checkpoint FILE the survey can be killed at any moment and started again\n"
+        "with the same command; the profiles it finished are given again as they were, not decided\n"
+        "again, and the profile it was deciding goes on from the point it reached.\n\n"
+        "Examples:\n"
+        "  quartex-batch survey 6\n"
+        "  quartex-batch survey 10 --width 2 --checkpoint survey-10-w2.checkpoint\n"
+        "  quartex-batch survey 8 --containing \"12\" --format json\n\n") + kStatuses);
+    return command;
+}
+
+// A survey runs on rank 0 alone (not everyRank), so speaks holds here.
+int runSurveyArguments(Arguments& a, std::int32_t n, bool speaks) {
+    SurveyOptions& survey = a.survey;
+    survey.n = n;
+    long long value = 0;
+    std::string fault = formatFault(a.surveyFormat, survey.format);
+    if (fault.empty() && !a.surveyThreads.empty()) {
+        fault = wholeNumberFault("--threads", a.surveyThreads, 1, 1024, value);
+        survey.threads = static_cast<int>(value);
+    }
+    if (fault.empty() && !a.surveyWidth.empty()) {
+        fault = wholeNumberFault("--width", a.surveyWidth, 0, n - 3, value);
+        survey.selection = SurveySelection::width;
+        survey.width = static_cast<std::int32_t>(value);
+    }
+    if (fault.empty() && a.surveyConsecutive && !a.surveyWidth.empty()) fault = "give --width or --consecutive, not both";
+    if (a.surveyConsecutive) survey.selection = SurveySelection::consecutive;
+    if (fault.empty() && survey.notAntichain && !survey.containing.empty()) {
+        fault = "give --not-antichain or --containing, not both";
+    }
+    if (fault.empty()) fault = notationFault(a.surveyNotation, survey.notation);
+    if (fault.empty()) fault = checkpointFault(survey.checkpoint, a.surveyEvery, 1, "survey", survey.checkpointEvery);
+    if (!fault.empty()) return refuseUsage(speaks, fault);
+    return runSurveyCommand(survey);
+}
+
 struct Command {
     const char* name;
     // The usage line of its errors (after "usage: quartex-batch "); nullptr:
@@ -776,6 +859,11 @@ constexpr Command kCommands[] = {
      "count N [--height H[,H...]|all] [--threads T] [--format tsv|json] [--quiet] [--list-orbits FILE] "
      "[--checkpoint FILE [--checkpoint-every SECONDS]]",
      kEngineMaxN, true, defineCount, runCountArguments},
+    // Its profiles of mixed heights keep 64-bit counts (profile_run.cpp).
+    {"survey",
+     "survey N [--width W|--consecutive] [--not-antichain|--containing P] [--threads T] [--format tsv|json] "
+     "[--quiet] [--checkpoint FILE [--checkpoint-every SECONDS]] [--certificates DIR]",
+     kSurveyMaxN, false, defineSurvey, runSurveyArguments},
 };
 
 // The command named, or nullptr.
@@ -858,7 +946,7 @@ int runProgram(int argc, char** argv, bool inputClosed) {
     // that each fault gets a message of its own.
     Arguments a;
     a.inputClosed = inputClosed;
-    a.search.threads = a.counting.threads = static_cast<int>(std::max(1U, std::thread::hardware_concurrency()));
+    a.search.threads = a.counting.threads = a.survey.threads = static_cast<int>(std::max(1U, std::thread::hardware_concurrency()));
     CLI::App* defined[std::size(kCommands)];
     for (std::size_t q = 0; q < std::size(kCommands); ++q) defined[q] = kCommands[q].define(app, a);
 

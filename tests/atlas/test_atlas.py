@@ -343,7 +343,9 @@ def test_surveys_are_listed_and_shown(tmp_path, site):
                                                encoding="utf-8")
     assert build(results, tmp_path / "atlas").returncode == 0
     index = Page((tmp_path / "atlas" / "index.html").read_text(encoding="utf-8"))
-    assert table_rows(index, ["record", "rows", "fields"]) == [["survey-shapes.tsv", "2", "shape n verdict"]]
+    rows = table_rows(index, ["record", "rows", "fields"])
+    assert ["survey-shapes.tsv", "2", "shape n verdict"] in rows
+    assert len(rows) == len(list(results.glob("survey-*.tsv")))
     survey = Page((tmp_path / "atlas" / "survey-shapes.html").read_text(encoding="utf-8"))
     assert table_rows(survey, ["shape", "n", "verdict"]) == [["chain", "6", "YES"], ["antichain", "7", "NO"]]
     assert (tmp_path / "atlas" / "files" / "survey-shapes.tsv").is_file()

@@ -29,6 +29,7 @@
 #include "partition_text.h"
 #include "progress.h"
 #include "records.h"
+#include "survey_record.h"
 #include "unit_support.h"
 #include "verify.h"
 
@@ -768,6 +769,36 @@ TEST(BatchRecords, SearchRecordsInBothFormats) {
 // results/ (search-N.tsv, written with --certificate) and of every script
 // that reads them, as the certificate came first and decided_by was added
 // after it.
+// A survey's record keeps its counts in WideCount as the search record does:
+// a line past 64 bits reads back to the same line, and a count with a sign
+// (which parseCount alone would take, for the checkpoints) is no record.
+TEST(BatchSurveyRecord, WideCountsReadBackAndSignedCountsAreRefused) {
+    SurveyRecord r{};
+    r.profile = Profile{12, {5, 5, 5, 6}};
+    r.constraint = "none";
+    r.verdict = "NO";
+    r.candidates = (WideCount{1} << 64) + 3;
+    r.candidatesFiltered = true;
+    r.rejected = (WideCount{1} << 64) + 3;
+    r.seconds = 2.5;
+    r.threads = 4;
+    const std::string line = formatSurveyRecord(r, RecordFormat::tsv);
+    EXPECT_EQ(line, "12\t5,5,5,6\t7,7,7,6\tnone\tNO\t\t18446744073709551619\ttrue\t18446744073709551619\t\t\t2.500\t4");
+    SurveyRecord back{};
+    ASSERT_TRUE(parseSurveyLine(line, false, back));
+    EXPECT_TRUE(back.candidates == r.candidates && back.rejected == r.rejected && back.trial == 0);
+    EXPECT_EQ(formatSurveyRecord(back, RecordFormat::tsv), line);
+    EXPECT_NE(formatSurveyRecord(r, RecordFormat::json).find("\"candidates\": 18446744073709551619,"), std::string::npos);
+
+    const std::vector<std::string> refused = {
+        "12\t5,5,5,6\t7,7,7,6\tnone\tNO\t\t+18446744073709551619\ttrue\t18446744073709551619\t\t\t2.500\t4",
+        "12\t5,5,5,6\t7,7,7,6\tnone\tNO\t\t18446744073709551619\ttrue\t-1\t\t\t2.500\t4",
+        "12\t5,5,5,6\t7,7,7,6\tnone\tNO\t-5\t18446744073709551619\ttrue\t18446744073709551619\t\t\t2.500\t4",
+        "12\t5,5,5,6\t7,7,7,6\tnone\tNO\t\t\ttrue\t18446744073709551619\t\t\t2.500\t4",
+    };
+    for (const std::string& bad : refused) EXPECT_FALSE(parseSurveyLine(bad, false, back)) << bad;
+}
+
 TEST(BatchRecords, CertificateFieldsStandBetweenThreadsAndDecidedBy) {
     std::ifstream stored(std::string(RESULTS_DIR) + "/search-9.tsv");
     std::string header;

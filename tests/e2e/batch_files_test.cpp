@@ -295,7 +295,7 @@ TEST(BatchFiles, EchoedInputIsEscapedAndShortened) {
          "quartex-batch: \"1\\nquartex-batch: forged\" is not a partition of {1,...,4}: \"quartex-batch:\" is not a "
          "number\n"},
         {{"frobnicate\x1b[2J"}, "quartex-batch: unknown command \"frobnicate\\x1b[2J\"; the commands are search, "
-                               "generates, list, draw and count (see --help)\n"},
+                               "generates, list, draw, count and survey (see --help)\n"},
         {{"search", "6", "--height", "2\t"}, "quartex-batch: --height: \"2\\t\" is not a height of n = 6 (1 to 4, or "
                                             "all)\n"},
         {{"list", longField}, "quartex-batch: N: " + std::string(kShownInputHead, '7') + "... (61440 bytes) is outside 4 to 13\n"},

@@ -405,7 +405,7 @@ def test_the_type_hints_name_what_the_module_has():
     hints = ast.parse(open(os.path.join(os.path.dirname(quartex.__file__), "quartex.pyi")).read())
     classes = {node.name: [item.target.id for item in node.body if isinstance(item, ast.AnnAssign)]
                for node in hints.body if isinstance(node, ast.ClassDef)}
-    for record in (quartex.SearchRecord, quartex.GenerationRecord, quartex.CountRecord):
+    for record in (quartex.SearchRecord, quartex.GenerationRecord, quartex.CountRecord, quartex.SurveyRecord):
         assert classes[record.__name__] == [f.name for f in dataclasses.fields(record)]
     functions = {node.name for node in hints.body if isinstance(node, ast.FunctionDef)}
     public = {name for name in dir(quartex) if not name.startswith("_") and callable(getattr(quartex, name))}
