@@ -7,8 +7,6 @@
 
 #include "partition_text.h"
 
-namespace {
-
 // A JSON string literal; partitions hold only digits, blanks, "|" and ",", but every
 // character that JSON forbids raw is escaped all the same.
 std::string jsonString(const std::string& text) {
@@ -33,6 +31,8 @@ std::string secondsText(double seconds) {
     std::snprintf(text, sizeof text, "%.3f", seconds);
     return text;
 }
+
+namespace {
 
 // The members of a set (list syntax) in the notation asked for: " ; "
 // between partitions and "," between ranks in TSV, arrays in JSON.

@@ -118,6 +118,11 @@ struct ListRecord {
 //
 // The TSV header rows (without line end), with the certificate's fields
 // when withCertificate; JSON Lines has none.
+// A JSON string literal of text, every character JSON forbids raw escaped.
+std::string jsonString(const std::string& text);
+// Seconds as records write them: three decimals.
+std::string secondsText(double seconds);
+
 std::string searchHeader(bool withCertificate = false, bool withShape = false);
 std::string generationHeader(bool withCertificate = false);
 std::string listHeader();

@@ -10,27 +10,6 @@
 
 namespace {
 
-std::string jsonText(const std::string& text) {
-    std::string out = "\"";
-    for (const char c : text) {
-        if (c == '"' || c == '\\') out += '\\';
-        if (static_cast<unsigned char>(c) < 0x20) {
-            char escaped[8];
-            std::snprintf(escaped, sizeof escaped, "\\u%04x", static_cast<unsigned>(static_cast<unsigned char>(c)));
-            out += escaped;
-        } else {
-            out += c;
-        }
-    }
-    return out + "\"";
-}
-
-std::string seconds3(double seconds) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%.3f", seconds);
-    return text;
-}
-
 std::string fourNumbers(const std::int32_t* v, RecordFormat format) {
     std::string out;
     for (int q = 0; q < 4; ++q) out += (q > 0 ? (format == RecordFormat::json ? ", " : ",") : "") + std::to_string(v[q]);
@@ -95,7 +74,7 @@ std::string formatSurveyRecord(const SurveyRecord& r, RecordFormat format, Notat
     if (r.members == 4) {
         for (int q = 0; q < 4; ++q) {
             const std::string member = partitionTextIn(r.set[q], notation);
-            set += (q > 0 ? (json ? ", " : " ; ") : "") + (json ? jsonText(member) : member);
+            set += (q > 0 ? (json ? ", " : " ; ") : "") + (json ? jsonString(member) : member);
         }
         if (json) set += "]";
     }
@@ -106,7 +85,7 @@ std::string formatSurveyRecord(const SurveyRecord& r, RecordFormat format, Notat
         std::string line = std::to_string(r.profile.n) + "\t" + fourNumbers(r.profile.heights, format) + "\t" +
                            fourNumbers(blocks, format) + "\t" + r.constraint + "\t" + r.verdict + "\t" + trial + "\t" +
                            formatCount(r.candidates) + "\t" + (r.candidatesFiltered ? "true" : "false") + "\t" +
-                           formatCount(r.rejected) + "\t" + set + "\t" + ranks + "\t" + seconds3(r.seconds) + "\t" +
+                           formatCount(r.rejected) + "\t" + set + "\t" + ranks + "\t" + secondsText(r.seconds) + "\t" +
                            std::to_string(r.threads);
         if (r.certificate.asked) {
             line += has ? "\t" + r.certificate.file + "\t" + std::to_string(r.certificate.steps) + "\t" +
@@ -116,14 +95,14 @@ std::string formatSurveyRecord(const SurveyRecord& r, RecordFormat format, Notat
         return line;
     }
     std::string line = "{\"n\": " + std::to_string(r.profile.n) + ", \"heights\": " + fourNumbers(r.profile.heights, format) +
-                       ", \"blocks\": " + fourNumbers(blocks, format) + ", \"constraint\": " + jsonText(r.constraint) +
+                       ", \"blocks\": " + fourNumbers(blocks, format) + ", \"constraint\": " + jsonString(r.constraint) +
                        ", \"verdict\": \"" + r.verdict + "\", \"trial\": " + trial +
                        ", \"candidates\": " + formatCount(r.candidates) +
                        ", \"candidates_filtered\": " + (r.candidatesFiltered ? "true" : "false") +
                        ", \"rejected\": " + formatCount(r.rejected) + ", \"set\": " + set + ", \"ranks\": " + ranks +
-                       ", \"seconds\": " + seconds3(r.seconds) + ", \"threads\": " + std::to_string(r.threads);
+                       ", \"seconds\": " + secondsText(r.seconds) + ", \"threads\": " + std::to_string(r.threads);
     if (r.certificate.asked) {
-        line += ", \"certificate\": " + (has ? jsonText(r.certificate.file) : "null") +
+        line += ", \"certificate\": " + (has ? jsonString(r.certificate.file) : "null") +
                 ", \"certificate_steps\": " + (has ? std::to_string(r.certificate.steps) : "null") +
                 ", \"certificate_depth\": " + (has ? std::to_string(r.certificate.depth) : "null");
     }
