@@ -1516,18 +1516,6 @@ std::vector<std::int32_t> heightsOf(int n, const py::handle& given, bool& single
 // the same procedure (parseProfile) with its messages, whose option is
 // renamed to the parameter ("--heights: " to "heights: ").
 
-// The piece (0-based) of a comma-separated text, as a message quotes it.
-std::string quotedPiece(const std::string& text, int piece) {
-    std::size_t start = 0;
-    for (int q = 0; q < piece; ++q) {
-        const std::size_t comma = text.find(',', start);
-        if (comma == std::string::npos) return quotedInput("");
-        start = comma + 1;
-    }
-    const std::size_t comma = text.find(',', start);
-    return quotedInput(text.substr(start, comma == std::string::npos ? std::string::npos : comma - start));
-}
-
 // The profile given as heights= (blocks false) or blocks=: a sequence of
 // four whole numbers in any order or the command line's text ("2,3,3,4").
 // TypeError for another kind of value, ValueError with quartex-batch's

@@ -191,21 +191,6 @@ std::string auditFault(const std::string& text, double& value) {
     return "";
 }
 
-// The fault of --checkpoint and --checkpoint-every as given (everyText ""
-// when not), or ""; what names what the checkpoint keeps ("search",
-// "count"). Writes every.
-// The bad piece of a profile's text, quoted for the message.
-std::string profilePiece(const std::string& text, int piece) {
-    std::size_t start = 0;
-    for (int q = 0; q < piece; ++q) {
-        const std::size_t comma = text.find(',', start);
-        if (comma == std::string::npos) return quotedInput("");
-        start = comma + 1;
-    }
-    const std::size_t comma = text.find(',', start);
-    return quotedInput(text.substr(start, comma == std::string::npos ? std::string::npos : comma - start));
-}
-
 // Reads --not-antichain and --containing into search: with one of them the
 // search is of a profile (the one of --heights or --blocks, or the four
 // equal heights of a single --height). "" when that fits, else the message.
@@ -244,9 +229,12 @@ std::string profileOptionFault(const std::string& heightsText, const std::string
     ProfileFault fault;
     if (parseProfile(text, n, heights ? ProfileUnit::heights : ProfileUnit::blocks, profile, fault)) return "";
     return profileFaultMessage(fault, heights ? "--heights" : "--blocks", n,
-                               fault.kind == ProfileFaultKind::notANumber ? profilePiece(text, fault.piece) : "");
+                               fault.kind == ProfileFaultKind::notANumber ? quotedPiece(text, fault.piece) : "");
 }
 
+// The fault of --checkpoint and --checkpoint-every as given (everyText ""
+// when not), or ""; what names what the checkpoint keeps ("search",
+// "count"). Writes every.
 std::string checkpointFault(const std::string& checkpoint, const std::string& everyText, std::size_t heights,
                             const char* what, double& every) {
     if (!everyText.empty()) {

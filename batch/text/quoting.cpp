@@ -57,3 +57,14 @@ std::string shownInput(std::string_view text) { return shown(text, false, true);
 std::string escapedInput(std::string_view text) { return shown(text, false, false); }
 
 std::string quotedInput(std::string_view text) { return shown(text, true, true); }
+
+std::string quotedPiece(const std::string& text, int piece) {
+    std::size_t start = 0;
+    for (int q = 0; q < piece; ++q) {
+        const std::size_t comma = text.find(',', start);
+        if (comma == std::string::npos) return quotedInput("");
+        start = comma + 1;
+    }
+    const std::size_t comma = text.find(',', start);
+    return quotedInput(text.substr(start, comma == std::string::npos ? std::string::npos : comma - start));
+}

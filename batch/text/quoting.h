@@ -31,3 +31,7 @@ std::string escapedInput(std::string_view text);
 // shownInput between double quotes, with a quote inside written \": the
 // form of `"x" is not a number`.
 std::string quotedInput(std::string_view text);
+
+// The piece (counted from 0) of a comma-separated text such as "2,3,x,4",
+// quoted by quotedInput for a message; "" quoted when there is no such piece.
+std::string quotedPiece(const std::string& text, int piece);
