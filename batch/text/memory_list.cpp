@@ -72,7 +72,13 @@ bool enumerateFrom(const Prefix& prefix, std::int32_t n, std::int32_t d, WideWor
 // The prefixes of length d (every growth string of length d), in odometer
 // order, each with its place in words (from index 1 on) and its count.
 std::vector<Prefix> prefixesOf(std::int32_t n, std::int32_t d) {
-    Rank completions[kEngineMaxN + 1][kEngineMaxN + 2] = {};
+    // completions[r][m]: the ways to finish a growth string with r more
+    // entries when m blocks are open. The table is filled for every m up to
+    // n + 1, though only m <= d is read; the unread corners (r and m both
+    // near n) pass 2^31 (the largest, at n = 13, is 326173191714734), so
+    // the table is of 64-bit numbers and only the counts read, at most
+    // B(n), are narrowed to a Rank.
+    std::int64_t completions[kEngineMaxN + 1][kEngineMaxN + 2] = {};
     for (std::int32_t m = 0; m <= n + 1; ++m) completions[0][m] = 1;
     for (std::int32_t r = 1; r <= n; ++r) {
         for (std::int32_t m = 0; m + 1 <= n + 1; ++m) completions[r][m] = m * completions[r - 1][m] + completions[r - 1][m + 1];
@@ -85,7 +91,7 @@ std::vector<Prefix> prefixesOf(std::int32_t n, std::int32_t d) {
         blocks[0] = 1;
         for (std::int32_t e = 1; e < d; ++e) blocks[e] = std::max(blocks[e - 1], p.g[e] + 1);
         p.first = first;
-        p.count = completions[n - d][blocks[d - 1]];
+        p.count = static_cast<Rank>(completions[n - d][blocks[d - 1]]);
         first += p.count;
         prefixes.push_back(p);
         std::int32_t e = d - 1;
