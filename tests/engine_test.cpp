@@ -750,6 +750,7 @@ void recordCommit(void* context, WideCount rejects, SearchPoint next, const Deci
     if (totalDecided(by) != rejects) record.byMatchesRejects = false;
     if (rejects == 0) return;  // a tick
     sawCommit.store(true);
+    sawCommit.notify_all();
     record.points.push_back(next);
     record.rejectsUpTo.push_back(record.reportedRejects);
     record.byUpTo.push_back(record.reportedBy);
@@ -958,24 +959,24 @@ TEST(Engine, SearchFromTheEndOrOutsideTheLayer) {
 // from: the rejects reported add up to rejected, which is the count of
 // candidates before the last point reported. The run is the count of n = 9,
 // height 3 (a minute or more on two threads; the search stops at its first
-// set within a tenth of a second), on the scheduler a search uses. The time
-// bound only guards against a hang.
+// set within a tenth of a second), on the scheduler a search uses.
 TEST(Engine, StopEndsALongSearchWithAResumablePoint) {
     const EngineLayer& layer = preparedLayerOf(9, 3);
     std::atomic<bool> stop{false};
     sawCommit.store(false);
     // The stop comes at the first commit, however long the run took to get
     // there, so there is a point to resume from.
+    // It blocks on the flag itself (no polling, no time limit); a run that
+    // ended without a commit wakes it below, and then fails the assertions.
     std::thread stopper([&stop] {
-        for (int q = 0; q < 30000 && !sawCommit.load(); ++q) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        sawCommit.wait(false);
         stop.store(true);
     });
-    const auto start = std::chrono::steady_clock::now();
     CountTally tally;
     const SearchRecord r = search(3, SearchPoint{0, 0, 0}, 2, &stop, SearchPoint{0, 0, 0}, nullptr, nullptr, &tally);
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    sawCommit.store(true);
+    sawCommit.notify_all();
     stopper.join();
-    EXPECT_LT(seconds, 40.0);
     ASSERT_EQ(r.outcome.verdict, SearchVerdict::stopped);
     EXPECT_EQ(r.outcome.rejected, r.reportedRejects);
     EXPECT_TRUE(r.pointsMatchRejects);

@@ -244,7 +244,7 @@ TEST(BatchMpiFaults, AWorkerThatDiesEndsTheJob) {
     // the workers are searching.
     options.arguments = {"-c", mpirun + " -np 3 '" + builtProgram("quartex-batch") +
                                    "' search 12 --height 5 --threads 1 --quiet --checkpoint cp --checkpoint-every 0.1 "
-                                   "& job=$!; until [ -e cp ]; do sleep 0.01; done; "
+                                   "& job=$!; until [ -e cp ] || ! kill -0 $job 2>/dev/null; do sleep 0.01; done; "
                                    "kill -KILL $(pgrep -P $job | tail -n 1); wait $job"};
     options.folder = folder.path().string();
     options.timeout = std::chrono::milliseconds(240000);
@@ -335,7 +335,7 @@ TEST(BatchMpiCheckpoint, MovesBetweenOneAndSeveralProcesses) {
     std::string arguments;
     for (const std::string& a : search) arguments += " '" + a + "'";
     killed.arguments = {"-c", mpirun + " -np 3 '" + builtProgram("quartex-batch") + "'" + arguments +
-                                  " & job=$!; touch before; until [ '" + checkpoint + "' -nt before ]; do sleep 0.01; done; "
+                                  " & job=$!; touch before; until [ '" + checkpoint + "' -nt before ] || ! kill -0 $job 2>/dev/null; do sleep 0.01; done; "
                                   "kill -KILL $(pgrep -P $job | tail -n 1); wait $job"};
     killed.folder = here.path().string();
     killed.timeout = std::chrono::milliseconds(240000);

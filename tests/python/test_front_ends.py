@@ -3,16 +3,12 @@ same procedure for a height (runSearchHeight, runCountHeight), so a height
 resumed from the same checkpoint ends with the same record and the same
 checkpoint in both, and a finished checkpoint gives the same record, to the
 byte, through either of them, whichever wrote it."""
-import os
 import shutil
-import signal
-import subprocess
-import time
 
 import pytest
 
 import quartex
-from conftest import run_batch
+from conftest import batch_stopped_at_first_checkpoint, run_batch
 
 # Each takes some seconds on one thread, so that the signal sent at the
 # first checkpoint write usually stops it; a run that ended first leaves a
@@ -38,21 +34,7 @@ def batch_run(command, n, h, checkpoint):
 def stopped_checkpoint(command, n, h, path):
     """The checkpoint of quartex-batch's run of the height, stopped by SIGINT
     once the run has written its first checkpoint (or finished)."""
-    child = subprocess.Popen([os.environ["QUARTEX_BATCH"], command, str(n), "--height", str(h), "--threads", "1",
-                              "--quiet", "--checkpoint", str(path), "--checkpoint-every", "0.01"],
-                             stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
-    try:
-        # The deadline only turns a checkpoint never written into a failure.
-        deadline = time.monotonic() + 240
-        while not path.exists() and child.poll() is None:
-            assert time.monotonic() < deadline, "no checkpoint was written"
-            time.sleep(0.01)
-        child.send_signal(signal.SIGINT)
-        _, err = child.communicate(timeout=240)
-    finally:
-        child.kill()
-    assert child.returncode in (0, 130), err
-    assert path.exists()
+    batch_stopped_at_first_checkpoint([command, str(n), "--height", str(h), "--threads", "1", "--quiet"], path)
 
 
 def without(line, header, field):

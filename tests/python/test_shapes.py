@@ -9,14 +9,11 @@ import json
 import os
 import pickle
 import shutil
-import signal
-import subprocess
-import time
 
 import pytest
 
 import quartex
-from conftest import run_batch
+from conftest import batch_stopped_at_first_checkpoint, run_batch
 
 
 def batch_lines(command, n, arguments, extra=()):
@@ -182,21 +179,7 @@ STOPPED = [
 def stopped_checkpoint(command, options, path):
     """The checkpoint of quartex-batch's run, stopped by SIGINT once the run
     has written its first checkpoint (or finished)."""
-    child = subprocess.Popen([os.environ["QUARTEX_BATCH"], command, "7", *options, "--threads", "1", "--quiet",
-                              "--checkpoint", str(path), "--checkpoint-every", "0.01"],
-                             stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
-    try:
-        # The deadline only turns a checkpoint never written into a failure.
-        deadline = time.monotonic() + 240
-        while not path.exists() and child.poll() is None:
-            assert time.monotonic() < deadline, "no checkpoint was written"
-            time.sleep(0.01)
-        child.send_signal(signal.SIGINT)
-        _, err = child.communicate(timeout=240)
-    finally:
-        child.kill()
-    assert child.returncode in (0, 130), err
-    assert path.exists()
+    batch_stopped_at_first_checkpoint([command, "7", *options, "--threads", "1", "--quiet"], path)
 
 
 def without_seconds_file(path):
