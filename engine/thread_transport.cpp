@@ -108,9 +108,9 @@ std::int64_t taskChunk(const TaskCost& cost) {
     return std::max(kTaskChunk, static_cast<std::int64_t>(chunk));
 }
 
-// The pool's shared state, under its mutex: the open units in the order they
-// were handed out, the answers in the order they were made, and the end of
-// the search.
+// The pool's shared state, under its mutex: the open units in candidate
+// order, the answers in the order they were made, and the end of the
+// search.
 struct Pool {
     SearchContext* context;
     const EngineLayer* layer;
@@ -296,8 +296,18 @@ void sendToThreads(void* context, int worker, const UnitOrder& order) {
     u->answer.verdict = SearchVerdict::none;
     u->answer.next = order.from;
     {
+        // The open units stay in candidate order, whatever the order in
+        // which they came: the threads serve the earliest first, and the
+        // scheduler commits in candidate order. The rest of a unit that ran
+        // out of time comes back after the units handed out behind it, and
+        // at the back of the line it waited for each of them to run out of
+        // time in turn: at n = 12, h = 5 on 4 threads the commits then moved
+        // by one second of work in ten, while the threads decided far
+        // ahead of them.
         std::lock_guard<std::mutex> lock(pool.mutex);
-        pool.open.push_back(std::move(u));
+        auto place = pool.open.end();
+        while (place != pool.open.begin() && pointBefore(u->order.from, (*(place - 1))->order.from)) --place;
+        pool.open.insert(place, std::move(u));
     }
     pool.workWaiting.notify_all();
 }
