@@ -384,3 +384,46 @@ CheckOutcome checkGeneration(const WideWord* words, int count, int n, const std:
     }
     return atoms == atomTotal ? CheckOutcome::generates : CheckOutcome::fails;
 }
+
+bool certificateGenerates(const WideWord* words, int count, const CheckStep* steps, std::size_t stepCount, int n) {
+    if (n < 2 || n > kEngineMaxN || count < 0) return false;
+    std::vector<Blocks> node;
+    node.reserve(static_cast<std::size_t>(count) + stepCount);
+    for (int q = 0; q < count; ++q) node.push_back(blocksOfWord(words[q]));
+    for (std::size_t k = 0; k < stepCount; ++k) {
+        const CheckStep& step = steps[k];
+        const auto known = static_cast<std::int64_t>(node.size());
+        if (step.left < 0 || step.right < 0 || step.left >= known || step.right >= known) return false;
+        const Blocks& a = node[static_cast<std::size_t>(step.left)];
+        const Blocks& b = node[static_cast<std::size_t>(step.right)];
+        node.push_back(step.meet ? meetOf(a, b, n) : joinOf(a, b, n));
+    }
+    // An atom joins exactly two elements x < y: their blocks are {x, y}, and
+    // every other element is alone.
+    bool seen[kMaxElements][kMaxElements] = {};
+    int atoms = 0;
+    for (const Blocks& b : node) {
+        int x = -1;
+        int y = -1;
+        bool atom = true;
+        for (int e = 0; e < n && atom; ++e) {
+            const int size = __builtin_popcount(b.of[e]);
+            if (size == 1) continue;
+            if (size != 2) {
+                atom = false;
+            } else if (x < 0) {
+                x = e;
+            } else if (y < 0) {
+                y = e;
+            } else {
+                atom = false;
+            }
+        }
+        // (x's block has two elements, and the only other one in a block of
+        // two is y, so the block is {x, y}.)
+        if (!atom || y < 0 || seen[x][y]) continue;
+        seen[x][y] = true;
+        ++atoms;
+    }
+    return atoms == n * (n - 1) / 2;
+}

@@ -15,7 +15,7 @@
 #include "elapsed.h"
 #include "layer_view.h"
 #include "quoting.h"
-#include "verify.h"
+#include "found_check.h"
 
 namespace {
 
@@ -242,7 +242,7 @@ SearchHeightResult runSearchHeight(const BatchList& list, const SearchHeightSett
             const int checkThreads = settings.threads > 0
                                          ? settings.threads
                                          : static_cast<int>(std::max(1U, std::thread::hardware_concurrency()));
-            const CheckOutcome check = checkGeneration(found, 4, n, hooks.stop, checkThreads);
+            const CheckOutcome check = checkFoundSet(list, record.ranks, hooks.stop, checkThreads);
             if (check == CheckOutcome::fails) {
                 if (saved.found) {
                     result.end = HeightEnd::refused;
@@ -352,10 +352,8 @@ void onCountedOrbit(void* context, const CountedOrbit& orbit) {
 }
 
 // The words of the layer positions of a 4-set.
-void wordsAt(const BatchList& list, const EngineLayer& layer, const LayerPosition* position, WideWord* words) {
-    for (int q = 0; q < 4; ++q) {
-        words[q] = list.words[static_cast<std::size_t>(layer.ranks[static_cast<std::size_t>(position[q])])];
-    }
+void ranksAt(const EngineLayer& layer, const LayerPosition* position, Rank* ranks) {
+    for (int q = 0; q < 4; ++q) ranks[q] = layer.ranks[static_cast<std::size_t>(position[q])];
 }
 
 }  // namespace
@@ -408,9 +406,9 @@ CountHeightResult runCountHeight(const BatchList& list, const CountHeightSetting
         // on: one that does not generate is a damaged file, not an internal
         // error hours later.
         if (resumed && saved.tally.hasFirst) {
-            WideWord first[4];
-            wordsAt(list, layer, saved.tally.first, first);
-            if (checkGeneration(first, 4, n, nullptr) != CheckOutcome::generates) {
+            Rank first[4];
+            ranksAt(layer, saved.tally.first, first);
+            if (checkFoundSet(list, first, nullptr) != CheckOutcome::generates) {
                 result.end = HeightEnd::refused;
                 result.message = "checkpoint " + shownInput(settings.checkpoint) +
                                  " is damaged (its first set does not generate Eq(" + std::to_string(n) +
@@ -519,14 +517,12 @@ CountHeightResult runCountHeight(const BatchList& list, const CountHeightSetting
                      [](const auto& x, const auto& y) { return x.second > y.second; });
     if (tally.hasFirst) {
         record.members = 4;
-        WideWord first[4];
-        wordsAt(list, layer, tally.first, first);
+        ranksAt(layer, tally.first, record.firstRanks);
         for (int q = 0; q < 4; ++q) {
-            record.firstRanks[q] = layer.ranks[static_cast<std::size_t>(tally.first[q])];
-            record.first[q] = formatPartition(first[q]);
+            record.first[q] = formatPartition(list.words[static_cast<std::size_t>(record.firstRanks[q])]);
         }
-        // The first set is the search's answer: closed again independently.
-        if (checkGeneration(first, 4, n, nullptr) != CheckOutcome::generates) {
+        // The first set is the search's answer: checked again independently.
+        if (checkFoundSet(list, record.firstRanks, nullptr) != CheckOutcome::generates) {
             result.end = HeightEnd::internalError;
             result.message = "internal error: the first set counted for n = " + std::to_string(n) + " h = " +
                              std::to_string(h) + " does not generate Eq(" + std::to_string(n) +

@@ -18,7 +18,7 @@
 #include "partition_text.h"
 #include "profile_run.h"
 #include "quoting.h"
-#include "verify.h"
+#include "found_check.h"
 
 namespace {
 
@@ -273,9 +273,7 @@ bool resumeProfile(ProfileRun& run, const ProfileSpace& space, ProfileCheckpoint
         file = CheckpointFile::refused;
     }
     if (file == CheckpointFile::read && saved.tally.hasFirst) {
-        WideWord first[4];
-        for (int q = 0; q < 4; ++q) first[q] = run.list->words[static_cast<std::size_t>(saved.tally.first[q])];
-        if (checkGeneration(first, 4, run.list->n, nullptr) != CheckOutcome::generates) {
+        if (checkFoundSet(*run.list, saved.tally.first, nullptr) != CheckOutcome::generates) {
             reason = "is damaged (its first set does not generate Eq(" + std::to_string(run.list->n) +
                      ") when closed independently)";
             file = CheckpointFile::refused;
@@ -438,7 +436,7 @@ SearchHeightResult runSearchProfile(const BatchList& list, const SearchHeightSet
             }
             run.facts.trial = record.trial;
             tellPhase(run, HeightPhase::check);
-            const CheckOutcome check = checkGeneration(found, 4, record.n, hooks.stop);
+            const CheckOutcome check = checkFoundSet(list, record.ranks, hooks.stop);
             if (check == CheckOutcome::fails) {
                 result.end = saved.found ? HeightEnd::refused : HeightEnd::internalError;
                 result.message = std::string(saved.found ? "checkpoint damaged: " : "internal error: ") +
@@ -569,7 +567,7 @@ CountHeightResult runCountProfile(const BatchList& list, const CountHeightSettin
             record.first[q] = formatPartition(first[q]);
         }
         tellPhase(run, HeightPhase::check);
-        if (checkGeneration(first, 4, list.n, nullptr) != CheckOutcome::generates) {
+        if (checkFoundSet(list, record.firstRanks, nullptr) != CheckOutcome::generates) {
             result.end = HeightEnd::internalError;
             result.message = "internal error: the first set counted for n = " + std::to_string(list.n) + " heights " +
                              profileText(profile) + " does not generate Eq(" + std::to_string(list.n) +

@@ -35,7 +35,7 @@
 #include "quoting.h"
 #include "status.h"
 #include "survey_record.h"
-#include "verify.h"
+#include "found_check.h"
 
 namespace {
 
@@ -437,7 +437,7 @@ SurveyEnd runSurvey(const SurveyOptions& options, const BatchList& list, const s
             }
             // A YES goes into papers: closed again, independently of the
             // engine, before it is reported.
-            const CheckOutcome check = checkGeneration(found, 4, options.n, stop);
+            const CheckOutcome check = checkFoundSet(list, record.ranks, stop);
             if (check == CheckOutcome::fails) {
                 message = "the set found for n = " + std::to_string(options.n) + " profile " + heights + " (ranks " +
                           std::to_string(record.ranks[0]) + "," + std::to_string(record.ranks[1]) + "," +

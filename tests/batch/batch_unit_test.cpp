@@ -22,8 +22,10 @@
 #include <utility>
 #include <vector>
 
+#include "certificate.h"
 #include "commands.h"
 #include "fast_closure.h"
+#include "found_check.h"
 #include "dialogue_list.h"
 #include "memory_list.h"
 #include "partition_text.h"
@@ -468,6 +470,89 @@ TEST(BatchVerify, BothClosuresStopOnTheFlag) {
     EXPECT_EQ(sublatticeSize(*closure, nine->lattice, ranks.data(), 4, &request), nine->count);
     // A set that falls short is a failed check, not a stop.
     EXPECT_EQ(checkGeneration(words.data(), 3, 9, &stop), CheckOutcome::fails);
+}
+
+// The reader of certificates accepts the engine's certificate of a
+// generating set and refuses every certificate that does not prove one: a
+// step missing, operands that come after the step, the operations swapped,
+// a certificate read against other partitions.
+TEST(BatchVerify, CertificateReaderAcceptsOnlyProofs) {
+    const auto nine = batchList(9);
+    const Rank ranks[4] = {279, 5088, 6389, 9806};
+    const std::vector<WideWord> words = wordsOfRanks(*nine, {279, 5088, 6389, 9806});
+    Certificate certificate;
+    ASSERT_TRUE(buildCertificate(nine->lattice, ranks, certificate));
+    std::vector<CheckStep> steps;
+    for (const CertificateStep& step : certificate.steps) {
+        steps.push_back(CheckStep{step.left, step.right, step.op == CertificateOp::meet});
+    }
+    ASSERT_GT(steps.size(), 1U);
+    EXPECT_TRUE(certificateGenerates(words.data(), 4, steps.data(), steps.size(), 9));
+
+    struct Case {
+        const char* fault;
+        std::vector<CheckStep> steps;
+        std::vector<WideWord> words;
+    };
+    std::vector<Case> cases;
+    // The last step is kept only because it yields an atom.
+    cases.push_back({"last step dropped", {steps.begin(), steps.end() - 1}, words});
+    std::vector<CheckStep> ahead = steps;
+    ahead[0].right = 4;  // the node step 0 itself yields
+    cases.push_back({"an operand at or after its step", ahead, words});
+    std::vector<CheckStep> negative = steps;
+    negative[0].left = -1;
+    cases.push_back({"a negative operand", negative, words});
+    std::vector<CheckStep> swapped = steps;
+    for (CheckStep& step : swapped) step.meet = !step.meet;
+    cases.push_back({"joins and meets swapped", swapped, words});
+    std::vector<WideWord> others = words;
+    others[3] = wordsOfRanks(*nine, {9805})[0];
+    cases.push_back({"another fourth partition", steps, others});
+    cases.push_back({"no steps", {}, words});
+    for (const Case& c : cases) {
+        EXPECT_FALSE(certificateGenerates(c.words.data(), 4, c.steps.data(), c.steps.size(), 9)) << c.fault;
+    }
+    // The atoms themselves need no step.
+    std::vector<WideWord> atoms;
+    for (Rank r = 1; r <= nine->count; ++r) {
+        if (nine->lattice.height[static_cast<std::size_t>(r)] == 1) atoms.push_back(nine->words[static_cast<std::size_t>(r)]);
+    }
+    ASSERT_EQ(atoms.size(), 36U);
+    EXPECT_TRUE(certificateGenerates(atoms.data(), 36, nullptr, 0, 9));
+    EXPECT_FALSE(certificateGenerates(atoms.data(), 35, nullptr, 0, 9));
+}
+
+// The check of a found set: a generating set passes by its certificate; a
+// set that does not generate, or that repeats a member, fails by the
+// closure; a stop flag raised before the check stops it.
+TEST(BatchVerify, FoundSetCheckAgreesWithTheClosure) {
+    const auto nine = batchList(9);
+    const Rank generating[4] = {279, 5088, 6389, 9806};
+    Rank before = 9805;
+    while (nine->lattice.height[static_cast<std::size_t>(before)] != 6) --before;
+    const Rank other[4] = {279, 5088, 6389, before};
+    const Rank repeated[4] = {279, 5088, 6389, 6389};
+    std::atomic<bool> stop{true};
+    EXPECT_EQ(checkFoundSet(*nine, generating, &stop), CheckOutcome::stopped);
+    EXPECT_EQ(checkFoundSet(*nine, repeated, &stop), CheckOutcome::stopped);
+    stop.store(false);
+    EXPECT_EQ(checkFoundSet(*nine, generating, &stop), CheckOutcome::generates);
+    EXPECT_EQ(checkFoundSet(*nine, repeated, &stop), CheckOutcome::fails);
+    const std::vector<WideWord> words = wordsOfRanks(*nine, {279, 5088, 6389, before});
+    EXPECT_EQ(checkFoundSet(*nine, other, nullptr) == CheckOutcome::generates, generatesByWords(words.data(), 4, 9));
+    std::mt19937 random(20270103);
+    for (const std::int32_t n : {5, 6, 7}) {
+        const auto list = batchList(n);
+        for (int s = 0; s < 100; ++s) {
+            Rank ranks[4];
+            for (int q = 0; q < 4; ++q) ranks[q] = static_cast<Rank>(1 + random() % static_cast<std::uint32_t>(list->count));
+            const std::vector<WideWord> setWords = wordsOfRanks(*list, {ranks[0], ranks[1], ranks[2], ranks[3]});
+            ASSERT_EQ(checkFoundSet(*list, ranks, nullptr) == CheckOutcome::generates,
+                      generatesByWords(setWords.data(), 4, n))
+                << "n=" << n << " ranks " << ranks[0] << "," << ranks[1] << "," << ranks[2] << "," << ranks[3];
+        }
+    }
 }
 
 // ---------------------------------------------------------------------------

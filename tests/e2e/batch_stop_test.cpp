@@ -33,8 +33,7 @@ std::string waitForPreparing(const std::string& pid) {
     return "until grep -q '" + kPreparing + "' err 2>/dev/null || ! kill -0 " + pid + " 2>/dev/null; do sleep 0.01; done\n";
 }
 
-// The generating set of n = 10, h = 5 and its trial; its independent check
-// takes about half a second.
+// The generating set of n = 10, h = 5 and its trial.
 const std::vector<std::string> kCostlySet = {"1 0 2 0 3 0 4 0 5 6 7 8 9 10 0", "1 0 2 3 0 4 5 0 6 7 0 8 9 10 0",
                                              "1 2 0 3 4 0 5 8 0 6 9 0 7 10 0", "1 3 5 6 0 2 4 10 0 7 0 8 0 9 0"};
 constexpr long long kCostlySetTrial = 3928638642;
@@ -149,11 +148,15 @@ std::string foundCheckpoint() {
     return checkpointText(c);
 }
 
-// A signal during the independent check of a found set: the record keeps
-// the set and its trial under verdict INTERRUPTED (found, not yet checked),
-// the status is the signal's, and the checkpoint still holds the set for
-// the next run to check.
-TEST(BatchStop, ASignalDuringTheIndependentCheckLeavesTheSetUnchecked) {
+// A signal at the independent check of a found set. The check reads the
+// set's certificate, a matter of milliseconds, so the signal, sent when the
+// check is announced, may come before it begins or after it ends: before,
+// the record keeps the set and its trial under verdict INTERRUPTED (found,
+// not yet checked), the status is the signal's and the checkpoint still
+// holds the set for the next run to check; after, the record is the YES of
+// the checkpoint's set. Never a lost record. (A stop that comes before the
+// check without a race is the Python module's phase test.)
+TEST(BatchStop, ASignalAtTheIndependentCheckLeavesTheSetUncheckedOrAnswered) {
     TempFolder folder;
     const std::string checkpoint = foundCheckpoint();
     writeFileBytes(folder / "cp", checkpoint);
@@ -161,28 +164,31 @@ TEST(BatchStop, ASignalDuringTheIndependentCheckLeavesTheSetUnchecked) {
     options.arguments = {"search", "10", "--height", "5", "--checkpoint", "cp"};
     options.folder = folder.path().string();
     options.signal = SIGINT;
-    // The check takes about half a second; the signal comes as it begins.
     options.signalAfterText = "checking the set found at trial";
     options.timeout = std::chrono::milliseconds(240000);
     const ProcessResult run = runProgram(builtProgram("quartex-batch"), options);
     ASSERT_TRUE(run.exited) << run.describe();
-    EXPECT_EQ(run.status, 130) << run.err;
     const std::vector<std::string> lines = splitLines(run.out);
     ASSERT_EQ(lines.size(), 2U) << run.out;
     const std::vector<std::string> f = splitTabs(lines[1]);
     ASSERT_EQ(f.size(), kSearchFields);
-    EXPECT_EQ(f[2], "INTERRUPTED");
     EXPECT_EQ(f[3], std::to_string(kCostlySetTrial));
     EXPECT_EQ(f[5], std::to_string(kCostlySetTrial - 1));
     std::string set;
     for (const std::string& text : kCostlySet) set += (set.empty() ? "" : " ; ") + text;
     EXPECT_EQ(f[6], set);
     EXPECT_EQ(f[8], "12.500") << "the search time of the checkpoint";
-    EXPECT_NE(run.err.find("during the independent check of the set found at trial 3928638642: the set is not yet "
-                           "checked"),
-              std::string::npos)
-        << run.err;
-    EXPECT_EQ(readFileBytes(folder / "cp"), checkpoint);
+    if (f[2] == "INTERRUPTED") {
+        EXPECT_EQ(run.status, 130) << run.err;
+        EXPECT_NE(run.err.find("during the independent check of the set found at trial 3928638642: the set is not "
+                               "yet checked"),
+                  std::string::npos)
+            << run.err;
+        EXPECT_EQ(readFileBytes(folder / "cp"), checkpoint);
+    } else {
+        EXPECT_EQ(f[2], "YES") << run.err;
+        EXPECT_TRUE(run.status == 0 || run.status == 130) << run.describe();
+    }
 }
 
 // generates of one costly set stops on the signal too, without a record.
