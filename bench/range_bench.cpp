@@ -11,11 +11,13 @@
 // from the first point at or after candidate FIRST to the first point at or
 // after FIRST + COUNT (pointAfter). THREADS: 0 for one per hardware thread.
 // Prints one line:
-//   n h threads first last verdict decided prepare-seconds search-seconds rate
+//   n h threads first last verdict decided prepare-seconds search-seconds rate closures
 // where first and last are the range's candidate numbers, decided the
-// candidates decided in order (up to a set found inside the range) and rate
-// decided per second of the search; the layer's preparation (on the same
-// threads) is timed apart.
+// candidates decided in order (up to a set found inside the range), rate
+// decided per second of the search and closures the candidates that needed
+// a closure of their own (more on more threads where a pair's tasks are
+// shared: each thread remembers only the sublattices it closed); the
+// layer's preparation (on the same threads) is timed apart.
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -74,9 +76,9 @@ int main(int argc, char** argv) {
     const bool found = r.verdict == SearchVerdict::found;
     const WideCount from = candidatesBefore(layer, start);
     const WideCount decided = r.rejected - from + (found ? 1 : 0);
-    std::printf("%d\t%d\t%d\t%s\t%s\t%s\t%s\t%.3f\t%.3f\t%.4g\n", n, h, threads, formatCount(from).c_str(),
+    std::printf("%d\t%d\t%d\t%s\t%s\t%s\t%s\t%.3f\t%.3f\t%.4g\t%s\n", n, h, threads, formatCount(from).c_str(),
                 formatCount(candidatesBefore(layer, end)).c_str(),
                 found ? "YES" : r.verdict == SearchVerdict::none ? "NO" : "STOPPED", formatCount(decided).c_str(),
-                prepareSeconds, seconds, static_cast<double>(decided) / seconds);
+                prepareSeconds, seconds, static_cast<double>(decided) / seconds, formatCount(r.closures).c_str());
     return 0;
 }

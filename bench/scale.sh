@@ -5,25 +5,29 @@
 #   bench/scale.sh [BUILD_DIR] [SECONDS] [THREADS...]
 #
 # For each count T of cores (default 1, 2, 4, 8 and every hardware thread):
+#   - range: the wall seconds of the engine on one fixed range of the
+#     candidate order, the first 2e13 candidates of n = 12 h = 5
+#     (range_bench; the layer's preparation not counted): the same work
+#     whatever T, so its speed-up is the engine's own;
 #   - rate: candidates decided in candidate order per wall second of the
 #     search, over a bounded run (SECONDS, default 60, then SIGINT) of
-#     search 12 --height 5, which runs for minutes even on 15 cores (its
-#     first set is at trial 9.2e15): the record's rejected over its seconds,
-#     which count the layer's preparation but not the list; with T threads,
-#     and with mpirun -np T+1 (T workers of one thread; rank 0 only hands out
-#     the work);
+#     search 12 --height 5 from its start: the record's rejected over its
+#     seconds, which count the layer's preparation but not the list; with T
+#     threads, and with mpirun -np T+1 (T workers of one thread; rank 0 only
+#     hands out the work). The cost of a candidate changes along the order
+#     by orders of magnitude, and more cores reach further, into other
+#     stretches: such a rate says how far a run of that length comes, and
+#     its ratios are no speed-up;
 #   - time to solution of search 11 --height all (wall seconds, the whole
 #     run with its list, every height and the independent check of each
 #     YES), and of search 12 --height 6 (its set at trial 4.7e12), the same
 #     two ways.
-# Then the speed-up of each against one thread (rate: T = 1 of the same
-# kind; time: the threads' T = 1), and MPI's rate over the threads' rate.
-# The candidates are far from equally costly along the order: at n = 12
-# h = 5 a run meets pairs where no commit comes for tens of seconds, while
-# its threads decide the candidates after them, so a bounded run's rate
-# depends on where its end falls; the times to solution are fixed work. Every figure is a single run; the load average before
-# and after is printed, since a machine shared with other jobs gives fewer
-# cores than asked for: repeat on a quiet machine to compare.
+# Then the speed-up of each against one thread (T = 1 of the same kind),
+# and MPI's rate over the threads' rate. Every figure is a single run; the
+# load average before and after is printed, since a machine shared with
+# other jobs gives fewer cores than asked for: repeat on a quiet machine to
+# compare. Under mpirun every process builds its own list (about 1 GB at
+# n = 12): mind the memory before asking for many processes.
 set -euo pipefail
 source "$(dirname "$0")/prepare.sh"
 shift || true
@@ -43,6 +47,9 @@ rate() {
   awk -F'\t' '{ if ($9 > 0) printf "%.3g", $6 / $9; else print "-" }' <<<"$out"
 }
 
+# span T: the engine's search seconds on the fixed range, on T threads.
+span() { "$build/bench/range_bench" 12 5 "$1" 0 20000000000000 | cut -f9; }
+
 # wall COMMAND...: wall seconds of a whole run.
 wall() {
   local start end
@@ -59,13 +66,13 @@ load() { cut -d' ' -f1-3 /proc/loadavg; }
 
 printf '%s, nproc %s, bounded runs of %s s of search 12 --height 5, load average %s\n' \
   "$(date -u '+%F %H:%M UTC')" "$cores" "$seconds" "$(load)"
-printf '%5s  %10s %7s  %10s %7s  %7s  %8s %7s  %8s  %8s %7s  %8s\n' cores "rate thr" "speedup" "rate mpi" \
-  "speedup" "mpi/thr" "s11 thr" "speedup" "s11 mpi" "h6 thr" "speedup" "h6 mpi"
-rate1t=""
-rate1m=""
+printf '%5s  %8s %7s  %10s %10s %7s  %8s %7s  %8s  %8s %7s  %8s\n' cores "range s" "speedup" "rate thr" \
+  "rate mpi" "mpi/thr" "s11 thr" "speedup" "s11 mpi" "h6 thr" "speedup" "h6 mpi"
+range1=""
 wall1t=""
 six1t=""
 for t in "${counts[@]}"; do
+  ft=$(span "$t")
   rt=$(rate "$qb" search 12 --height 5 --threads "$t" --quiet)
   st=$(wall "$qb" search 11 --height all --threads "$t" --quiet)
   xt=$(wall "$qb" search 12 --height 6 --threads "$t" --quiet)
@@ -77,12 +84,10 @@ for t in "${counts[@]}"; do
     sm=$(wall "${mpi[@]}" -np $((t + 1)) "$qb" search 11 --height all --threads 1 --quiet)
     xm=$(wall "${mpi[@]}" -np $((t + 1)) "$qb" search 12 --height 6 --threads 1 --quiet)
   fi
-  [ -n "$rate1t" ] || rate1t=$rt
-  [ -n "$rate1m" ] || rate1m=$rm
+  [ -n "$range1" ] || range1=$ft
   [ -n "$wall1t" ] || wall1t=$st
   [ -n "$six1t" ] || six1t=$xt
-  printf '%5s  %10s %7s  %10s %7s  %7s  %8s %7s  %8s  %8s %7s  %8s\n' "$t" "$rt" "$(ratio "$rt" "$rate1t")" "$rm" \
-    "$(ratio "$rm" "$rate1m")" "$(ratio "$rm" "$rt")" "$st" "$(ratio "$wall1t" "$st")" "$sm" \
-    "$xt" "$(ratio "$six1t" "$xt")" "$xm"
+  printf '%5s  %8s %7s  %10s %10s %7s  %8s %7s  %8s  %8s %7s  %8s\n' "$t" "$ft" "$(ratio "$range1" "$ft")" "$rt" \
+    "$rm" "$(ratio "$rm" "$rt")" "$st" "$(ratio "$wall1t" "$st")" "$sm" "$xt" "$(ratio "$six1t" "$xt")" "$xm"
 done
 printf 'load average at the end %s\n' "$(load)"

@@ -68,12 +68,13 @@ SplitBounds splitBounds(const BlockIndex& index, Rank a, Rank b, Rank c, Rank bo
 }
 
 bool splitsBelowAndAbove(const BlockIndex& index, const SplitBounds& s, Rank d) {
+    const BlockTables t = tablesOf(index);
     for (int set = 0; set < 8; ++set) {
         const int other = 7 ^ set;
         // S = set and d, T = the others.
-        if (s.meet[other] != s.bottom && joinRank(index, s.join[set], d) != s.top) return true;
+        if (s.meet[other] != s.bottom && !joinIsTop(t, s.join[set], d)) return true;
         // S = set, T = the others and d.
-        if (s.join[set] != s.top && meetRank(index, s.meet[other], d) != s.bottom) return true;
+        if (s.join[set] != s.top && !meetIsBottom(t, s.meet[other], d)) return true;
     }
     return false;
 }

@@ -104,19 +104,34 @@ void expectBasisOrderHolds(const FastClosure& c) {
 
 }  // namespace
 
+// The ranks of joins and meets, and the tests for a join at the top and a
+// meet at the bottom that the split rule asks without ranks.
 TEST(FastLattice, JoinAndMeetRanksAgreeWithTheWords) {
     for (int n = 4; n <= 6; ++n) {
         loadList(n);
         prepareEngine();
+        const BlockTables t = tablesOf(lattice.blocks);
+        Rank top = 0;
+        for (Rank r = 1; r <= partitionList.listCount; ++r) {
+            if (blocksOf(lattice.blocks, r)[0] == lattice.blocks.fullMask) top = r;
+        }
         PartitionWord scratch;
+        int tops = 0;
+        int bottoms = 0;
         for (std::int32_t x = 1; x <= partitionList.listCount; ++x) {
             for (std::int32_t y = 1; y <= partitionList.listCount; ++y) {
                 join(partitionList.word[x], partitionList.word[y], partitionList.n, scratch);
                 ASSERT_EQ(joinRank(lattice.blocks, x, y), rankOf(partitionList, scratch)) << "n=" << n << " x=" << x << " y=" << y;
+                ASSERT_EQ(joinIsTop(t, x, y), rankOf(partitionList, scratch) == top) << "n=" << n << " x=" << x << " y=" << y;
+                tops += joinIsTop(t, x, y);
                 meet(partitionList.word[x], partitionList.word[y], partitionList.n, scratch);
                 ASSERT_EQ(meetRank(lattice.blocks, x, y), rankOf(partitionList, scratch)) << "n=" << n << " x=" << x << " y=" << y;
+                ASSERT_EQ(meetIsBottom(t, x, y), rankOf(partitionList, scratch) == 1) << "n=" << n << " x=" << x << " y=" << y;
+                bottoms += meetIsBottom(t, x, y);
             }
         }
+        EXPECT_GT(tops, partitionList.listCount) << "n=" << n;
+        EXPECT_GT(bottoms, partitionList.listCount) << "n=" << n;
     }
 }
 

@@ -146,6 +146,38 @@ inline Rank joinRank(const BlockTables& t, Rank x, Rank y) {
     return rankOfKey(t, key);
 }
 
+// True when the join of the partitions of ranks x and y is the top, the
+// partition of one block: the block of element 0, grown as in joinRank,
+// holds every element. True when their meet is the bottom, every element
+// alone: no element shares a block with another in both. The same answers
+// as comparing joinRank and meetRank with the ranks of the top and the
+// bottom, without the key or the rank tables, whose reads at random ranks
+// (333 MB at n = 12, 1.45 GB at n = 13) cost far more than the masks: the
+// split rule of the search asks only these questions, up to sixteen times
+// for each fourth member.
+inline bool joinIsTop(const BlockTables& t, Rank x, Rank y) {
+    const ElementMask* a = t.blockOf + static_cast<std::size_t>(x) * static_cast<std::size_t>(t.n);
+    const ElementMask* b = t.blockOf + static_cast<std::size_t>(y) * static_cast<std::size_t>(t.n);
+    std::uint32_t block = a[0] | b[0];
+    std::uint32_t frontier = block & ~1U;
+    while (frontier != 0) {
+        const int f = __builtin_ctz(frontier);
+        frontier &= frontier - 1;
+        const std::uint32_t added = (a[f] | b[f]) & ~block;
+        block |= added;
+        frontier |= added;
+    }
+    return block == t.fullMask;
+}
+inline bool meetIsBottom(const BlockTables& t, Rank x, Rank y) {
+    const ElementMask* a = t.blockOf + static_cast<std::size_t>(x) * static_cast<std::size_t>(t.n);
+    const ElementMask* b = t.blockOf + static_cast<std::size_t>(y) * static_cast<std::size_t>(t.n);
+    for (int e = 0; e < t.n; ++e) {
+        if ((a[e] & b[e]) != (1U << e)) return false;
+    }
+    return true;
+}
+
 // The same on the index itself, for the callers outside hot loops.
 inline Rank rankOfKey(const BlockIndex& index, std::uint64_t key) { return rankOfKey(tablesOf(index), key); }
 inline std::uint64_t keyOfMasks(const BlockIndex& index, const ElementMask* masks) {
