@@ -1,10 +1,14 @@
 // Helpers of the tests of the lists that quartex-batch builds in memory
-// (n = 10 to 12 and below): the list built once per test process, the
+// (n = 10 to 13 and below): the list built once per test process, the
 // model's reading of its words, random 4-sets of a layer, anchored pairs
-// found by hand, and a closure given up past a size.
+// found by hand, a closure given up past a size, and the checks that the
+// tests of 12 and of 13 elements both make (the list and its ends, joins and
+// meets, the shortcuts and the counting rules on random sets, the sets
+// found).
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <random>
 #include <stdexcept>
@@ -20,8 +24,10 @@
 #include "fast_closure.h"
 #include "memory_list.h"
 #include "partition_model.h"
+#include "partition_text.h"
 #include "shortcuts.h"
 #include "symmetry.h"
+#include "verify.h"
 
 // The list of {1,...,n}, built once per test process.
 inline const BatchList& wideList(int n) {
@@ -205,4 +211,190 @@ inline void checkJoinsAndMeetsOnRandomPairs(const BatchList& list, int pairs, st
         ASSERT_EQ(joinRank(index, x, y), rankOfWord(list, wordOfLabels(model::join(a, b)))) << "n=" << n;
         ASSERT_EQ(meetRank(index, x, y), rankOfWord(list, wordOfLabels(model::meet(a, b)))) << "n=" << n;
     }
+}
+
+// The moved elements of the model's labels: those in blocks of two or more.
+inline ElementMask movedByHand(const model::Labels& p) {
+    ElementMask moved = 0;
+    for (std::size_t x = 0; x < p.size(); ++x) {
+        int size = 0;
+        for (const int label : p) size += label == p[x] ? 1 : 0;
+        if (size > 1) moved = static_cast<ElementMask>(moved | (1U << x));
+    }
+    return moved;
+}
+
+// The partition of {1,...,n} whose blocks of two or more are the given ones.
+inline model::Labels labelsOfBlocks(int n, const std::vector<std::vector<int>>& blocks) {
+    std::vector<int> raw(static_cast<std::size_t>(n));
+    for (int e = 0; e < n; ++e) raw[static_cast<std::size_t>(e)] = n + e;
+    for (std::size_t b = 0; b < blocks.size(); ++b) {
+        for (const int e : blocks[b]) raw[static_cast<std::size_t>(e - 1)] = static_cast<int>(b);
+    }
+    return model::normalize(raw);
+}
+
+// What the list of n elements must hold besides what every list holds: its
+// count, its second and last words and its one-block partition.
+struct ListEnds {
+    Rank count;
+    const char* second;
+    const char* last;
+    const char* top;
+};
+
+// The list: its count; the words in increasing order, each rank found again
+// from its masks; the layers of S(n, n - h) partitions with one
+// representative for each integer partition of n into n - h parts, and the
+// candidates of each searched layer as the closed form counts them; the
+// first word (every element alone, the bottom), the second, the last and the
+// top, which comes after every partition of fewer elements; a sample of
+// `samples` words read by the model, canonical and of the model's height.
+// Fails the calling test at the first fault.
+inline void checkListCountOrderLayersAndEnds(const BatchList& list, const ListEnds& ends, int samples,
+                                             std::mt19937& random) {
+    const int n = list.n;
+    ASSERT_EQ(list.count, ends.count);
+    const BlockIndex& index = list.lattice.blocks;
+    std::vector<std::int64_t> perHeight(static_cast<std::size_t>(n), 0);
+    for (Rank r = 1; r <= list.count; ++r) {
+        const WideWord& w = list.words[static_cast<std::size_t>(r)];
+        if (r > 1) {
+            ASSERT_LT(std::memcmp(list.words[static_cast<std::size_t>(r - 1)].at, w.at, sizeof w.at), 0) << r;
+        }
+        ASSERT_EQ(rankOfKey(index, keyOfMasks(index, blocksOf(index, r))), r);
+        ++perHeight[static_cast<std::size_t>(list.lattice.height[static_cast<std::size_t>(r)])];
+    }
+    for (int h = 0; h < n; ++h) {
+        EXPECT_EQ(perHeight[static_cast<std::size_t>(h)], stirling2(n, n - h)) << "h=" << h;
+        EngineLayer layer;
+        orderLayer(list.lattice, h, layer);
+        EXPECT_EQ(layer.L, stirling2(n, n - h)) << "h=" << h;
+        EXPECT_EQ(layer.R, integerPartitions(n, n - h)) << "h=" << h;
+        if (h >= 1 && h <= n - 2) {
+            EXPECT_TRUE(layerCandidates(layer.L, layer.R) == candidateCountFor(layer.L, layer.R)) << "h=" << h;
+        }
+    }
+    std::string bottom;
+    for (int e = 1; e <= n; ++e) bottom += std::to_string(e) + (e < n ? " 0 " : " 0");
+    EXPECT_EQ(formatPartition(list.words[1]), bottom);
+    EXPECT_EQ(formatPartition(list.words[2]), ends.second);
+    EXPECT_EQ(formatPartition(list.words[static_cast<std::size_t>(list.count)]), ends.last);
+    std::int64_t before = 0;
+    for (int k = 1; k < n; ++k) before += bellNumber(k);
+    EXPECT_EQ(list.lattice.top, before + 1);
+    EXPECT_EQ(formatPartition(list.words[static_cast<std::size_t>(list.lattice.top)]), ends.top);
+    EXPECT_EQ(list.lattice.bottom, 1);
+
+    std::uniform_int_distribution<Rank> pick(1, list.count);
+    for (int q = 0; q < samples; ++q) {
+        const Rank r = pick(random);
+        const WideWord& w = list.words[static_cast<std::size_t>(r)];
+        const model::Labels p = labelsOf(w, n);
+        ASSERT_EQ(std::memcmp(wordOfLabels(p).at, w.at, sizeof w.at), 0) << "not canonical: rank " << r;
+        ASSERT_EQ(list.lattice.height[static_cast<std::size_t>(r)], model::height(p)) << r;
+    }
+}
+
+// Four partitions of the list with the blocks {1, 2}, {3, 4}, {5, 6} and
+// {7, 8} and every other element alone share the anchored pair (n - 1, n),
+// whose bit lies in the third 64-bit word of a pair mask from n = 12 on,
+// as the model says.
+inline void checkLastPairAnchored(const BatchList& list) {
+    const int n = list.n;
+    const BlockIndex& index = list.lattice.blocks;
+    const std::vector<std::vector<int>> blocks[4] = {{{1, 2}}, {{3, 4}}, {{5, 6}}, {{7, 8}}};
+    std::vector<Rank> singles;
+    std::vector<model::Labels> four;
+    for (const auto& b : blocks) {
+        four.push_back(labelsOfBlocks(n, b));
+        singles.push_back(rankOfWord(list, wordOfLabels(four.back())));
+    }
+    const PairMask shared = anchoredPairs(index, singles[0]) & anchoredPairs(index, singles[1]) &
+                            anchoredPairs(index, singles[2]) & anchoredPairs(index, singles[3]);
+    const int bit = kPairStride * (n - 2) + (n - 1);
+    ASSERT_EQ(bit >> 6, 2);
+    EXPECT_EQ((shared.word[bit >> 6] >> (bit & 63)) & 1U, 1U);
+    EXPECT_TRUE(shareAnchoredPairByHand(four));
+}
+
+// How many random 4-sets each counting rule rejected first, in
+// checkCountingRulesOnRandomSets.
+struct CountingRuleTally {
+    int layer = 0;   // the whole layer: too few elements move
+    int pair = 0;    // the first pair, beyond the layer's rule
+    int triple = 0;  // the first three, beyond the pair's
+};
+
+// The counting rules on `sets` random 4-sets of layer h of list: the moved
+// elements are the model's; what fails for the layer fails for a and b, and
+// what fails for them for a, b and c; a set any rule rejects shares an
+// anchored pair (found by hand) and has a proper closure (checked wherever
+// it stays below 1500 members). Fails the calling test at the first fault.
+inline void checkCountingRulesOnRandomSets(const BatchList& list, int h, int sets, std::mt19937& random,
+                                           FastClosure& closure, CountingRuleTally& tally) {
+    const int n = list.n;
+    const EngineLattice& lattice = list.lattice;
+    const BlockIndex& index = lattice.blocks;
+    EngineLayer layer;
+    orderLayer(lattice, h, layer);
+    for (int q = 0; q < sets; ++q) {
+        const std::vector<Rank> r = randomSet(random, layer);
+        std::vector<model::Labels> four;
+        ElementMask moved[4];
+        for (int m = 0; m < 4; ++m) {
+            four.push_back(labelsOf(list.words[static_cast<std::size_t>(r[static_cast<std::size_t>(m)])], n));
+            moved[m] = movedElements(index, r[static_cast<std::size_t>(m)]);
+            ASSERT_EQ(moved[m], movedByHand(four.back()));
+        }
+        const bool wholeLayer = tooFewElementsMove(n, h);
+        const bool pair = pairMovesTooFew(moved[0], moved[1], index.fullMask, h);
+        const bool triple = tripleMovesTooFew(moved[0], moved[1], moved[2], index.fullMask, h);
+        if (pair) {
+            ASSERT_TRUE(triple) << "n=" << n << " h=" << h;
+        }
+        if (wholeLayer) {
+            ASSERT_TRUE(pair) << "n=" << n << " h=" << h;
+        }
+        if (!(wholeLayer || pair || triple)) continue;
+        ASSERT_TRUE(shareAnchoredPairByHand(four)) << "n=" << n << " h=" << h;
+        ASSERT_LT(cappedSize(closure, lattice, r, 1500), list.count) << "n=" << n << " h=" << h;
+        tally.layer += wholeLayer;
+        tally.pair += pair && !wholeLayer;
+        tally.triple += triple && !pair;
+    }
+}
+
+// The sets (four partitions each, in the list syntax) generate Eq(n) by the
+// independent check and by the engine's closure, with the given ranks when
+// ranks is not empty; four atoms of a chain, {1,2}, {2,3}, {3,4}, {4,5}, do
+// not generate.
+inline void checkSetsGenerateAndAChainDoesNot(const BatchList& list,
+                                              const std::vector<std::vector<std::string>>& sets,
+                                              const std::vector<std::vector<Rank>>& ranksExpected) {
+    const int n = list.n;
+    FastClosure closure;
+    prepareClosure(closure, list.lattice);
+    for (std::size_t s = 0; s < sets.size(); ++s) {
+        WideWord words[4];
+        Rank ranks[4];
+        for (int q = 0; q < 4; ++q) {
+            std::string reason;
+            ASSERT_TRUE(parseBatchPartition(sets[s][static_cast<std::size_t>(q)], n, words[q], reason)) << reason;
+            ranks[q] = rankOfWord(list, words[q]);
+            ASSERT_NE(ranks[q], 0);
+            if (!ranksExpected.empty()) {
+                EXPECT_EQ(ranks[q], ranksExpected[s][static_cast<std::size_t>(q)]);
+            }
+        }
+        EXPECT_TRUE(generatesByWords(words, 4, n)) << s;
+        EXPECT_EQ(sublatticeSize(closure, list.lattice, ranks, 4), list.count) << s;
+    }
+    WideWord chain[4];
+    for (int q = 0; q < 4; ++q) {
+        std::string reason;
+        const std::string atom = std::to_string(q + 1) + "," + std::to_string(q + 2);
+        ASSERT_TRUE(parseBatchPartition(atom, n, chain[q], reason)) << reason;
+    }
+    EXPECT_FALSE(generatesByWords(chain, 4, n));
 }
