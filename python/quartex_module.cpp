@@ -2468,7 +2468,7 @@ threads, checkpoint, checkpoint_every, progress and phase as for search():
 the checkpoint is quartex-batch count's file (either can resume the
 other's count; a search's checkpoint is refused), the phases are "list",
 then for each height "layer", "count" and "check" (the audit and the first
-set closed again).
+set checked again).
 list_orbits: a file that receives one representative of each orbit
 counted, a line each, as quartex-batch count --list-orbits writes it, its
 partitions in notation 'list' or 'blocks' (as --notation).
