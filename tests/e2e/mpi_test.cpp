@@ -229,6 +229,19 @@ TEST(BatchMpiSignal, SigtermStopsTheRunWithAnInterruptedRecord) {
 
 namespace {
 
+// A shell script that runs command (an mpirun) with its standard error read
+// line by line through a fifo and passed on, and kills the last child of
+// mpirun (the rank with the highest number, a worker) once rank 0 says that
+// the search has begun ("...: searching"), or kills nothing when the run
+// ends first; then it waits for the run. It only blocks on the run's own
+// output: no pause, no time.
+std::string killWorkerOnceSearching(const std::string& command) {
+    return "mkfifo err; " + command +
+           " 2>err & job=$!; exec 3<err; "
+           "while IFS= read -r line <&3; do printf '%s\\n' \"$line\" >&2; case $line in *': searching') break;; esac; done; "
+           "kill -KILL $(pgrep -P $job | tail -n 1); cat <&3 >&2; wait $job";
+}
+
 // A worker killed in the middle of a search ends the job: mpirun names the
 // rank that died and ends with a failure status; what rank 0 wrote is whole
 // lines.
@@ -239,13 +252,9 @@ TEST(BatchMpiFaults, AWorkerThatDiesEndsTheJob) {
     RunOptions options;
     std::string mpirun = "'" + kMpiexec + "'";
     for (const std::string& option : mpirunOptions()) mpirun += " " + option;
-    // The last child of mpirun is the rank with the highest number, a worker.
-    // The worker is killed once rank 0 has written its first checkpoint:
-    // the workers are searching.
-    options.arguments = {"-c", mpirun + " -np 3 '" + builtProgram("quartex-batch") +
-                                   "' search 12 --height 5 --threads 1 --quiet --checkpoint cp --checkpoint-every 0.1 "
-                                   "& job=$!; until [ -e cp ] || ! kill -0 $job 2>/dev/null; do sleep 0.01; done; "
-                                   "kill -KILL $(pgrep -P $job | tail -n 1); wait $job"};
+    // The worker is killed once rank 0 says the search has begun.
+    options.arguments = {"-c", killWorkerOnceSearching(mpirun + " -np 3 '" + builtProgram("quartex-batch") +
+                                                       "' search 12 --height 5 --threads 1")};
     options.folder = folder.path().string();
     options.timeout = std::chrono::milliseconds(240000);
     const ProcessResult run = runProgram("/bin/sh", options);
@@ -332,11 +341,14 @@ TEST(BatchMpiCheckpoint, MovesBetweenOneAndSeveralProcesses) {
     RunOptions killed;
     std::string mpirun = "'" + kMpiexec + "'";
     for (const std::string& option : mpirunOptions()) mpirun += " " + option;
+    // The search's arguments without --quiet, so that rank 0 says when the
+    // search begins.
     std::string arguments;
-    for (const std::string& a : search) arguments += " '" + a + "'";
-    killed.arguments = {"-c", mpirun + " -np 3 '" + builtProgram("quartex-batch") + "'" + arguments +
-                                  " & job=$!; touch before; until [ '" + checkpoint + "' -nt before ] || ! kill -0 $job 2>/dev/null; do sleep 0.01; done; "
-                                  "kill -KILL $(pgrep -P $job | tail -n 1); wait $job"};
+    for (const std::string& a : search) {
+        if (a != "--quiet") arguments += " '" + a + "'";
+    }
+    killed.arguments = {"-c", killWorkerOnceSearching(mpirun + " -np 3 '" + builtProgram("quartex-batch") + "'" +
+                                                      arguments)};
     killed.folder = here.path().string();
     killed.timeout = std::chrono::milliseconds(240000);
     const ProcessResult died = runProgram("/bin/sh", killed);

@@ -1,8 +1,9 @@
 """Helpers of the module's tests: quartex-batch, run to compare with."""
+import ctypes
 import os
+import select
 import signal
 import subprocess
-import time
 
 import pytest
 
@@ -28,6 +29,36 @@ def batch():
     return run_batch
 
 
+# inotify(7): a file created in a folder, or renamed into it.
+IN_CREATE = 0x100
+IN_MOVED_TO = 0x80
+IN_CLOEXEC = 0o2000000
+
+
+def wait_for_file(path, pipe):
+    """Blocks until the file at path exists or the child whose output pipe
+    is given ends (the pipe then reads its end): the two events, each
+    reported by the kernel (inotify on path's folder; the pipe readable),
+    with no pause and no deadline. True when the file exists."""
+    libc = ctypes.CDLL(None, use_errno=True)
+    watch = libc.inotify_init1(IN_CLOEXEC)
+    assert watch >= 0, os.strerror(ctypes.get_errno())
+    try:
+        folder = os.fsencode(os.path.dirname(os.path.abspath(path)))
+        assert libc.inotify_add_watch(watch, folder, IN_CREATE | IN_MOVED_TO) >= 0, os.strerror(ctypes.get_errno())
+        # Looked at once the watch is set, so that a file written before it
+        # is not missed.
+        while not os.path.exists(path):
+            ready, _, _ = select.select([watch, pipe], [], [])
+            if watch in ready:
+                os.read(watch, 65536)
+            elif pipe in ready:
+                return os.path.exists(path)
+        return True
+    finally:
+        os.close(watch)
+
+
 def batch_stopped_at_first_checkpoint(arguments, path):
     """Runs quartex-batch with ARGUMENTS and --checkpoint PATH, and sends it
     SIGINT once it has written its first checkpoint (the event the test
@@ -37,10 +68,8 @@ def batch_stopped_at_first_checkpoint(arguments, path):
                               "--checkpoint-every", "0.01"],
                              stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
     try:
-        # Polls for the file between short pauses; the loop ends with the
-        # event or with the run, never after a set time.
-        while not path.exists() and child.poll() is None:
-            time.sleep(0.01)
+        # The file, or the end of the run (its standard error then closes).
+        wait_for_file(path, child.stderr)
         child.send_signal(signal.SIGINT)
         _, err = child.communicate()
     finally:

@@ -5,12 +5,11 @@ records that agree byte for byte with those of quartex-batch."""
 import os
 import subprocess
 import threading
-import time
 
 import pytest
 
 import quartex
-from conftest import run_batch
+from conftest import run_batch, wait_for_file
 
 
 def fields_without_seconds(line):
@@ -140,15 +139,13 @@ def test_a_checkpoint_held_by_quartex_batch_is_refused_to_python(tmp_path):
     lock = tmp_path / "h5.cp.lock"
     # A search of days on one thread: it holds the lock until it is killed.
     child = subprocess.Popen([os.environ["QUARTEX_BATCH"], "search", "12", "--height", "5", "--threads", "1",
-                              "--quiet", "--checkpoint", str(path)], stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+                              "--quiet", "--checkpoint", str(path), "--checkpoint-every", "0.01"],
+                             stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
     try:
-        # The event: the child holds the lock (it takes it before anything
-        # else); the deadline only turns a lock never taken into a failure.
-        deadline = time.monotonic() + 240
-        while not (lock.exists() and child.pid in flock_holders(lock)):
-            assert child.poll() is None, child.stderr.read()
-            assert time.monotonic() < deadline, "the lock was never taken"
-            time.sleep(0.01)
+        # The event: the child's first checkpoint, written while it holds
+        # the lock (it takes it before anything else).
+        assert wait_for_file(path, child.stderr), child.stderr.read()
+        assert child.pid in flock_holders(lock)
         told = []
         with pytest.raises(ValueError) as raised:
             quartex.search(12, 5, checkpoint=path, phase=lambda *a: told.append(a))

@@ -6,11 +6,11 @@ import os
 import signal
 import subprocess
 import sys
-import time
 
 import pytest
 
 import quartex
+from conftest import wait_for_file
 
 # Height 4 of n = 10: some seconds on one thread, its set at 5 % of the layer.
 N10H4_TRIAL = 503706837002
@@ -33,12 +33,8 @@ def interrupt_after_first_checkpoint(n, h, path):
     child = subprocess.Popen([sys.executable, "-c", CHILD, str(n), str(h), str(path)], stdout=subprocess.PIPE,
                              text=True, env=dict(os.environ))
     try:
-        # The deadline only turns a checkpoint never written into a failure.
-        deadline = time.monotonic() + 240
-        while not path.exists():
-            assert child.poll() is None
-            assert time.monotonic() < deadline, "no checkpoint was written"
-            time.sleep(0.01)
+        # The checkpoint, or the end of the child (its output then closes).
+        assert wait_for_file(path, child.stdout), "the child ended without a checkpoint"
         child.send_signal(signal.SIGINT)
         out, _ = child.communicate(timeout=240)
     finally:
